@@ -1,0 +1,19 @@
+// A Schroeder all-pass of fixed feedback: the tank's series element.
+#pragma once
+
+#include "engine/DelayLine.h"
+#include "engine/EngineTuning.h"
+#include "engine/Flush.h"
+
+struct AllpassFilter {
+    float feedback = tuning::allpassFeedback;
+    DelayLine line;
+
+    // Audio thread, under the effect's lock: one sample.
+    float step(float input) {
+        const float delayed = flushed(line.read());
+        line.write(input + delayed * feedback);
+        line.advance();
+        return delayed - input;
+    }
+};

@@ -1,0 +1,34 @@
+// The input high-pass and low-pass: second-order filters of Q 1 in direct form I.
+#pragma once
+
+#include "engine/Flush.h"
+
+#include <cstdint>
+
+enum class FilterKind : int32_t { LowPass = 0, HighPass = 1 };
+
+struct BiquadFilter {
+    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float lastFrequency = 0.0f;
+    float lastSampleRate = 0.0f;
+    FilterKind kind;
+
+    explicit BiquadFilter(FilterKind k) : kind(k) {}
+
+    // Under the effect's lock. Recomputes the coefficients and clears the memory, unless
+    // force is false and neither frequency nor rate changed; a rate of 0 changes nothing.
+    void setup(float frequency, float sampleRate, bool force);
+    // Under the effect's lock.
+    void clearMemory() { x1 = x2 = y1 = y2 = 0.0f; }
+
+    // Audio thread, under the effect's lock: one sample (b2 equals b0 for both kinds).
+    float step(float x) {
+        const float y = flushed(b0 * (x + x2) + b1 * x1 - a1 * y1 - a2 * y2);
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};

@@ -1,0 +1,39 @@
+#include "engine/ChannelGate.h"
+
+#include "engine/EngineTuning.h"
+
+#include <cmath>
+
+void ChannelGate::prepare(float rate) {
+    isOpen = 0;
+    isRamping = 0;
+    gain = 0.0f;
+    gainStep = 0.0f;
+    sampleRate = rate;
+    const double n = std::trunc(static_cast<double>(rate) * tuning::perMilliDouble);
+    fastEnv = 0.0;
+    fastKeep = std::exp(-1.0 / n);
+    fastTake = 1.0 - fastKeep;
+}
+
+void ChannelGate::update(int32_t slowSamples) {
+    if (isOn()) {
+        slowEnv = 0.0;
+        slowKeep = std::exp(-1.0 / static_cast<double>(slowSamples));
+        slowTake = 1.0 - slowKeep;
+    } else {
+        gain = 1.0f;
+    }
+}
+
+bool ChannelGate::isOn() const { return gateOn >= tuning::gateOnLevel; }
+
+// Kept out of line: it runs once per closing, not per sample. A fade that is zero, negative
+// or NaN (only a foreign chunk brings the latter two) closes at once instead of ramping the
+// gain away from 0..1.
+void ChannelGate::startClosing() {
+    isOpen = 0;
+    isRamping = 1;
+    const float fade = fadeOutMs > 0.0f ? fadeOutMs : 0.0f;
+    gainStep = -1.0f / (fade * sampleRate * tuning::perMilli);
+}

@@ -1,0 +1,29 @@
+// A feedback comb with a one-pole low-pass in its loop: the tank's parallel element.
+#pragma once
+
+#include "engine/DelayLine.h"
+#include "engine/Flush.h"
+
+struct CombFilter {
+    DelayLine line;
+    float feedback = 0.0f;
+    float filterStore = 0.0f;
+    float damp1 = 0.0f;
+    float damp2 = 0.0f;
+
+    // Under the effect's lock.
+    void setFeedback(float g) { feedback = g; }
+    void setDamping(float d) {
+        damp1 = d;
+        damp2 = 1.0f - d;
+    }
+
+    // Audio thread, under the effect's lock: one sample.
+    float step(float input) {
+        const float out = flushed(line.read());
+        filterStore = flushed(out * damp2 + filterStore * damp1);
+        line.write(input + filterStore * feedback);
+        line.advance();
+        return out;
+    }
+};

@@ -1,0 +1,41 @@
+#include "engine/DelayLine.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+DelayLine::DelayLine(DelayLine&& other) noexcept
+    : buffer_(std::move(other.buffer_)),
+      length_(std::exchange(other.length_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      cursor_(std::exchange(other.cursor_, 0)) {}
+
+DelayLine& DelayLine::operator=(DelayLine&& other) noexcept {
+    if (this != &other) {
+        buffer_ = std::move(other.buffer_);
+        length_ = std::exchange(other.length_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        cursor_ = std::exchange(other.cursor_, 0);
+    }
+    return *this;
+}
+
+bool DelayLine::resize(int32_t n) {
+    n = std::max<int32_t>(n, 1);  // a line never reads through an empty buffer
+    const int32_t index = cursor_;
+    if (capacity_ < n) {
+        std::unique_ptr<float[]> grown(new (std::nothrow) float[n]);
+        if (!grown) return false;
+        std::copy(buffer_.get(), buffer_.get() + length_, grown.get());
+        buffer_ = std::move(grown);
+        capacity_ = n;
+    }
+    if (length_ < n) std::fill(buffer_.get() + length_, buffer_.get() + n, 0.0f);
+    length_ = n;
+    cursor_ = index < n ? index : 0;
+    return true;
+}
+
+void DelayLine::clear() {
+    if (buffer_) std::fill(buffer_.get(), buffer_.get() + length_, 0.0f);
+}

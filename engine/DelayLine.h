@@ -1,0 +1,42 @@
+// A growable circular delay buffer: one cursor that is read and then written each sample.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class DelayLine {
+public:
+    DelayLine() = default;
+    // Copying a line by accident would duplicate or alias its memory; moving is fine.
+    DelayLine(const DelayLine&) = delete;
+    DelayLine& operator=(const DelayLine&) = delete;
+    DelayLine(DelayLine&& other) noexcept;
+    DelayLine& operator=(DelayLine&& other) noexcept;
+    ~DelayLine() = default;
+
+    // Set-up only (allocates), under the effect's lock. New length n (at least 1), content
+    // and cursor kept where they still fit; samples that join the line read 0. The
+    // allocation only grows. False when memory could not be had: the line stays as it was.
+    bool resize(int32_t n);
+    // Under the effect's lock: every sample of the current length becomes 0.
+    void clear();
+
+    // Audio thread, under the effect's lock: the sample at the cursor, and moving on.
+    float read() const { return buffer_[cursor_]; }
+    void write(float v) { buffer_[cursor_] = v; }
+    void advance() {
+        if (++cursor_ == length_) cursor_ = 0;
+    }
+    float at(int32_t index) const { return buffer_[index]; }
+
+    bool hasBuffer() const { return buffer_ != nullptr; }
+    int32_t length() const { return length_; }
+    int32_t capacity() const { return capacity_; }
+    int32_t cursor() const { return cursor_; }
+
+private:
+    std::unique_ptr<float[]> buffer_;
+    int32_t length_ = 0;
+    int32_t capacity_ = 0;
+    int32_t cursor_ = 0;
+};

@@ -1,0 +1,25 @@
+// The pre-delay: a line written at its cursor and read at a separate position behind it.
+#pragma once
+
+#include "engine/DelayLine.h"
+
+#include <cstdint>
+
+struct PreDelayLine {
+    DelayLine line;
+    int32_t readIndex = 0;
+
+    // Under the effect's lock: the output trails the input by trunc(rate x ms x 0.001) + 1
+    // samples; a delay the line cannot hold (or NaN) is held to what it can.
+    void setDelay(float sampleRate, float ms);
+
+    // Audio thread, under the effect's lock: one sample. Read before write, so a delay of d
+    // gives back the input of d + 1 samples ago.
+    float step(float input) {
+        const float out = line.at(readIndex);
+        if (++readIndex == line.length()) readIndex = 0;
+        line.write(input);
+        line.advance();
+        return out;
+    }
+};

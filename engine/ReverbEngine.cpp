@@ -1,0 +1,280 @@
+#include "engine/ReverbEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+// A field as the engine uses it: inside its range unchanged, outside held to the range,
+// NaN replaced by the limit's safe value.
+float limited(float v, const tuning::FieldLimit& limit) {
+    if (std::isnan(v)) return limit.ifNaN;
+    return std::clamp(v, limit.lowest, limit.highest);
+}
+
+float limitedRate(float rate) {
+    if (!(rate > 0.0f)) return tuning::defaultSampleRate;
+    return std::min(rate, tuning::highestSampleRate);
+}
+
+// Table length times scale, truncated toward zero, never below one sample. The limits on
+// rate and room keep the product far inside int32.
+int32_t scaledLength(int32_t tableLength, float scale) {
+    const float samples = static_cast<float>(tableLength) * scale;
+    return std::max<int32_t>(static_cast<int32_t>(samples), 1);
+}
+
+constexpr int32_t inputSlots = tuning::channelMax;
+constexpr int32_t scratchFrames = (inputSlots + 1) * tuning::pieceFrames;
+
+}  // namespace
+
+// Decided once per block and channel; nothing here changes inside a block.
+struct ReverbEngine::ChannelSettings {
+    bool highPassOn;
+    bool lowPassOn;
+    bool gateOn;
+    bool stereo;
+    bool crossFeed;
+    float mix;
+    float inputGain;
+    float dry;
+    float wet;
+};
+
+ReverbEngine::ReverbEngine() = default;
+
+const CombFilter& ReverbEngine::comb(int32_t channel, int32_t k) const {
+    return combs[channel * tuning::combCount + k];
+}
+
+const AllpassFilter& ReverbEngine::allpass(int32_t channel, int32_t k) const {
+    return allpasses[channel * tuning::allpassCount + k];
+}
+
+void ReverbEngine::setChannelCount(int32_t channels) {
+    channelCount = std::clamp<int32_t>(channels, 0, tuning::channelMax);
+    refreshReady();
+}
+
+void ReverbEngine::prepare(float rate, int32_t channels) {
+    setChannelCount(channels);
+    prepare(rate);
+}
+
+void ReverbEngine::prepare(float rate) {
+    sampleRate = limitedRate(rate);
+    const float rateScale = sampleRate * tuning::referenceRateInverse;
+    const int32_t preDelayLength =
+        static_cast<int32_t>(tuning::longestPreDelayMs * sampleRate * tuning::perMilli) + 1;
+    for (int32_t c = 0; c < tuning::channelMax; ++c) {
+        for (int32_t k = 0; k < tuning::allpassCount; ++k) {
+            const int32_t length = tuning::allpassLengths[k] + c * tuning::stereoSpread;
+            allpasses[c * tuning::allpassCount + k].line.resize(scaledLength(length, rateScale));
+        }
+        preDelays[c].line.resize(preDelayLength);
+        gates[c].prepare(sampleRate);
+        filters[c].setup(limited(lowPassHz, tuning::lowPassLimit), sampleRate, true);
+        filters[2 + c].setup(limited(highPassHz, tuning::highPassLimit), sampleRate, true);
+    }
+    if (!scratch) scratch.reset(new (std::nothrow) float[scratchFrames]);
+    clearMemory();
+    refreshReady();
+}
+
+void ReverbEngine::recalculate() {
+    const float sensitivity = limited(gates[0].sensitivityMs, tuning::sensitivityLimit);
+    const int32_t slowSamples =
+        static_cast<int32_t>(sensitivity * sampleRate * tuning::perMilli);
+    const float roomScale =
+        sampleRate * tuning::referenceRateInverse * limited(roomSize, tuning::roomSizeLimit);
+    const float feedback = limited(decay, tuning::decayLimit);
+    const float damp = limited(damping, tuning::dampingLimit);
+    const float delayMs = limited(preDelayMs, tuning::preDelayLimit);
+    const float highPass = limited(highPassHz, tuning::highPassLimit);
+    const float lowPass = limited(lowPassHz, tuning::lowPassLimit);
+
+    const int32_t n = channelCount == 0 ? 1 : channelCount;
+    for (int32_t c = 0; c < n; ++c) {
+        if (channelCount != 0) {
+            for (int32_t k = 0; k < tuning::combCount; ++k) {
+                CombFilter& filter = combs[c * tuning::combCount + k];
+                const int32_t length = tuning::combLengths[k] + c * tuning::stereoSpread;
+                filter.line.resize(scaledLength(length, roomScale));
+                filter.setFeedback(feedback);
+                filter.setDamping(damp);
+            }
+            preDelays[c].setDelay(sampleRate, delayMs);
+        }
+        gates[c].update(slowSamples);
+        filters[2 + c].setup(highPass, sampleRate, false);
+        filters[c].setup(lowPass, sampleRate, false);
+    }
+    refreshReady();
+}
+
+void ReverbEngine::clearMemory() {
+    for (CombFilter& filter : combs) filter.line.clear();
+    for (AllpassFilter& filter : allpasses) filter.line.clear();
+    for (PreDelayLine& line : preDelays) line.line.clear();
+    for (BiquadFilter& filter : filters) filter.clearMemory();
+}
+
+void ReverbEngine::loadProgram(const ProgramRecord& source) {
+    copyParameters(source);
+    recalculate();
+}
+
+void ReverbEngine::refreshReady() {
+    bool all = scratch != nullptr;
+    for (int32_t c = 0; c < channelCount; ++c) {
+        for (int32_t k = 0; k < tuning::combCount; ++k)
+            all = all && combs[c * tuning::combCount + k].line.hasBuffer();
+        for (int32_t k = 0; k < tuning::allpassCount; ++k)
+            all = all && allpasses[c * tuning::allpassCount + k].line.hasBuffer();
+        all = all && preDelays[c].line.hasBuffer();
+    }
+    ready = all;
+}
+
+void ReverbEngine::processBlock(const float* const* inputs, float* const* outputs,
+                                int32_t sampleFrames, bool replacing, int32_t outputCount) {
+    if (sampleFrames <= 0 || inputs == nullptr || outputs == nullptr || outputCount <= 0) return;
+    if (channelCount <= 0) return;
+    if (!ready) {
+        writeDryOnly(inputs, outputs, sampleFrames, replacing, outputCount);
+        return;
+    }
+
+    const bool stereo = channelCount == 2;
+    const float mix = limited(stereoMix, tuning::stereoMixLimit);
+    const bool crossFeed = stereo && mix != 0.0f;
+    const float inputGain = crossFeed ? tuning::inputGain / (1.0f + mix) : tuning::inputGain;
+    const float wd = limited(wetDry, tuning::wetDryLimit);
+
+    ChannelSettings settings[tuning::channelMax];
+    for (int32_t i = 0; i < channelCount; ++i) {
+        ChannelSettings& s = settings[i];
+        s.highPassOn = highPass(i).lastFrequency > tuning::highPassOffHz;
+        s.lowPassOn = lowPass(i).lastFrequency < tuning::lowPassOffHz;
+        s.gateOn = gates[i].isOn();
+        s.stereo = stereo;
+        s.crossFeed = crossFeed;
+        s.mix = mix;
+        s.inputGain = inputGain;
+        s.dry = wd > 0.5f ? 1.0f : 2.0f * wd;
+        s.wet = wd > 0.5f ? 2.0f * (1.0f - wd) : 1.0f;
+    }
+
+    // The channels share nothing but their inputs, so running both over one piece at a time
+    // from a snapshot gives what running channel 0 over the whole block, then channel 1,
+    // gives with separate buffers, and stays right when an output is also an input.
+    float* snapshot[inputSlots] = {scratch.get(), scratch.get() + tuning::pieceFrames};
+    float* wetOut = scratch.get() + inputSlots * tuning::pieceFrames;
+    const bool mirrorMono = channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr &&
+                            outputs[1] != outputs[0];
+
+    for (int32_t start = 0; start < sampleFrames; start += tuning::pieceFrames) {
+        const int32_t frames = std::min(tuning::pieceFrames, sampleFrames - start);
+        for (int32_t i = 0; i < channelCount; ++i) {
+            if (inputs[i] != nullptr)
+                std::copy(inputs[i] + start, inputs[i] + start + frames, snapshot[i]);
+            else
+                std::fill(snapshot[i], snapshot[i] + frames, 0.0f);
+        }
+        for (int32_t i = 0; i < channelCount; ++i) {
+            const ChannelSettings& s = settings[i];
+            const float* own = snapshot[i];
+            processPiece(i, s, own, stereo ? snapshot[1 - i] : nullptr, wetOut, frames);
+            const int32_t targets = (i == 0 && mirrorMono) ? 2 : 1;
+            for (int32_t t = 0; t < targets; ++t) {
+                if (i + t >= outputCount || outputs[i + t] == nullptr) continue;
+                float* out = outputs[i + t] + start;
+                if (replacing) {
+                    for (int32_t j = 0; j < frames; ++j) out[j] = s.dry * own[j] + wetOut[j];
+                } else {
+                    for (int32_t j = 0; j < frames; ++j) out[j] = out[j] + wetOut[j];
+                }
+            }
+            recoverIfNonFinite(i, wetOut, frames);
+        }
+    }
+}
+
+// One channel's chain over one piece: cross-feed, filters, pre-delay, tank, gate, wet gain.
+void ReverbEngine::processPiece(int32_t channel, const ChannelSettings& s, const float* own,
+                                const float* other, float* wetOut, int32_t frames) {
+    ChannelGate& gate = gates[channel];
+    BiquadFilter& hp = filters[2 + channel];
+    BiquadFilter& lp = filters[channel];
+    PreDelayLine& pre = preDelays[channel];
+    CombFilter* tank = &combs[channel * tuning::combCount];
+    AllpassFilter* diffusers = &allpasses[channel * tuning::allpassCount];
+
+    for (int32_t j = 0; j < frames; ++j) {
+        float x = own[j];
+        if (s.gateOn) {
+            float level = std::fabs(x);
+            if (s.stereo) level = level + std::fabs(other[j]);
+            gate.step(level);
+        }
+        if (s.crossFeed) x = x + s.mix * other[j];
+        if (s.highPassOn) x = hp.step(x);
+        if (s.lowPassOn) x = lp.step(x);
+        const float combIn = pre.step(x) * s.inputGain;
+        float acc = tank[0].step(combIn);
+        for (int32_t k = 1; k < tuning::combCount; ++k) acc = acc + tank[k].step(combIn);
+        for (int32_t k = 0; k < tuning::allpassCount; ++k) acc = diffusers[k].step(acc);
+        wetOut[j] = (acc * gate.gain) * s.wet;
+    }
+}
+
+// Once per piece, off the sample loop: a NaN or infinity that reached a channel's tank,
+// filters or gate would ring there for ever, so the channel is silenced instead.
+void ReverbEngine::recoverIfNonFinite(int32_t channel, const float* wetOut, int32_t frames) {
+    double sum = 0.0;
+    for (int32_t j = 0; j < frames; ++j) sum += wetOut[j] * 0.0;  // NaN/inf survive, finite -> 0
+    for (int32_t k = 0; k < tuning::combCount; ++k)
+        sum += combs[channel * tuning::combCount + k].filterStore * 0.0;
+    const BiquadFilter& hp = filters[2 + channel];
+    const BiquadFilter& lp = filters[channel];
+    sum += (hp.y1 + hp.y2 + lp.y1 + lp.y2) * 0.0;
+    sum += (gates[channel].fastEnv + gates[channel].slowEnv + gates[channel].gain) * 0.0;
+    if (sum == 0.0) return;
+    silenceChannel(channel);
+}
+
+void ReverbEngine::silenceChannel(int32_t channel) {
+    for (int32_t k = 0; k < tuning::combCount; ++k) {
+        CombFilter& filter = combs[channel * tuning::combCount + k];
+        filter.line.clear();
+        filter.filterStore = 0.0f;
+    }
+    for (int32_t k = 0; k < tuning::allpassCount; ++k)
+        allpasses[channel * tuning::allpassCount + k].line.clear();
+    preDelays[channel].line.clear();
+    filters[channel].clearMemory();
+    filters[2 + channel].clearMemory();
+    ChannelGate& gate = gates[channel];
+    gate.fastEnv = 0.0;
+    gate.slowEnv = 0.0;
+    if (!std::isfinite(gate.gain)) gate.gain = 0.0f;
+}
+
+// Without its delay memory the engine passes the dry part only.
+void ReverbEngine::writeDryOnly(const float* const* inputs, float* const* outputs,
+                                int32_t sampleFrames, bool replacing, int32_t outputCount) {
+    if (!replacing) return;
+    const float wd = limited(wetDry, tuning::wetDryLimit);
+    const float dry = wd > 0.5f ? 1.0f : 2.0f * wd;
+    const bool mirrorMono = channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr &&
+                            outputs[1] != outputs[0];
+    const int32_t targets = mirrorMono ? 2 : std::min(outputCount, channelCount);
+    for (int32_t i = 0; i < targets; ++i) {
+        const float* in = inputs[i < channelCount ? i : 0];
+        float* out = outputs[i];
+        if (out == nullptr) continue;
+        for (int32_t j = 0; j < sampleFrames; ++j) out[j] = in != nullptr ? dry * in[j] : 0.0f;
+    }
+}

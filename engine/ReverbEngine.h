@@ -1,0 +1,83 @@
+// The reverberation of one effect instance: the current program (the record part, which the
+// parameter operations read and write directly) plus the delay lines, filters and gates of
+// two channels. Set-up allocates; processing never does. Every operation expects the
+// effect's lock to be held by its caller; the engine has none of its own.
+#pragma once
+
+#include "engine/AllpassFilter.h"
+#include "engine/BiquadFilter.h"
+#include "engine/CombFilter.h"
+#include "engine/EngineTuning.h"
+#include "engine/PreDelayLine.h"
+#include "engine/ProgramRecord.h"
+
+#include <cstdint>
+#include <memory>
+
+class ReverbEngine : public ProgramRecord {
+public:
+    // Any thread, under the lock. Factory program 0, no channels, 44100 Hz, no buffers.
+    ReverbEngine();
+    ReverbEngine(const ReverbEngine&) = delete;
+    ReverbEngine& operator=(const ReverbEngine&) = delete;
+    ~ReverbEngine() = default;
+
+    // Switch-on, under the lock: sets the channel count (0..2), then prepares for the rate
+    // (sizes the all-pass and pre-delay lines, closes the gates, sets the filters, clears
+    // memory). The caller then runs recalculate() and clearMemory().
+    void prepare(float sampleRate, int32_t channels);
+    // Under the lock: the sample-rate set-up alone, for the channel count already set.
+    void prepare(float sampleRate);
+    // Under the lock: the number of channels processed from now on, limited to 0..2.
+    void setChannelCount(int32_t channels);
+
+    // Under the lock, after any change of the record's fields: sizes the combs for the
+    // room, sets feedback, damping, pre-delay, gates and filters. Lines keep their content.
+    void recalculate();
+    // Under the lock: silences every delay line and filter memory.
+    void clearMemory();
+    // Under the lock: takes the source's parameters (see copyParameters) and recalculates.
+    void loadProgram(const ProgramRecord& source);
+
+    // Audio thread, under the lock. Reads inputs[0] (and inputs[1] in stereo), writes
+    // outputs[i] for each processed channel; with one channel and outputCount 2 the channel's
+    // result goes to outputs[1] as well. replacing: output = dry + wet; otherwise the wet part
+    // is added to what the output holds. Inputs and outputs may share buffers in any way;
+    // null buffers are skipped (null inputs read as silence).
+    void processBlock(const float* const* inputs, float* const* outputs, int32_t sampleFrames,
+                      bool replacing, int32_t outputCount);
+
+    // Any thread, under the lock: inspection for tests and tools.
+    int32_t channels() const { return channelCount; }
+    float rate() const { return sampleRate; }
+    bool isReady() const { return ready; }
+    const CombFilter& comb(int32_t channel, int32_t k) const;
+    const AllpassFilter& allpass(int32_t channel, int32_t k) const;
+    const PreDelayLine& preDelay(int32_t channel) const { return preDelays[channel]; }
+    const BiquadFilter& lowPass(int32_t channel) const { return filters[channel]; }
+    const BiquadFilter& highPass(int32_t channel) const { return filters[2 + channel]; }
+
+private:
+    struct ChannelSettings;
+
+    void refreshReady();
+    void processPiece(int32_t channel, const ChannelSettings& settings, const float* own,
+                      const float* other, float* wetOut, int32_t frames);
+    void recoverIfNonFinite(int32_t channel, const float* wetOut, int32_t frames);
+    void silenceChannel(int32_t channel);
+    void writeDryOnly(const float* const* inputs, float* const* outputs, int32_t sampleFrames,
+                      bool replacing, int32_t outputCount);
+
+    int32_t channelCount = 0;
+    float sampleRate = tuning::defaultSampleRate;
+    CombFilter combs[tuning::channelMax * tuning::combCount];
+    AllpassFilter allpasses[tuning::channelMax * tuning::allpassCount];
+    PreDelayLine preDelays[tuning::channelMax];
+    BiquadFilter filters[4] = {BiquadFilter(FilterKind::LowPass), BiquadFilter(FilterKind::LowPass),
+                               BiquadFilter(FilterKind::HighPass),
+                               BiquadFilter(FilterKind::HighPass)};
+
+    // Snapshot of the inputs and one channel's wet part, one piece at a time.
+    std::unique_ptr<float[]> scratch;
+    bool ready = false;  // every line in use has memory
+};
