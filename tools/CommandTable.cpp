@@ -1,0 +1,16 @@
+// The list of subcommands; add a command by defining its HostCommand in its own file and
+// naming it here.
+#include "tools/HostCommand.h"
+
+extern const HostCommand renderCommand;
+extern const HostCommand programsCommand;
+extern const HostCommand paramsCommand;
+extern const HostCommand irCommand;
+extern const HostCommand demoCommand;
+
+const std::vector<const HostCommand*>& hostCommands() {
+    static const std::vector<const HostCommand*> commands = {
+        &renderCommand, &programsCommand, &paramsCommand, &irCommand, &demoCommand,
+    };
+    return commands;
+}

@@ -1,0 +1,102 @@
+// demo [DIR]: a built-in test signal through a few factory programs, with pictures.
+#include "tools/BlockRenderer.h"
+#include "tools/CommandLine.h"
+#include "tools/DemoSignal.h"
+#include "tools/EffectSetup.h"
+#include "tools/HostCommand.h"
+#include "tools/ImpulsePlot.h"
+#include "tools/PluginHost.h"
+#include "tools/SoundFileWriter.h"
+#include "tools/ToolError.h"
+
+#include <sndfile.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr const char* defaultDemoFolder = "demo-out";
+constexpr int demoBlockFrames = 512;
+constexpr const char* demoPrograms[] = {"Standard", "Room", "Hall", "Plate", "Cathedral",
+                                        "Gated drums"};
+constexpr int demoFormat = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int impulseFormat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+
+// "Gated drums" becomes "gated-drums": a file name without spaces or capitals.
+std::string slug(const std::string& name) {
+    std::string s;
+    for (unsigned char c : name) {
+        if (std::isalnum(c)) s += static_cast<char>(std::tolower(c));
+        else if (!s.empty() && s.back() != '-') s += '-';
+    }
+    while (!s.empty() && s.back() == '-') s.pop_back();
+    return s.empty() ? "program" : s;
+}
+
+// The demo's programs the plug-in has, by index; program 0 when it has none of them.
+std::vector<int> chosenPrograms(PluginHost& host) {
+    std::vector<int> chosen;
+    for (const char* name : demoPrograms) {
+        try {
+            chosen.push_back(findProgram(host, name));
+        } catch (const ToolError&) {
+        }
+    }
+    if (chosen.empty() && host.programCount() > 0) chosen.push_back(0);
+    return chosen;
+}
+
+int runDemo(const CommandLine& line) {
+    line.expectPositional(0, 1);
+    std::string folder = line.positional().empty() ? defaultDemoFolder : line.positional()[0];
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw processingError("cannot make folder " + folder + ": " + error.message());
+
+    std::unique_ptr<PluginHost> host = loadPlugin(line);
+    std::vector<float> dry = makeDemoSignal();
+    std::string dryPath = folder + "/dry.wav";
+    writeSoundFile(dryPath, demoFormat, demoChannels, demoSampleRate, dry);
+    std::printf("%s\n", dryPath.c_str());
+
+    for (int program : chosenPrograms(*host)) {
+        host->selectProgram(program);
+        std::string name = host->programNameAt(program);
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "%02d-", program);
+        std::string stem = folder + "/" + prefix + slug(name);
+        int64_t tail = std::llround(defaultTailSeconds(*host) * demoSampleRate);
+
+        std::vector<float> wet = renderInMemory(*host, dry, demoChannels, demoSampleRate,
+                                                demoBlockFrames, host->canReplace(), tail);
+        writeSoundFile(stem + ".wav", demoFormat, demoChannels, demoSampleRate, wet);
+        std::vector<float> impulse(demoChannels, 1.0f);
+        std::vector<float> response = renderInMemory(*host, impulse, demoChannels, demoSampleRate,
+                                                     demoBlockFrames, host->canReplace(), tail);
+        writeSoundFile(stem + "-ir.wav", impulseFormat, demoChannels, demoSampleRate, response);
+        writeImpulsePlot(stem + "-ir.png", response, demoChannels, demoSampleRate, name);
+        std::printf("%s.wav  (%s)\n%s-ir.wav\n%s-ir.png\n", stem.c_str(), name.c_str(),
+                    stem.c_str(), stem.c_str());
+    }
+    std::printf("demo files are in %s\n", folder.c_str());
+    return exitSuccess;
+}
+
+} // namespace
+
+extern const HostCommand demoCommand;
+const HostCommand demoCommand{
+    "demo",
+    "render a built-in test signal through a few factory programs",
+    "demo [DIR] [--plugin PATH]",
+    "Makes a short stereo test signal at 44.1 kHz (drum hits and a tone phrase), writes it as\n"
+    "DIR/dry.wav and renders it through several factory programs into DIR (default\n"
+    "demo-out), each with its impulse response and a picture of it. Prints every path.\n"
+    "\n"
+    "  --plugin PATH          plug-in to load (default: lirandomere.so beside this program)\n",
+    {{"--plugin", "PATH", false}},
+    runDemo,
+};

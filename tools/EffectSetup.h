@@ -1,0 +1,35 @@
+// The options every effect-driving command shares: which plug-in, which program, which
+// parameter values, which chunks to load and save.
+#pragma once
+
+#include "tools/HostCommand.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CommandLine;
+class PluginHost;
+
+// The option specs, to append to a command's own.
+std::vector<OptionSpec> effectOptions();
+// The help lines describing them.
+extern const char* const effectOptionsHelp;
+
+// --plugin, else lirandomere.so beside the executable.
+std::string pluginPath(const CommandLine& line);
+// Loads the plug-in named by the command line; throws ToolError.
+std::unique_ptr<PluginHost> loadPlugin(const CommandLine& line);
+
+// Applies, in this order: --load-bank, --program, --load-program, --set; then writes
+// --save-program and --save-bank. Throws ToolError.
+void applyEffectOptions(PluginHost& host, const CommandLine& line);
+
+// A program by index or case-insensitive name, or a parameter by case-insensitive name;
+// throws ToolError (command line) listing the valid choices.
+int findProgram(PluginHost& host, const std::string& nameOrIndex);
+int findParameter(PluginHost& host, const std::string& name);
+
+// Seconds of reverberation after the input ends, from the reported Decay, Room Size and
+// Pre-Delay texts; a fixed fallback when the plug-in has no such parameters.
+double defaultTailSeconds(PluginHost& host);

@@ -1,0 +1,15 @@
+// Chooses the container and sample encoding of an output sound file.
+#pragma once
+
+#include <string>
+
+// A libsndfile format word: container in the upper bits, sample encoding in the lower.
+// Order of choice: --format, else a known extension of the output name, else the input's
+// container; --bits, else the input's encoding when the container can hold it, else the
+// container's usual one. Throws ToolError (command line) for unknown or impossible choices.
+int chooseOutputFormat(int inputFormat, const std::string& outputPath,
+                       const std::string& formatOption, const std::string& bitsOption,
+                       int channels);
+
+// "wav, aiff, flac, ..." for messages and help.
+std::string knownFormatNames();
