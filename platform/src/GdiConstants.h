@@ -1,0 +1,20 @@
+// Numbers the drawing layer's behaviour depends on, in one place.
+#pragma once
+
+namespace gdiconst {
+
+// Largest bitmap accepted, per side and in total, so that a hostile size cannot exhaust
+// memory or overflow a size computation.
+inline constexpr int maxBitmapSide = 16384;
+inline constexpr long long maxBitmapPixels = 1LL << 26;
+
+// Dash patterns of cosmetic pens, in pixels: drawn, then skipped, repeating along the path.
+inline constexpr int dotOn = 3;
+inline constexpr int dotOff = 3;
+inline constexpr int dashOn = 18;
+inline constexpr int dashOff = 6;
+
+// Character height used for a font request of height 0.
+inline constexpr int defaultCharHeight = 12;
+
+} // namespace gdiconst

@@ -1,0 +1,47 @@
+// Where a device context's drawing lands right now: a surface, the offset of the context's
+// (0, 0) in it, the clip in surface coordinates, and whether the surface is monochrome.
+// Resolved afresh for every operation, because a window can move, resize or die between.
+#pragma once
+
+#include "Surface.h"
+
+struct PixelTarget {
+    Surface* surface = nullptr;
+    POINT origin{0, 0};
+    RECT clip{0, 0, 0, 0}; // surface coordinates, already cut to the surface
+    bool mono = false;
+
+    bool valid() const { return surface != nullptr; }
+    bool inClip(int sx, int sy) const
+    {
+        return sx >= clip.left && sx < clip.right && sy >= clip.top && sy < clip.bottom;
+    }
+    // A drawing colour as the surface can hold it: monochrome takes the nearer of black and
+    // white.
+    uint32_t toDevice(uint32_t rgb) const
+    {
+        if (!mono)
+            return rgb & 0xFFFFFFu;
+        const unsigned sum = ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+        return sum >= 383 ? 0xFFFFFFu : 0u;
+    }
+    // Plots at context coordinates, inside the clip only.
+    void plot(int x, int y, uint32_t devicePixel)
+    {
+        const int sx = x + origin.x, sy = y + origin.y;
+        if (inClip(sx, sy))
+            surface->row(sy)[sx] = devicePixel;
+    }
+};
+
+inline RECT intersectRect(const RECT& a, const RECT& b)
+{
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+    if (r.right < r.left)
+        r.right = r.left;
+    if (r.bottom < r.top)
+        r.bottom = r.top;
+    return r;
+}
+inline bool rectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }

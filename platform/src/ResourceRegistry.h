@@ -1,0 +1,25 @@
+// The bitmap resources each module registered, by module handle and number.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+class ResourceRegistry {
+public:
+    // Any thread; every operation takes the registry's own lock.
+    static ResourceRegistry& instance();
+    void add(HINSTANCE module, WORD id, const void* bytes, size_t size);
+    void removeModule(HINSTANCE module);
+    // A copy of the bytes; empty when there is no such resource.
+    std::vector<uint8_t> find(HINSTANCE module, WORD id) const;
+
+private:
+    ResourceRegistry() = default;
+    mutable std::mutex mutex_;
+    std::map<std::pair<HINSTANCE, WORD>, std::vector<uint8_t>> resources_;
+};
