@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 struct PluginDescriptor;
 
@@ -74,8 +75,12 @@ struct PluginDescriptor {
     uint8_t reservedTail[60];
 };
 
+static_assert(std::is_standard_layout_v<PluginDescriptor>);
+static_assert(sizeof(float) == 4 && sizeof(int32_t) == 4);
+
 #if UINTPTR_MAX == 0xFFFFFFFFu
 // The 32-bit layout is the published one, byte for byte.
+static_assert(sizeof(void*) == 4 && sizeof(DispatchEntry) == 4);
 static_assert(sizeof(PluginDescriptor) == 144);
 static_assert(offsetof(PluginDescriptor, signature) == 0);
 static_assert(offsetof(PluginDescriptor, dispatchEntry) == 4);
@@ -102,8 +107,21 @@ static_assert(offsetof(PluginDescriptor, reservedTail) == 84);
 #else
 // 64-bit: the same fields in the same order with natural alignment.
 static_assert(sizeof(void*) == 8);
+static_assert(offsetof(PluginDescriptor, signature) == 0);
 static_assert(offsetof(PluginDescriptor, dispatchEntry) == 8);
+static_assert(offsetof(PluginDescriptor, processAddEntry) == 16);
+static_assert(offsetof(PluginDescriptor, changeParameterEntry) == 24);
+static_assert(offsetof(PluginDescriptor, parameterValueEntry) == 32);
 static_assert(offsetof(PluginDescriptor, programCount) == 40);
+static_assert(offsetof(PluginDescriptor, parameterCount) == 44);
+static_assert(offsetof(PluginDescriptor, inputCount) == 48);
+static_assert(offsetof(PluginDescriptor, outputCount) == 52);
+static_assert(offsetof(PluginDescriptor, propertyFlags) == 56);
+static_assert(offsetof(PluginDescriptor, reservedWord1) == 60);
+static_assert(offsetof(PluginDescriptor, reservedWord2) == 64);
+static_assert(offsetof(PluginDescriptor, hostValue1) == 68);
+static_assert(offsetof(PluginDescriptor, hostValue2) == 72);
+static_assert(offsetof(PluginDescriptor, hostValue3) == 76);
 static_assert(offsetof(PluginDescriptor, scaleFactor) == 80);
 static_assert(offsetof(PluginDescriptor, effectObject) == 88);
 static_assert(offsetof(PluginDescriptor, sparePointer) == 96);
