@@ -19,6 +19,9 @@ SoundFileWriter::SoundFileWriter(const std::string& path, int format, int channe
     file_ = sf_open_fd(pending_.descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr)
         throw processingError("cannot write " + path + ": " + sf_strerror(nullptr));
+    // The peak chunk carries the time of writing; without it the same render gives the same
+    // bytes.
+    sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // Integer files clip overs instead of wrapping them around.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     if ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS) {

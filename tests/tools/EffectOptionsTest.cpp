@@ -1,0 +1,108 @@
+// Programs, parameters and chunks, as the plug-in reports and takes them.
+#include "HostRun.h"
+#include "SoundFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+constexpr int rate = 44100;
+const int wavFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+
+class EffectOptionsTest : public HostProgramTest {
+protected:
+    void SetUp() override {
+        HostProgramTest::SetUp();
+        writeSound(path("in.wav"), testSignal(2, rate, 0.2, 51, wavFloat));
+    }
+    std::string render(const std::vector<std::string>& options, const std::string& out) {
+        std::vector<std::string> args = {"render", "-q", "--tail", "0.3", path("in.wav"), path(out)};
+        args.insert(args.end(), options.begin(), options.end());
+        HostResult r = runHost(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return readBytes(path(out));
+    }
+    // The line of one parameter in the params listing, e.g. " 4  Decay  0.662500  2.33 s".
+    static std::string lineOf(const std::string& listing, const std::string& name) {
+        std::istringstream in(listing);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("  " + name + " ") != std::string::npos) return line;
+        return {};
+    }
+};
+
+TEST_F(EffectOptionsTest, ProgramsListsTheBankWithIndices) {
+    HostResult r = runHost({"programs"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(" 0  Standard\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" 3  Hall\n"), std::string::npos);
+    EXPECT_NE(r.out.find("10  Gated drums\n"), std::string::npos);
+    EXPECT_NE(r.out.find("31  Empty\n"), std::string::npos);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 32);
+}
+
+TEST_F(EffectOptionsTest, ParamsShowsNameValueTextAndUnit) {
+    HostResult r = runHost({"params"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("program 0: Standard"), std::string::npos) << r.out;
+    const char* expected[][2] = {
+        {"Pre-Delay", "0.200000  20 ms"}, {"Decay", "0.662500  2.33 s"},
+        {"LPF", "1.000000  20.0 kHz"},    {"Wet/Dry", "0.500000  50-50 %"},
+        {"Gate", "0.000000  OFF"},        {"Threshold", "0.787"},
+    };
+    for (const auto& e : expected)
+        EXPECT_NE(lineOf(r.out, e[0]).find(e[1]), std::string::npos) << e[0] << ": " << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 13);
+}
+
+// A program is the same whether named in any case or given by index, and is not program 0.
+TEST_F(EffectOptionsTest, ProgramByNameOrIndex) {
+    std::string byName = render({"--program", "hALL"}, "a.wav");
+    EXPECT_EQ(render({"--program", "3"}, "b.wav"), byName);
+    EXPECT_NE(render({}, "c.wav"), byName);
+    HostResult r = runHost({"params", "--program", "gated DRUMS"});
+    EXPECT_NE(r.out.find("program 10: Gated drums"), std::string::npos) << r.out;
+}
+
+TEST_F(EffectOptionsTest, SetWritesParametersByName) {
+    HostResult r = runHost({"params", "--set", "decay=0.5", "--set", "Wet/Dry=0.375",
+                            "--set", "Threshold=0"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(lineOf(r.out, "Decay").find("1.09 s"), std::string::npos) << r.out;
+    EXPECT_NE(lineOf(r.out, "Wet/Dry").find("63-38 %"), std::string::npos) << r.out;
+    EXPECT_NE(lineOf(r.out, "Threshold").find("-100 dB"), std::string::npos) << r.out;
+    // --set comes after --program, so it edits the chosen program.
+    r = runHost({"params", "--program", "Plate", "--set", "Decay=1"});
+    EXPECT_NE(lineOf(r.out, "Decay").find("11.63 s"), std::string::npos) << r.out;
+}
+
+// A saved program carries the choice and the edits into a fresh run; a saved bank carries
+// every slot.
+TEST_F(EffectOptionsTest, ChunksRoundTrip) {
+    HostResult saved = runHost({"params", "--program", "Hall", "--set", "Room Size=0.9",
+                                "--save-program", path("hall.prog"), "--save-bank", path("all.bank")});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_EQ(readBytes(path("hall.prog")).size(), 288u);
+    EXPECT_EQ(readBytes(path("all.bank")).size(), 9216u);
+
+    HostResult loaded = runHost({"params", "--load-program", path("hall.prog")});
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
+    auto values = [](const std::string& listing) { return listing.substr(listing.find('\n')); };
+    EXPECT_EQ(values(loaded.out), values(saved.out));
+    EXPECT_NE(loaded.out.find("program 0: Hall"), std::string::npos) << loaded.out;
+
+    // The bank was saved with the edited Hall current: loading it and choosing Hall brings
+    // the edit back; the program loaded as a chunk renders what the edit renders.
+    HostResult bank = runHost({"params", "--load-bank", path("all.bank"), "--program", "Hall"});
+    EXPECT_EQ(values(bank.out), values(saved.out));
+    EXPECT_EQ(render({"--load-program", path("hall.prog")}, "a.wav"),
+              render({"--program", "Hall", "--set", "Room Size=0.9"}, "b.wav"));
+
+    // Saving what was loaded gives the same bytes back.
+    ASSERT_EQ(runHost({"params", "--load-bank", path("all.bank"), "--save-bank", path("again.bank")}).exitCode, 0);
+    EXPECT_EQ(readBytes(path("again.bank")), readBytes(path("all.bank")));
+}
+
+} // namespace

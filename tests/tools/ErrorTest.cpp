@@ -1,0 +1,137 @@
+// Every failure the user can meet: its exit code (1 command line, 2 processing), its one-line
+// message, and no file left under the output's name or beside it.
+#include "HostRun.h"
+#include "SoundFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+constexpr int rate = 44100;
+const int wav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+
+class ErrorTest : public HostProgramTest {
+protected:
+    void SetUp() override {
+        HostProgramTest::SetUp();
+        writeSound(path("in.wav"), testSignal(2, rate, 0.2, 61, wav16));
+        writeBytes(path("short.prog"), std::string(287, '\0'));
+        writeBytes(path("long.prog"), std::string(289, '\0'));
+        writeBytes(path("text.wav"), "this is not a sound file\n");
+        Sound six{wav16, 6, rate, std::vector<float>(600, 0.1f)};
+        writeSound(path("six.wav"), six);
+        std::filesystem::create_directory(path("sub"));
+    }
+};
+
+struct ErrorCase {
+    std::vector<std::string> arguments; // "@" stands for the scratch folder
+    int exitCode;
+    const char* message;
+};
+
+TEST_F(ErrorTest, EachProblemHasItsCodeAndMessage) {
+    const ErrorCase cases[] = {
+        {{}, 1, "usage: lirandomere-host COMMAND"},
+        {{"mix"}, 1, "unknown command 'mix'; commands are: render, programs"},
+        {{"render", "@/in.wav"}, 1, "usage: render IN OUT"},
+        {{"render", "--loud", "@/in.wav", "@/o.wav"}, 1, "unknown option --loud for render"},
+        {{"render", "--tail"}, 1, "option --tail needs a value"},
+        {{"render", "--tail", "long", "@/in.wav", "@/o.wav"}, 1, "--tail must be a number, not 'long'"},
+        {{"render", "--block", "0", "@/in.wav", "@/o.wav"}, 1, "--block must be from 1"},
+        {{"render", "--mode", "mix", "@/in.wav", "@/o.wav"}, 1, "--mode must be replace or add"},
+        {{"render", "--program", "Arena", "@/in.wav", "@/o.wav"}, 1,
+         "unknown program 'Arena'; programs are: \"Standard\", \"Small Box\", \"Room\", \"Hall\""},
+        {{"render", "--program", "32", "@/in.wav", "@/o.wav"}, 1, "program index 32 is out of range"},
+        {{"render", "--set", "Volume=0.5", "@/in.wav", "@/o.wav"}, 1,
+         "unknown parameter 'Volume'; parameters are: \"Pre-Delay\", \"HPF\""},
+        {{"render", "--set", "Decay=lots", "@/in.wav", "@/o.wav"}, 1,
+         "the value of Decay must be a number, not 'lots'"},
+        {{"render", "--set", "Decay=1.5", "@/in.wav", "@/o.wav"}, 1, "must lie from 0 to 1"},
+        {{"render", "--set", "Decay", "@/in.wav", "@/o.wav"}, 1, "--set needs PARAM=VALUE"},
+        {{"render", "--format", "mp9", "@/in.wav", "@/o.wav"}, 1, "unknown format 'mp9'; known formats: wav"},
+        {{"render", "--bits", "12", "@/in.wav", "@/o.wav"}, 1, "--bits must be 8, 16, 24, 32"},
+        {{"render", "@/missing.wav", "@/o.wav"}, 2, "cannot open input @/missing.wav: No such file"},
+        {{"render", "@/sub", "@/o.wav"}, 2, "cannot open input @/sub: it is a folder"},
+        {{"render", "@/text.wav", "@/o.wav"}, 2, "unsupported or damaged sound file @/text.wav"},
+        {{"render", "@/six.wav", "@/o.wav"}, 2, "has 6 channels; only mono and stereo"},
+        {{"render", "@/in.wav", "@/nowhere/o.wav"}, 2, "cannot write @/nowhere/o.wav: No such file"},
+        {{"render", "@/in.wav", "@/sub"}, 2, "cannot write @/sub: it is a folder"},
+        {{"render", "--load-program", "@/short.prog", "@/in.wav", "@/o.wav"}, 2,
+         "the plug-in refused @/short.prog as a program (287 bytes)"},
+        {{"render", "--load-program", "@/long.prog", "@/in.wav", "@/o.wav"}, 2,
+         "the plug-in refused @/long.prog as a program (289 bytes)"},
+        {{"render", "--load-bank", "@/short.prog", "@/in.wav", "@/o.wav"}, 2,
+         "the plug-in refused @/short.prog as a bank (287 bytes)"},
+        {{"render", "--load-bank", "@/none.bank", "@/in.wav", "@/o.wav"}, 2, "cannot open @/none.bank"},
+        {{"programs", "--plugin", "@/text.wav"}, 2, "cannot load plug-in @/text.wav"},
+        {{"render", "@/in.wav", "@/in.wav"}, 1, "the output @/in.wav is the input file"},
+        {{"render", "@/in.wav", "@/sub/../in.wav"}, 1, "is the input file"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args;
+        auto fill = [&](std::string s) {
+            for (size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, folder_);
+            return s;
+        };
+        for (const auto& a : c.arguments) args.push_back(fill(a));
+        std::string expected = fill(c.message);
+        SCOPED_TRACE(expected);
+        HostResult r = runHost(args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+        // One line, and nothing written.
+        if (!c.arguments.empty()) {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+        EXPECT_FALSE(exists(path("o.wav")));
+    }
+    EXPECT_EQ(listing(), (std::vector<std::string>{"in.wav", "long.prog", "short.prog", "six.wav",
+                                                    "sub", "text.wav"}));
+}
+
+// The input is safe also when the output names it through a link.
+TEST_F(ErrorTest, InputIsNeverOverwrittenThroughALink) {
+    std::string before = readBytes(path("in.wav"));
+    ASSERT_EQ(symlink(path("in.wav").c_str(), path("sym.wav").c_str()), 0);
+    ASSERT_EQ(link(path("in.wav").c_str(), path("hard.wav").c_str()), 0);
+    for (const char* out : {"sym.wav", "hard.wav"}) {
+        HostResult r = runHost({"render", path("in.wav"), path(out)});
+        EXPECT_EQ(r.exitCode, 1) << out;
+        EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(readBytes(path("in.wav")), before);
+}
+
+// A write that fails half-way (the file size limit here) leaves the old file under the
+// output's name untouched and no temporary file behind.
+TEST_F(ErrorTest, FailedWriteLeavesNoHalfFile) {
+    writeBytes(path("o.wav"), "previous render");
+    HostResult r = runHost({"render", "--tail", "2", path("in.wav"), path("o.wav")},
+                           "trap '' XFSZ; ulimit -f 64;");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("cannot write " + path("o.wav")), std::string::npos) << r.err;
+    EXPECT_EQ(readBytes(path("o.wav")), "previous render");
+    EXPECT_EQ(listing().size(), 7u) << "a temporary file was left behind";
+}
+
+TEST_F(ErrorTest, HelpAndVersionSucceed) {
+    HostResult r = runHost({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* command : {"render", "programs", "params", "ir", "demo"})
+        EXPECT_NE(r.out.find(std::string("  ") + command + " "), std::string::npos) << r.out;
+    r = runHost({"render", "--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("--save-bank FILE"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--dry-run"), std::string::npos);
+    r = runHost({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("lirandomere-host ", 0), 0u) << r.out;
+}
+
+} // namespace

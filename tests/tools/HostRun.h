@@ -1,0 +1,32 @@
+// Runs the host program as a user would and keeps what it said, in a scratch folder of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct HostResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs lirandomere-host with arguments; shellPrefix (e.g. "ulimit -f 8;") runs before it.
+HostResult runHost(const std::vector<std::string>& arguments, const std::string& shellPrefix = {});
+
+// A fresh scratch folder per test, removed afterwards.
+class HostProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+    // The files in the scratch folder, hidden ones included, sorted.
+    std::vector<std::string> listing() const;
+
+    std::string folder_;
+};
+
+std::string readBytes(const std::string& path);
+void writeBytes(const std::string& path, const std::string& bytes);
+bool exists(const std::string& path);

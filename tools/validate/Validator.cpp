@@ -1,0 +1,206 @@
+#include "tools/validate/Validator.h"
+
+#include "tools/ToolError.h"
+#include "tools/validate/CheckFailure.h"
+#include "tools/validate/PluginModule.h"
+#include "tools/validate/ValidatorCheck.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LRM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LRM_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+// The check running now, for the crash handler and the watchdog.
+std::atomic<const char*> runningCheck{nullptr};
+
+// Async-signal-safe: only write(2).
+void writeRaw(const char* text) {
+    size_t n = std::strlen(text);
+    while (n > 0) {
+        ssize_t w = write(STDOUT_FILENO, text, n);
+        if (w <= 0) return;
+        text += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+void writeFailLine(const char* reason) {
+    const char* name = runningCheck.load();
+    writeRaw("FAIL ");
+    writeRaw(name != nullptr ? name : "validate");
+    writeRaw(": ");
+    writeRaw(reason);
+    writeRaw("\n");
+}
+
+extern "C" void onCrash(int signal) {
+    switch (signal) {
+    case SIGSEGV: writeFailLine("crashed (segmentation fault)"); break;
+    case SIGBUS: writeFailLine("crashed (bus error)"); break;
+    case SIGFPE: writeFailLine("crashed (arithmetic exception)"); break;
+    case SIGILL: writeFailLine("crashed (illegal instruction)"); break;
+    default: writeFailLine("crashed (aborted)"); break;
+    }
+    // The handler was reset on entry: raising again ends the process as the signal would.
+    raise(signal);
+}
+
+// Sanitizers report crashes better themselves, so their handlers stay in place.
+void installCrashHandler() {
+#ifndef LRM_SANITIZED
+    static char alternateStack[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action {};
+    action.sa_handler = onCrash;
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(s, &action, nullptr);
+#endif
+}
+
+// Ends the process when one check runs past its limit: a hung or deadlocked plug-in cannot
+// be unwound, only reported.
+class Watchdog {
+public:
+    explicit Watchdog(double limitSeconds)
+        : limit_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+              std::chrono::duration<double>(limitSeconds))),
+          thread_([this] { watch(); }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            finished_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    void checkStarted() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        deadline_ = std::chrono::steady_clock::now() + limit_;
+        armed_ = true;
+        wake_.notify_all();
+    }
+    void checkEnded() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        armed_ = false;
+    }
+
+private:
+    void watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!finished_) {
+            if (!armed_) {
+                wake_.wait(lock);
+                continue;
+            }
+            if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ &&
+                std::chrono::steady_clock::now() >= deadline_) {
+                std::fflush(stdout);
+                writeFailLine("did not finish within its time limit (hung or deadlocked)");
+                _exit(exitProcessing);
+            }
+        }
+    }
+
+    std::chrono::steady_clock::duration limit_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::chrono::steady_clock::time_point deadline_{};
+    bool armed_ = false;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+// FNV-1a: each check's own stream of randomness, from the run's seed and its name.
+uint64_t nameHash(const char* name) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char* c = name; *c != '\0'; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    return h;
+}
+
+} // namespace
+
+void abandonRun(const std::string& reason) {
+    std::fflush(stdout);
+    writeFailLine(reason.c_str());
+    _exit(exitProcessing);
+}
+
+std::string validatorCheckNames() {
+    std::string names;
+    for (const ValidatorCheck& c : validatorChecks()) names += (names.empty() ? "" : ", ") + std::string(c.name);
+    return names;
+}
+
+bool runValidator(const ValidatorOptions& options) {
+    const ValidatorCheck* onlyCheck = nullptr;
+    if (!options.only.empty()) {
+        for (const ValidatorCheck& c : validatorChecks())
+            if (options.only == c.name) onlyCheck = &c;
+        if (onlyCheck == nullptr)
+            throw usageError("unknown check '" + options.only + "'; checks are: " +
+                             validatorCheckNames());
+    }
+    std::printf("validate %s, seed %llu%s\n", options.pluginPath.c_str(),
+                static_cast<unsigned long long>(options.seed), options.quick ? ", quick" : "");
+    std::fflush(stdout);
+
+    installCrashHandler();
+    Watchdog watchdog(options.timeLimitSeconds);
+    bool allPassed = true;
+    try {
+        PluginModule module(options.pluginPath);
+    } catch (const CheckFailure& e) {
+        std::printf("FAIL load: %s\n", e.what());
+        return false;
+    }
+    for (const ValidatorCheck& check : validatorChecks()) {
+        if (onlyCheck != nullptr && onlyCheck != &check) continue;
+        runningCheck = check.name;
+        SeededRandom random(options.seed ^ nameHash(check.name));
+        CheckContext context{options.pluginPath, random, options.quick};
+        auto started = std::chrono::steady_clock::now();
+        watchdog.checkStarted();
+        std::string details;
+        std::string failure;
+        try {
+            details = check.run(context);
+        } catch (const CheckFailure& e) {
+            failure = e.what();
+        } catch (const std::exception& e) {
+            failure = std::string("unexpected error: ") + e.what();
+        }
+        watchdog.checkEnded();
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (failure.empty()) {
+            std::printf("PASS %s (%s%s%.1f s)\n", check.name, details.c_str(),
+                        details.empty() ? "" : ", ", seconds);
+        } else {
+            allPassed = false;
+            std::printf("FAIL %s: %s\n", check.name, failure.c_str());
+        }
+        std::fflush(stdout);
+        runningCheck = nullptr;
+    }
+    return allPassed;
+}
