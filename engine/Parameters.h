@@ -4,6 +4,8 @@
 // caller decides what to lock.
 #pragma once
 
+#include "engine/ProgramRecord.h"
+
 #include <cstdint>
 
 enum ParameterIndex : int32_t {
@@ -45,7 +47,6 @@ constexpr double thresholdTop = 0.5;                // about -6 dB
 constexpr float closeThresholdShare = 0.5f;
 constexpr float fadeOutRangeMs = 200.0f;
 constexpr float fadeOutInverseRange = 0.005f;
-constexpr float gateOnLevel = 0.5f;                 // gateOn at or above this means on
 constexpr float kiloFactor = 0.001f;
 constexpr int32_t kiloFrom = 1000;                  // filter texts switch to kHz from here
 constexpr double silenceLevel = 1e-30;              // threshold texts show this and below as -144 dB
@@ -102,3 +103,16 @@ const char* parameterUnitOf(int32_t index, float highPassHz, float lowPassHz, fl
 
 // The fixed name of a parameter, or null for an index outside 0..11.
 const char* parameterNameOf(int32_t index);
+
+// ---- the twelve parameters over a whole record ----
+// No lock of their own: the effect holds its lock around the record it passes.
+
+// Stores x into the record's fields of parameter index (both gate blocks for the gate's four);
+// any other index stores nothing.
+void storeParameter(ProgramRecord& record, int32_t index, float x);
+// The normalized value of parameter index; any other index answers the Gate value.
+float loadParameter(const ProgramRecord& record, int32_t index);
+// Writes the value text of parameter index; any other index writes nothing.
+void writeParameterText(const ProgramRecord& record, int32_t index, char* text);
+// Seconds for a 60 dB fall at the record's decay.
+double decaySeconds(const ProgramRecord& record);

@@ -1,0 +1,147 @@
+// The parameter mappings and value texts as pure functions of field values.
+#include "engine/Parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+struct MappingCase {
+    const char* what;
+    float (*forward)(float);
+    float (*inverse)(float);
+    float x;
+    float expected;  // field value at x
+};
+
+// The range ends fix every constant of a mapping; the middle values its curve.
+const MappingCase mappingCases[] = {
+    {"pre-delay 0.2", preDelayFromNormalized, normalizedFromPreDelay, 0.2f, 20.0f},
+    {"pre-delay 1", preDelayFromNormalized, normalizedFromPreDelay, 1.0f, 100.0f},
+    {"HPF 0", highPassFromNormalized, normalizedFromHighPass, 0.0f, 20.0f},
+    {"HPF 1", highPassFromNormalized, normalizedFromHighPass, 1.0f, 10000.0f},
+    {"HPF 0.5", highPassFromNormalized, normalizedFromHighPass, 0.5f, 447.21359f},
+    {"LPF 0", lowPassFromNormalized, normalizedFromLowPass, 0.0f, 100.0f},
+    {"LPF 1", lowPassFromNormalized, normalizedFromLowPass, 1.0f, 20000.0f},
+    {"room 0", roomSizeFromNormalized, normalizedFromRoomSize, 0.0f, 0.1f},
+    {"room 1", roomSizeFromNormalized, normalizedFromRoomSize, 1.0f, 3.0f},
+    {"decay 0", decayFromNormalized, normalizedFromDecay, 0.0f, 0.0001f},
+    {"decay 0.5", decayFromNormalized, normalizedFromDecay, 0.5f, 0.80556488f},
+    {"decay 1", decayFromNormalized, normalizedFromDecay, 1.0f, 0.98f},
+    {"damping 1", dampingFromNormalized, normalizedFromDamping, 1.0f, 0.8f},
+    {"sensitivity 0.5", sensitivityFromNormalized, normalizedFromSensitivity, 0.5f, 50.0f},
+    {"threshold 0", openThresholdFromNormalized, normalizedFromOpenThreshold, 0.0f, 0.00001f},
+    {"threshold 1", openThresholdFromNormalized, normalizedFromOpenThreshold, 1.0f, 0.5f},
+    {"fade-out 1", fadeOutFromNormalized, normalizedFromFadeOut, 1.0f, 200.0f},
+};
+
+TEST(ParameterMapping, RangeEndsAndBackAgain) {
+    for (const MappingCase& c : mappingCases) {
+        SCOPED_TRACE(c.what);
+        const float v = c.forward(c.x);
+        EXPECT_NEAR(v, c.expected, std::fabs(c.expected) * 2e-6f);
+        EXPECT_NEAR(c.inverse(v), c.x, 1e-6f);
+    }
+}
+
+TEST(ParameterMapping, SensitivityZeroMeansOneMillisecond) {
+    EXPECT_EQ(sensitivityFromNormalized(0.0f), 1.0f);
+    EXPECT_EQ(sensitivityFromNormalized(-0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(normalizedFromSensitivity(1.0f), 0.01f);
+    EXPECT_EQ(closeThresholdFromOpen(0.05f), 0.025f);
+}
+
+struct TextCase {
+    const char* what;
+    void (*format)(float, char*);
+    float field;
+    const char* expected;
+};
+
+const TextCase textCases[] = {
+    {"decay at x 0", decayText, 0.0001f, "26"},
+    {"decay at x 0.5", decayText, 0.80556488f, "1.09"},
+    {"decay at x 1", decayText, 0.98f, "11.63"},
+    {"decay of program 0", decayText, 0.9040149f, "2.33"},
+    {"threshold bottom", thresholdText, 0.00001f, "-100"},
+    {"threshold top", thresholdText, 0.5f, "-6"},
+    {"threshold exactly 1", thresholdText, 1.0f, "0"},
+    {"threshold silent", thresholdText, 1e-31f, "-144"},
+    {"threshold zero", thresholdText, 0.0f, "-144"},
+    {"HPF top", filterText, 10000.0f, "10.0"},
+    {"filter rounds up to kHz", filterText, 999.6f, "1.0"},
+    {"filter stays in Hz", filterText, 999.4f, "999"},
+    {"LPF top", filterText, 20000.0f, "20.0"},
+    {"wet/dry 0.375", wetDryText, 0.375f, "63-38"},
+    {"wet/dry all wet", wetDryText, 0.0f, "100-0"},
+    {"room size", roomSizeText, 1.241875f, "12"},
+    {"damping", dampingText, 0.4f, "50"},
+    {"gate off", gateText, 0.49f, "OFF"},
+    {"gate on", gateText, 0.5f, "ON"},
+    {"sensitivity", sensitivityText, 1.0f, "1"},
+    {"fade-out", fadeOutText, 20.0f, "20"},
+    {"stereo mix", stereoMixText, 0.125f, "13"},
+    {"pre-delay half rounds away", preDelayText, 12.5f, "13"},
+    {"pre-delay negative half", preDelayText, -12.5f, "-13"},
+};
+
+TEST(ParameterText, KnownValues) {
+    for (const TextCase& c : textCases) {
+        SCOPED_TRACE(c.what);
+        char text[parameterTextCapacity] = {};
+        c.format(c.field, text);
+        EXPECT_STREQ(text, c.expected);
+    }
+}
+
+TEST(ParameterText, UnitsFollowTheTexts) {
+    EXPECT_STREQ(parameterUnitOf(paramHighPass, 999.4f, 0, 0), "Hz");
+    EXPECT_STREQ(parameterUnitOf(paramHighPass, 999.6f, 0, 0), "kHz");
+    EXPECT_STREQ(parameterUnitOf(paramLowPass, 0, 20000.0f, 0), "kHz");
+    EXPECT_STREQ(parameterUnitOf(paramDecay, 0, 0, 0.0001f), "ms");
+    EXPECT_STREQ(parameterUnitOf(paramDecay, 0, 0, 0.98f), "s");
+    EXPECT_EQ(parameterUnitOf(paramRoomSize, 0, 0, 0), nullptr);
+    EXPECT_EQ(parameterUnitOf(paramGate, 0, 0, 0), nullptr);
+    EXPECT_EQ(parameterUnitOf(12, 0, 0, 0), nullptr);
+    EXPECT_EQ(parameterUnitOf(-1, 0, 0, 0), nullptr);
+    EXPECT_EQ(parameterNameOf(12), nullptr);
+    EXPECT_EQ(parameterNameOf(-1), nullptr);
+    EXPECT_STREQ(parameterNameOf(paramSensitivity), "Sensitivity");
+}
+
+// Fields from a foreign chunk or a host's out-of-range value can hold anything; every text
+// stays defined and inside its capacity.
+TEST(ParameterText, WildFieldsStayBounded) {
+    void (*const formats[])(float, char*) = {
+        preDelayText, filterText,    roomSizeText, decayText,     dampingText, gateText,
+        sensitivityText, thresholdText, fadeOutText, stereoMixText, wetDryText,
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float wild[] = {nan, inf, -inf, 3.4e38f, -3.4e38f, 1.0f, 0.99999994f, 1.0000001f, 0.0f};
+    for (auto format : formats) {
+        for (float field : wild) {
+            char text[parameterTextCapacity + 8];
+            std::memset(text, '#', sizeof text);
+            format(field, text);
+            const void* end = std::memchr(text, 0, parameterTextCapacity);
+            EXPECT_NE(end, nullptr) << "field " << field;
+            EXPECT_EQ(text[parameterTextCapacity], '#') << "field " << field;
+        }
+    }
+}
+
+TEST(ParameterText, RoundingSaturates) {
+    EXPECT_EQ(roundHalfAway(0.5), 1);
+    EXPECT_EQ(roundHalfAway(-0.5), -1);
+    EXPECT_EQ(roundHalfAway(2.4999999), 2);
+    EXPECT_EQ(roundHalfAway(1e20), INT32_MAX);
+    EXPECT_EQ(roundHalfAway(-1e20), INT32_MIN);
+    EXPECT_EQ(roundHalfAway(std::nan("")), 0);
+}
+
+}  // namespace
