@@ -124,22 +124,27 @@ void TestHost::clearRequests() {
 int32_t TestHost::dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer,
                            float opt) {
     if (opcode == closeOpcode) return close();
+    if (plugin == nullptr) return 0;
     return plugin->dispatchEntry(plugin, opcode, index, value, pointer, opt);
 }
 
 void TestHost::processAdd(float** inputs, float** outputs, int32_t frameCount) {
+    if (plugin == nullptr) return;
     plugin->processAddEntry(plugin, inputs, outputs, frameCount);
 }
 
 void TestHost::processReplace(float** inputs, float** outputs, int32_t frameCount) {
+    if (plugin == nullptr) return;
     plugin->processReplaceEntry(plugin, inputs, outputs, frameCount);
 }
 
 void TestHost::changeParameter(int32_t index, float value) {
+    if (plugin == nullptr) return;
     plugin->changeParameterEntry(plugin, index, value);
 }
 
 float TestHost::parameterValue(int32_t index) {
+    if (plugin == nullptr) return 0.0f;
     return plugin->parameterValueEntry(plugin, index);
 }
 

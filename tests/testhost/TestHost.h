@@ -11,6 +11,11 @@
 //     EXPECT_EQ(host.requestsOf(reqLinked).size(), 1u);
 //     host.close();                             // opcode 1; the destructor closes too
 //
+// Answers that depend on the arguments come from a responder, for example a host whose
+// input 1 is not linked to input 0:
+//     host.setResponder(reqLinked, [](const RecordedRequest& r) { return r.index == 1 ? 1 : 0; });
+// A responder runs outside the host's lock and may call back into the plug-in.
+//
 // Unless told otherwise the host answers 2400 to the version request, 0 (linked) to the
 // link request and 0 to every other request. Several TestHost objects may be alive at once;
 // each sees only the requests of its own effect.
@@ -71,7 +76,7 @@ public:
     std::vector<RecordedRequest> requestsOf(int32_t request) const;
     void clearRequests();
 
-    // The descriptor's entries; the effect must be open.
+    // The descriptor's entries; without an open effect they do nothing and answer 0.
     int32_t dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0,
                      void* pointer = nullptr, float opt = 0.0f);
     void processAdd(float** inputs, float** outputs, int32_t frameCount);
