@@ -10,7 +10,7 @@ namespace {
 
 constexpr int plotWidth = 900;
 constexpr int plotHeight = 620;
-constexpr int marginLeft = 90;
+constexpr int marginLeft = 104;
 constexpr int marginRight = 24;
 constexpr int waveTop = 56;
 constexpr int waveHeight = 220;
@@ -57,7 +57,7 @@ void drawTimeAxis(Raster& r, const Panel& p, double seconds, bool labelled) {
         r.text(x - Raster::textWidth(label, textScale) / 2, p.bottom() + 8, label, black, textScale);
     }
     if (labelled) {
-        std::string name = "time (s)";
+        std::string name = "time (seconds)";
         r.text(p.left + (p.width - Raster::textWidth(name, textScale)) / 2, p.bottom() + 30, name,
                black, textScale);
     }
@@ -71,15 +71,19 @@ void drawFrame(Raster& r, const Panel& p) {
 }
 
 void drawYLabel(Raster& r, const Panel& p, const std::string& name) {
-    r.textUp(8, p.top + (p.height - Raster::textWidth(name, textScale)) / 2, name, black, textScale);
+    r.textUp(6, p.top + (p.height - Raster::textWidth(name, textScale)) / 2, name, black, textScale);
 }
 
 void drawWaveform(Raster& r, const Panel& p, const std::vector<float>& s, int channels,
                   int64_t frames) {
+    // The scale follows the reverberation: the direct impulse at frame 0 would flatten it, so
+    // that one frame may run off the panel (it is clipped to the edge).
     float peak = 1e-6f;
-    for (float v : s) peak = std::max(peak, std::fabs(v));
+    for (size_t i = static_cast<size_t>(channels); i < s.size(); ++i)
+        peak = std::max(peak, std::fabs(s[i]));
     auto yOf = [&](double v) {
-        return p.top + static_cast<int>(std::lround((1.0 - v / peak) * 0.5 * p.height));
+        double y = std::clamp((1.0 - v / peak) * 0.5, 0.0, 1.0);
+        return p.top + static_cast<int>(std::lround(y * p.height));
     };
     r.line(p.left, yOf(0.0), p.right(), yOf(0.0), grid);
     for (int c = channels - 1; c >= 0; --c) {

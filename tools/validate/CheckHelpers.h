@@ -16,6 +16,7 @@ constexpr int32_t programName = 5;
 constexpr int32_t parameterUnit = 6;
 constexpr int32_t parameterText = 7;
 constexpr int32_t parameterName = 8;
+constexpr int32_t activation = 12;
 constexpr int32_t editorOpen = 14;
 constexpr int32_t identify = 22;
 constexpr int32_t saveChunk = 23;
