@@ -1,0 +1,4 @@
+#include "ReverbContract.h"
+
+using ReverbImplementations = ::testing::Types<EngineAdapter, ReferenceAdapter>;
+INSTANTIATE_TYPED_TEST_SUITE_P(All, ReverbContract, ReverbImplementations);
