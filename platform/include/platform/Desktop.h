@@ -1,0 +1,110 @@
+// The desktop: the screen the layer's windows live on, its clock, its input devices, a
+// drag-and-drop driver and window capture. Only hosts and tests use these calls; the
+// plug-in sees the desktop through the ordinary window calls alone.
+//
+// Desktop state (windows, the queue's paint messages, focus) belongs to the thread that
+// created the windows: make these calls on that thread unless one says otherwise. The
+// clock and the input devices may be read from any thread.
+#pragma once
+
+#include "platform/Ole.h"
+#include "platform/User.h"
+
+// ---- Screen and host windows ------------------------------------------------------------
+// User-interface thread.
+PLATFORM_API void DesktopSetScreenSize(LONG width, LONG height);
+// User-interface thread. A visible top-level window whose client area is width x height at
+// screen (x, y), what a host hands a plug-in as its parent window. White background,
+// default processing; NULL for a negative size.
+PLATFORM_API HWND DesktopCreateHostWindow(int x, int y, int width, int height, LPCSTR title);
+// User-interface thread. The deepest visible window at the screen point, or NULL.
+PLATFORM_API HWND DesktopWindowFromPoint(LONG x, LONG y);
+// User-interface thread. Destroys every window (with their messages), empties the queues
+// and resets the clock and the devices: a fresh desktop for the next test.
+PLATFORM_API void DesktopReset(void);
+
+// ---- Clock -------------------------------------------------------------------------------
+#define DESKTOP_CLOCK_REAL 0
+#define DESKTOP_CLOCK_VIRTUAL 1
+// Any thread. The real clock follows the system's monotonic time (the default); the
+// virtual clock starts at startTick and moves only through Sleep and DesktopAdvanceClock.
+// Changing the mode drops scheduled input.
+PLATFORM_API void DesktopSetClockMode(int mode, DWORD startTick);
+PLATFORM_API int DesktopClockMode(void);
+// Any thread. Virtual clock: moves it on, firing scheduled input on the way.
+PLATFORM_API void DesktopAdvanceClock(DWORD milliseconds);
+
+// ---- Input ---------------------------------------------------------------------------------
+// Any thread. Immediate changes of the devices, without messages.
+PLATFORM_API void DesktopSetCursorPos(LONG x, LONG y);
+PLATFORM_API void DesktopSetKeyState(int virtualKey, BOOL down);
+// Any thread. Input placed on the clock's timeline, afterMs from now. A mouse button
+// (VK_LBUTTON, VK_RBUTTON, VK_MBUTTON) that fires also posts its button message to the
+// window under the cursor when the user-interface thread next looks at its queue.
+PLATFORM_API void DesktopScheduleCursorMove(DWORD afterMs, LONG x, LONG y);
+PLATFORM_API void DesktopScheduleKey(DWORD afterMs, int virtualKey, BOOL down);
+// Any thread. Scheduled events not yet fired.
+PLATFORM_API DWORD DesktopPendingInputCount(void);
+// User-interface thread. Presses or releases a mouse button now, at the cursor: the device
+// changes and the button message is posted to the window under the cursor (returned).
+PLATFORM_API HWND DesktopPressButton(int button);
+PLATFORM_API HWND DesktopReleaseButton(int button);
+// User-interface thread. Moves the cursor to (x, y) and posts a press and a release there;
+// the window hit, or NULL.
+PLATFORM_API HWND DesktopClick(LONG x, LONG y, int button);
+// User-interface thread. Posts WM_MOUSEWHEEL (delta as the message carries it, WHEEL_DELTA
+// per notch) to the focus
+// window, or the window under the cursor when none has the focus; the window, or NULL.
+PLATFORM_API HWND DesktopWheel(int delta);
+// Any thread. The cursor last set with SetCursor.
+PLATFORM_API HCURSOR DesktopCurrentCursor(void);
+
+// ---- Messages -------------------------------------------------------------------------------
+// User-interface thread. Dispatches every pending message, paints included, until none is
+// left (at most a safety limit of rounds); answers how many were dispatched.
+PLATFORM_API int DesktopPumpMessages(void);
+
+// ---- OLE ------------------------------------------------------------------------------------
+// User-interface thread. How often OLE is initialised on this thread.
+PLATFORM_API LONG DesktopOleInitializeCount(void);
+// User-interface thread. The drop target registered for exactly this window (no reference
+// added), or NULL.
+PLATFORM_API IDropTarget* DesktopDropTargetOf(HWND hwnd);
+
+// ---- Drag and drop --------------------------------------------------------------------------
+// Any thread. Ready-made dragged data with one reference: text (CF_TEXT) when text is not
+// NULL, a file list (CF_HDROP) when files is not NULL (fileCount names, file-system UTF-8,
+// stored as ANSI or, with wideNames, as 16-bit units). Both NULL: data in no format.
+PLATFORM_API IDataObject* DesktopCreateDataObject(LPCSTR text, const LPCSTR* files, int fileCount,
+                                                  BOOL wideNames);
+
+struct DesktopDragResult {
+    HWND target;         // window whose drop target took the last point, or NULL
+    DWORD enterEffect;   // what DragEnter answered (DROPEFFECT_NONE without a target)
+    DWORD lastEffect;    // what the last DragEnter or DragOver answered
+    DWORD dropEffect;    // what Drop answered; DROPEFFECT_NONE when nothing was dropped
+    BOOL dropped;        // Drop was called
+    int enterCalls, overCalls, leaveCalls, dropCalls;
+};
+
+// User-interface thread. Drags data along the screen points as OLE would: the cursor moves
+// to each point; the window under it, or its nearest ancestor with a registered target,
+// gets DragEnter on arrival, DragOver while the cursor stays over it and DragLeave when it
+// leaves; at the last point the target gets Drop when drop is TRUE, else DragLeave. Effects
+// offered are `allowed`; keyState goes with every call. As OLE does, a target whose last
+// answer was DROPEFFECT_NONE gets DragLeave instead of Drop. The buttons and keys of
+// keyState are held down on the desktop during the drag. E_INVALIDARG for no points or no
+// result record.
+PLATFORM_API HRESULT DesktopDragAndDrop(IDataObject* data, const POINT* path, int points,
+                                        DWORD keyState, DWORD allowed, BOOL drop,
+                                        DesktopDragResult* result);
+
+// ---- Capture --------------------------------------------------------------------------------
+// User-interface thread. The window's rectangle as it shows in its top-level surface
+// (children composed), as RGBA bytes, rows top first. rgba NULL asks for the size: width,
+// height and the bytes needed (returned). 0 for a dead or hidden window or a buffer too
+// small; otherwise the bytes written.
+PLATFORM_API size_t DesktopCaptureWindow(HWND hwnd, BYTE* rgba, size_t capacity, LONG* width,
+                                         LONG* height);
+// User-interface thread. The same capture written as a PNG file; FALSE on failure.
+PLATFORM_API BOOL DesktopSaveWindowPng(HWND hwnd, LPCSTR path);

@@ -1,0 +1,44 @@
+// The posted messages of every thread, and which thread owns each window so that a post
+// from any thread lands in the right queue.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/User.h"
+
+class MessageQueue {
+public:
+    // Any thread for all below; one internal lock.
+    static MessageQueue& instance();
+
+    void addWindow(HWND hwnd, std::thread::id owner);
+    // Forgets the window and drops the messages still queued for it.
+    void removeWindow(HWND hwnd);
+    // False for a window that is not known.
+    bool ownerOf(HWND hwnd, std::thread::id* owner) const;
+
+    void post(std::thread::id thread, const MSG& msg);
+    // The first message of the thread's queue that passes the filters; removed when asked.
+    // filterWindow NULL takes any; (HWND)-1 takes only messages without a window.
+    bool take(std::thread::id thread, HWND filterWindow, UINT filterMin, UINT filterMax,
+              bool remove, MSG* out);
+    // Waits at most `milliseconds` for a post to the thread.
+    void waitForPost(std::thread::id thread, int milliseconds);
+    void clear();
+
+    static bool inRange(UINT message, UINT filterMin, UINT filterMax)
+    {
+        return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable posted_;
+    std::map<std::thread::id, std::deque<MSG>> queues_;
+    std::unordered_map<HWND, std::thread::id> owners_;
+};
