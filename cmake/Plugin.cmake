@@ -16,3 +16,8 @@ target_link_options(lirandomere PRIVATE
   -Wl,--version-script=${CMAKE_SOURCE_DIR}/host/exports.map
   -Wl,--no-undefined)
 set_target_properties(lirandomere PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/host/exports.map)
+# Bitmap resources: compiled into the module itself, so that their load-time registration runs
+# under this module's handle (see resources/).
+if(DEFINED LRM_RESOURCES_SOURCE)
+  target_sources(lirandomere PRIVATE ${LRM_RESOURCES_SOURCE})
+endif()

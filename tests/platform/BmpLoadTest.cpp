@@ -232,38 +232,44 @@ TEST(BmpLoad, CorruptedFilesNeverCrash)
     }
 }
 
-TEST(BitmapResources, LoadByNumberFromTheRegisteringModule)
+TEST(BitmapResources, ModuleHandles)
 {
     static const int anchor = 0;
     HINSTANCE self = PlatformModuleFromAddress(&anchor);
     ASSERT_NE(self, nullptr);
     EXPECT_EQ(PlatformModuleFromAddress(&anchor + 1), self);
     EXPECT_EQ(PlatformModuleFromAddress(nullptr), nullptr);
-    HINSTANCE platformModule = PlatformModuleFromAddress(reinterpret_cast<const void*>(&LoadBitmapA));
-    EXPECT_NE(platformModule, self) << "the platform library is a module of its own";
+    EXPECT_NE(PlatformModuleFromAddress(reinterpret_cast<const void*>(&LoadBitmapA)), self)
+        << "the platform library is a module of its own";
+}
+
+TEST(BitmapResources, LoadByNumberFromTheRegisteringModule)
+{
+    // Stand-in module handles, so that the program's own embedded resources stay untouched.
+    static const char moduleA = 0, moduleB = 0;
+    HINSTANCE a = reinterpret_cast<HINSTANCE>(const_cast<char*>(&moduleA));
+    HINSTANCE b = reinterpret_cast<HINSTANCE>(const_cast<char*>(&moduleB));
 
     const std::vector<uint8_t> f = makeBmp(24, 6, 3, false);
-    ASSERT_TRUE(PlatformRegisterBitmapResource(self, 107, f.data(), f.size()));
-    HBITMAP bm = LoadBitmapA(self, MAKEINTRESOURCEA(107));
+    ASSERT_TRUE(PlatformRegisterBitmapResource(a, 107, f.data(), f.size()));
+    HBITMAP bm = LoadBitmapA(a, MAKEINTRESOURCEA(107));
     expectTestImage(bm, 24, 6, 3);
-    DeleteObject(bm);
     // Each load gives a bitmap of its own.
-    HBITMAP a = LoadBitmapA(self, MAKEINTRESOURCEA(107));
-    HBITMAP b = LoadBitmapA(self, MAKEINTRESOURCEA(107));
-    EXPECT_NE(a, b);
-    DeleteObject(a);
-    DeleteObject(b);
+    HBITMAP again = LoadBitmapA(a, MAKEINTRESOURCEA(107));
+    EXPECT_NE(again, bm);
+    DeleteObject(bm);
+    DeleteObject(again);
 
-    EXPECT_EQ(LoadBitmapA(self, MAKEINTRESOURCEA(108)), nullptr);
-    EXPECT_EQ(LoadBitmapA(platformModule, MAKEINTRESOURCEA(107)), nullptr);
+    EXPECT_EQ(LoadBitmapA(a, MAKEINTRESOURCEA(108)), nullptr);
+    EXPECT_EQ(LoadBitmapA(b, MAKEINTRESOURCEA(107)), nullptr) << "resources belong to one module";
     EXPECT_EQ(LoadBitmapA(nullptr, MAKEINTRESOURCEA(107)), nullptr);
-    EXPECT_EQ(LoadBitmapA(self, "named"), nullptr);
+    EXPECT_EQ(LoadBitmapA(a, "named"), nullptr);
     const std::vector<uint8_t> junk(40, 7);
-    EXPECT_TRUE(PlatformRegisterBitmapResource(self, 109, junk.data(), junk.size()));
-    EXPECT_EQ(LoadBitmapA(self, MAKEINTRESOURCEA(109)), nullptr);
+    EXPECT_TRUE(PlatformRegisterBitmapResource(a, 109, junk.data(), junk.size()));
+    EXPECT_EQ(LoadBitmapA(a, MAKEINTRESOURCEA(109)), nullptr);
     EXPECT_FALSE(PlatformRegisterBitmapResource(nullptr, 1, f.data(), f.size()));
-    EXPECT_FALSE(PlatformRegisterBitmapResource(self, 1, nullptr, 5));
+    EXPECT_FALSE(PlatformRegisterBitmapResource(a, 1, nullptr, 5));
 
-    PlatformUnregisterModuleResources(self);
-    EXPECT_EQ(LoadBitmapA(self, MAKEINTRESOURCEA(107)), nullptr);
+    PlatformUnregisterModuleResources(a);
+    EXPECT_EQ(LoadBitmapA(a, MAKEINTRESOURCEA(107)), nullptr);
 }
