@@ -7,10 +7,11 @@ extern const HostCommand programsCommand;
 extern const HostCommand paramsCommand;
 extern const HostCommand irCommand;
 extern const HostCommand demoCommand;
+extern const HostCommand validateCommand;
 
 const std::vector<const HostCommand*>& hostCommands() {
     static const std::vector<const HostCommand*> commands = {
-        &renderCommand, &programsCommand, &paramsCommand, &irCommand, &demoCommand,
+        &renderCommand, &programsCommand, &paramsCommand, &irCommand, &demoCommand, &validateCommand,
     };
     return commands;
 }

@@ -24,6 +24,7 @@ const Container containers[] = {
     {"au", {"au", "snd", nullptr}, SF_FORMAT_AU, SF_FORMAT_PCM_16},
     {"caf", {"caf", nullptr, nullptr}, SF_FORMAT_CAF, SF_FORMAT_PCM_16},
     {"w64", {"w64", nullptr, nullptr}, SF_FORMAT_W64, SF_FORMAT_PCM_16},
+    {"mp3", {"mp3", nullptr, nullptr}, SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III},
 };
 
 std::string lower(std::string s) {
@@ -66,6 +67,16 @@ int encodingForBits(const std::string& bits, int major) {
     throw usageError("--bits must be 8, 16, 24, 32, float or double, not '" + bits + "'");
 }
 
+// Linear samples travel into any container that holds them; a lossy codec's encoding is
+// only kept within its own container.
+bool isPlainEncoding(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: case SF_FORMAT_PCM_16: case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32: case SF_FORMAT_FLOAT: case SF_FORMAT_DOUBLE: return true;
+    default: return false;
+    }
+}
+
 bool valid(int format, int channels) {
     SF_INFO info{};
     info.samplerate = 44100;
@@ -99,7 +110,9 @@ int chooseOutputFormat(int inputFormat, const std::string& outputPath,
         return format;
     }
     int format = major | (inputFormat & SF_FORMAT_SUBMASK);
-    if (valid(format, channels)) return format;
+    if ((major == (inputFormat & SF_FORMAT_TYPEMASK) || isPlainEncoding(inputFormat)) &&
+        valid(format, channels))
+        return format;
     // The input's encoding does not fit the new container: float input into FLAC, for example.
     int input = inputFormat & SF_FORMAT_SUBMASK;
     if (major == SF_FORMAT_FLAC && (input == SF_FORMAT_FLOAT || input == SF_FORMAT_DOUBLE ||

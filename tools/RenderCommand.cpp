@@ -24,8 +24,11 @@ int runRender(const CommandLine& line) {
     RenderSettings settings = readRenderSettings(line);
     bool dryRun = line.has("--dry-run");
     bool quiet = line.has("--quiet");
-    if (sameFile(inPath, outPath))
-        throw usageError("the output " + outPath + " is the input file; it is never overwritten");
+    for (const char* option : {"", "--save-program", "--save-bank"}) {
+        std::string target = *option ? line.value(option) : outPath;
+        if (!target.empty() && sameFile(inPath, target))
+            throw usageError("the output " + target + " is the input file; it is never overwritten");
+    }
 
     SoundFileReader reader(inPath);
     const int channels = reader.channels();
@@ -105,7 +108,7 @@ const HostCommand renderCommand{
     "  --mode replace|add     replace: dry and wet as the program mixes them (default);\n"
     "                         add: the effect adds onto silence, giving the reverb alone\n"
     "  --dry-run              the whole pipeline with the effect bypassed: a plain copy\n"
-    "  --format NAME          output container: wav, aiff, flac, ogg, au, caf, w64\n"
+    "  --format NAME          output container: wav, aiff, flac, ogg, mp3, au, caf, w64\n"
     "  --bits N               output samples: 8, 16, 24, 32, float or double\n"
     "  --quiet, -q            no progress bar and no summary\n",
     renderOptions(),

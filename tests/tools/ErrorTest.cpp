@@ -72,6 +72,7 @@ TEST_F(ErrorTest, EachProblemHasItsCodeAndMessage) {
         {{"programs", "--plugin", "@/text.wav"}, 2, "cannot load plug-in @/text.wav"},
         {{"render", "@/in.wav", "@/in.wav"}, 1, "the output @/in.wav is the input file"},
         {{"render", "@/in.wav", "@/sub/../in.wav"}, 1, "is the input file"},
+        {{"render", "--save-bank", "@/in.wav", "@/in.wav", "@/o.wav"}, 1, "the output @/in.wav is the input file"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args;

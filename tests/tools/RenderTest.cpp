@@ -93,6 +93,7 @@ TEST_F(RenderTest, FormatAndBitsOptionsOverrideTheInput) {
         {{"--bits", "24"}, "y.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
         {{"--bits", "float"}, "z.wav", wavFloat},
         {{"--format", "flac", "--bits", "8"}, "z.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_S8},
+        {{}, "x.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
@@ -127,25 +128,32 @@ TEST_F(RenderTest, OutputIsBitIdenticalWhateverTheBlockSize) {
 }
 
 // Mono runs one channel of the effect: the same chain as the left channel of a stereo run
-// whose right input is silent (program 0 has no cross-feed and no gate).
-TEST_F(RenderTest, MonoInputRunsTheEffectsFirstChannel) {
+// whose right input is silent (program 0 has no gate), and with no other input to feed
+// across, Stereo mix changes nothing, while in stereo it changes the level into the tank.
+TEST_F(RenderTest, MonoInputRunsTheEffectWithOneInput) {
     Sound mono = testSignal(1, rate, 0.3, 31, wavFloat);
     Sound stereo{wavFloat, 2, rate, std::vector<float>(mono.samples.size() * 2, 0.0f)};
     for (size_t i = 0; i < mono.samples.size(); ++i) stereo.samples[2 * i] = mono.samples[i];
     writeSound(path("mono.wav"), mono);
     writeSound(path("stereo.wav"), stereo);
-    ASSERT_EQ(runHost({"render", "-q", "--tail", "0.5", path("mono.wav"), path("m.wav")}).exitCode, 0);
-    ASSERT_EQ(runHost({"render", "-q", "--tail", "0.5", path("stereo.wav"), path("s.wav")}).exitCode, 0);
-    Sound m = readSound(path("m.wav")), s = readSound(path("s.wav"));
+    auto render = [&](const char* in, const char* mix, const char* out) {
+        HostResult r = runHost({"render", "-q", "--tail", "0.5", "--set", std::string("Stereo mix=") + mix,
+                                path(in), path(out)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return readSound(path(out));
+    };
+    Sound m = render("mono.wav", "0", "m.wav"), s = render("stereo.wav", "0", "s.wav");
     ASSERT_EQ(m.channels, 1);
     ASSERT_EQ(m.frames(), s.frames());
-    bool same = true, reverberates = false;
+    bool sameAsLeft = true, reverberates = false;
     for (int64_t i = 0; i < m.frames(); ++i) {
-        same = same && m.samples[static_cast<size_t>(i)] == s.samples[static_cast<size_t>(2 * i)];
+        sameAsLeft = sameAsLeft && m.samples[static_cast<size_t>(i)] == s.samples[static_cast<size_t>(2 * i)];
         if (i >= mono.frames() && m.samples[static_cast<size_t>(i)] != 0.0f) reverberates = true;
     }
-    EXPECT_TRUE(same);
+    EXPECT_TRUE(sameAsLeft);
     EXPECT_TRUE(reverberates) << "the tail after the input is silent";
+    EXPECT_EQ(render("mono.wav", "1", "m1.wav").samples, m.samples);
+    EXPECT_NE(render("stereo.wav", "1", "s1.wav").samples, s.samples);
 }
 
 // Replace mixes dry and wet; add puts only the wet part onto silence. So all-wet renders
