@@ -74,6 +74,9 @@ TEST_F(RenderTest, ProcessedOutputKeepsFormatAndAddsTheTail) {
         std::string out = path(std::string("out-") + c.file);
         HostResult r = runHost({"render", "--tail", "0.25", path(c.file), out});
         ASSERT_EQ(r.exitCode, 0) << r.err;
+        // stderr is not a terminal here: a one-line summary and no progress bar.
+        EXPECT_EQ(r.err, out + ": " + std::to_string(readSound(out).frames()) + " frames at 44100 Hz, " +
+                             std::to_string(c.channels) + (c.channels == 1 ? " channel\n" : " channels\n"));
         Sound got = readSound(out);
         EXPECT_EQ(got.format, c.format);
         EXPECT_EQ(got.channels, c.channels);
