@@ -109,6 +109,17 @@ TEST_F(EffectObject, ProgramNameAtBounds) {
     }
 }
 
+TEST_F(EffectObject, NullTextPointersAreRefused) {
+    for (int32_t opcode : {opRenameProgram, opProgramName, opParameterName, opParameterText,
+                           opParameterUnit}) {
+        EXPECT_EQ(host.dispatch(opcode, 0, 0, nullptr), 0) << opcode;
+    }
+    EXPECT_EQ(host.dispatch(opProgramNameAt, 0, 0, nullptr), 0);
+    EXPECT_EQ(host.dispatch(opEffectName, 0, 0, nullptr), 0);
+    EXPECT_NE(host.dispatch(opCapability, 0, 0, nullptr), 1);
+    EXPECT_EQ(programName(), "Standard");
+}
+
 // ---- switching on and processing ----
 
 class EffectProcessing : public EffectFixture {
@@ -212,6 +223,32 @@ TEST_F(EffectProcessing, AddingLeavesTheDryOutReplacingPutsItIn) {
     host.processReplace(inputs, outputs, n);
     for (int32_t j = 0; j < n; ++j) ASSERT_EQ(out0[j], in[j]) << j;
     for (int32_t j = 0; j < n; ++j) ASSERT_EQ(out1[j], in[j]) << j;
+}
+
+TEST_F(EffectProcessing, WildSampleRatesStillGiveFiniteSound) {
+    for (float rate : {0.0f, -44100.0f, std::nanf(""), INFINITY, 1e9f, 1.0f}) {
+        SCOPED_TRACE(rate);
+        host.dispatch(opSampleRate, 0, 0, nullptr, rate);
+        deactivate();
+        activate();
+        std::vector<float> in(256, 0.5f), out0(256), out1(256);
+        float* inputs[2] = {in.data(), in.data()};
+        float* outputs[2] = {out0.data(), out1.data()};
+        host.processReplace(inputs, outputs, 256);
+        for (float s : out0) ASSERT_TRUE(std::isfinite(s));
+    }
+}
+
+TEST_F(EffectProcessing, MalformedBlocksAreIgnored) {
+    activate();
+    std::vector<float> in(64, 1.0f), out0(64, 3.0f), out1(64, 3.0f);
+    float* inputs[2] = {in.data(), in.data()};
+    float* outputs[2] = {out0.data(), out1.data()};
+    host.processReplace(nullptr, outputs, 64);
+    host.processAdd(inputs, nullptr, 64);
+    host.processReplace(inputs, outputs, -64);
+    host.processReplace(inputs, outputs, 0);
+    for (float s : out0) ASSERT_EQ(s, 3.0f);
 }
 
 TEST_F(EffectProcessing, NothingHappensBeforeTheFirstActivation) {
