@@ -28,7 +28,8 @@ uint8_t lowByteOfOpt(float opt) {
 
 int32_t ExtendedEffect::dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer,
                                  float opt) {
-    // Operations that write or read a text are not called with a null pointer.
+    // Operations that write or read a text are not called with a null pointer; only the
+    // capability query gets it, as a question it can answer.
     char* text = static_cast<char*>(pointer);
     switch (opcode) {
     case 25: return handleOpcode25(pointer);
@@ -59,7 +60,7 @@ int32_t ExtendedEffect::dispatch(int32_t opcode, int32_t index, int32_t value, v
     case opProductName: return text == nullptr ? 0 : truth(productName(text));
     case 49: return handleOpcode49();
     case 50: return handleOpcode50(index, value, pointer, opt);
-    case opCapability: return text == nullptr ? 0 : capability(text);
+    case opCapability: return capability(text);
     case 52: return handleOpcode52();
     case 53: return handleOpcode53();
     case 54: return handleOpcode54();

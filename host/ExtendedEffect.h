@@ -120,7 +120,8 @@ public:
     // [ui, no lock]
     virtual int32_t handleOpcode49();
     virtual int32_t handleOpcode50(int32_t index, int32_t value, void* pointer, float opt);
-    // [ui, no lock] 1 for a capability the effect has, -1 for one it lacks, 0 for unknown.
+    // [ui, no lock] 1 for a capability the effect has, -1 for one it lacks, 0 for unknown;
+    // word may be null (the host sent no text).
     virtual int32_t capability(const char* word);
     // [ui, no lock]
     virtual int32_t handleOpcode54();

@@ -74,8 +74,8 @@ public:
         return 12;
     }
     int32_t capability(const char* word) override {
-        note(std::string("capability ") + word);
-        return std::strcmp(word, "2in2out") == 0 ? 1 : -1;
+        note(std::string("capability ") + (word == nullptr ? "null" : word));
+        return word != nullptr && std::strcmp(word, "2in2out") == 0 ? 1 : -1;
     }
     bool handleOpcode57() override {
         note("57");
@@ -128,7 +128,7 @@ TEST(ExtendedDispatch, HandlersReceiveTheirArguments) {
         {45, 0, 0, false, 0.0f, "", 0},
         {50, 3, 4, true, 1.5f, "50 3 4 p 1.500000", 12},
         {51, 0, 0, true, 0.0f, "capability 2in2out", 1},
-        {51, 0, 0, false, 0.0f, "", 0},
+        {51, 0, 0, false, 0.0f, "capability null", -1},
         {57, 0, 0, false, 0.0f, "57", 0},  // the answer inverts the handler's truth
         {65, 8, 0, false, 0.0f, "65 8", 1},
         {43, 0, 512, false, 48000.0f, "", 1},
