@@ -20,4 +20,5 @@ set_target_properties(lirandomere PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/ho
 # under this module's handle (see resources/).
 if(DEFINED LRM_RESOURCES_SOURCE)
   target_sources(lirandomere PRIVATE ${LRM_RESOURCES_SOURCE})
+  add_dependencies(lirandomere lrm_embedded_resources)
 endif()
