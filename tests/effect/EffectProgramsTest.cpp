@@ -91,9 +91,13 @@ TEST_F(EffectObject, RenameReachesTheWorkingRecordAtOnce) {
 
 TEST_F(EffectObject, LongNamesKeepTheirFirst31Characters) {
     const std::string longName(40, 'x');
+    const std::vector<uint8_t> before = saveChunk(true);
     rename(longName);
     EXPECT_EQ(programName(), longName.substr(0, 31));
     EXPECT_EQ(programNameAt(0), longName.substr(0, 31));
+    // Nothing beyond the name field was written.
+    const std::vector<uint8_t> after = saveChunk(true);
+    EXPECT_TRUE(std::equal(after.begin() + 36, after.end(), before.begin() + 36));
     rename("");
     EXPECT_EQ(programName(), "");
 }
