@@ -45,7 +45,11 @@ const Case cases[] = {
     // Integer parts that fit the range test but not the 8 characters would lose their
     // leading digits; they read as too large instead.
     {Format::number, 12345678, " Huge!  "},
+    {Format::number, 10000000, " Huge!  "},
     {Format::number, -1234567, " Huge!  "},
+    {Format::number, -1000000, " Huge!  "},
+    {Format::number, 1000000, "1000000."},
+    {Format::number, -100000, "-100000."},
     {Format::number, infinity, " Huge!  "},
     {Format::number, -infinity, " Huge!  "},
     {Format::number, notANumber, " Huge!  "},
