@@ -1,0 +1,74 @@
+// Runs the engine alone for instruction counting under callgrind: warms the tank up with noise,
+// then processes the measured frames with collection switched on around that loop only.
+// Usage: lrm-count-driver plain|filters+gate [FRAMES [WARM-UP FRAMES]]
+// Run it as: valgrind --tool=callgrind --collect-atstart=no lrm-count-driver plain
+#include "bench/BenchProgram.h"
+#include "bench/EngineSetup.h"
+#include "bench/NoiseBuffer.h"
+
+#include "engine/ReverbEngine.h"
+
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float sampleRate = 44100.0f;
+constexpr int32_t blockFrames = 512;
+constexpr int32_t channels = 2;
+constexpr long defaultFrames = 88200;
+constexpr long defaultWarmUpFrames = 88200;
+constexpr long largestFrames = 1L << 30;
+
+bool parseFrames(const char* text, long& frames) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < 0 || v > largestFrames) return false;
+    frames = v;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const BenchProgram* program = nullptr;
+    if (argc >= 2)
+        for (const BenchProgram& p : benchsetting::programs)
+            if (std::strcmp(argv[1], p.label) == 0) program = &p;
+    long frames = defaultFrames;
+    long warmUp = defaultWarmUpFrames;
+    if (program == nullptr || argc > 4 || (argc >= 3 && !parseFrames(argv[2], frames)) ||
+        (argc == 4 && !parseFrames(argv[3], warmUp))) {
+        std::fprintf(stderr, "usage: %s plain|filters+gate [FRAMES [WARM-UP FRAMES]]\n", argv[0]);
+        return 2;
+    }
+
+    auto engine = std::make_unique<ReverbEngine>();
+    startEngine(*engine, benchRecord(*program), sampleRate, channels);
+    NoiseBuffer noise(channels, benchsetting::noiseFrames, benchsetting::noisePeak,
+                      benchsetting::noiseSeed);
+    std::vector<float> left(blockFrames), right(blockFrames);
+    float* outputs[channels] = {left.data(), right.data()};
+
+    for (long done = 0; done < warmUp; done += blockFrames)
+        engine->processBlock(noise.next(blockFrames), outputs, blockFrames, true, channels);
+
+    // Whole blocks only, so every counted frame went through the same path.
+    const long blocks = (frames + blockFrames - 1) / blockFrames;
+    CALLGRIND_TOGGLE_COLLECT;
+    for (long b = 0; b < blocks; ++b)
+        engine->processBlock(noise.next(blockFrames), outputs, blockFrames, true, channels);
+    CALLGRIND_TOGGLE_COLLECT;
+
+    // The checksum keeps the work observable; the frame count is what the script divides by.
+    double sum = 0.0;
+    for (float v : left) sum += v;
+    std::printf("program=%s frames=%ld checksum=%.6g\n", program->label, blocks * blockFrames, sum);
+    return 0;
+}

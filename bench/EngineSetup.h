@@ -1,0 +1,21 @@
+// Puts an engine into the state the effect leaves it in after switching on with a program.
+#pragma once
+
+#include "bench/BenchProgram.h"
+
+#include <cstdint>
+
+class ReverbEngine;
+struct ProgramRecord;
+
+// [bench thread] The record a host would have made of program (a) or (b).
+ProgramRecord benchRecord(const BenchProgram& program);
+
+// [bench thread] Loads record, then the switch-on sequence: channel count, prepare for the
+// rate, recalculate, clear.
+void startEngine(ReverbEngine& engine, const ProgramRecord& record, float sampleRate,
+                 int32_t channels);
+
+// [bench thread] Bytes of delay memory the engine holds: every comb, all-pass and pre-delay
+// line of both channels, counted by what each line has allocated.
+int64_t delayMemoryBytes(const ReverbEngine& engine);

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Every performance measurement in one command: builds the Release bench build, runs the
+# plug-in and engine benchmarks, the instruction counts and the comparison with sox, and
+# prints the summary as markdown (also kept in <build>/bench-results/summary.md).
+# Progress and the benchmarks' own output go to standard error, the summary to standard output.
+# Usage: bench/run.sh
+#   LRM_BENCH_BUILD  build folder (default build-bench/, configured as Release)
+#   REPETITIONS      repetitions of each benchmark, the median is shown (default 3)
+#   ROUNDS           alternating rounds of the sox comparison (default 5)
+set -euo pipefail
+here=$(dirname "$0")
+source "$here/common.sh"
+repetitions=${REPETITIONS:-3}
+results=$bench_build/bench-results
+mkdir -p "$results"
+
+echo "== building (Release) in $bench_build" >&2
+bench_make lirandomere lirandomere-host lrm-bench-plugin lrm-bench-engine lrm-count-driver
+
+repeat=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true)
+echo "== plug-in benchmarks" >&2
+"$bench_build/lrm-bench-plugin" "${repeat[@]}" --markdown="$results/plugin.md" >&2
+for group in engine tail memory; do
+  echo "== $group benchmarks" >&2
+  "$bench_build/lrm-bench-engine" "${repeat[@]}" --benchmark_filter="^$group/" \
+    --markdown="$results/$group.md" >&2
+done
+echo "== instruction counts (callgrind)" >&2
+"$here/instructions.sh" >"$results/instructions.md"
+echo "== comparison with sox" >&2
+"$here/compare-sox.sh" >"$results/sox.md"
+
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+compiler=$(c++ --version | head -n 1)
+commit=$(git -C "$bench_root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+{
+  echo "Measured $(date -u +%Y-%m-%d) on ${cpu:-an unknown CPU} ($(nproc) cores), $compiler, Release,"
+  echo "commit $commit. Input: white noise, peak 0.5. (a) = program \"Standard\" (filters and gate"
+  echo "off); (b) = \"Standard\" with HPF 0.26 (~100 Hz), LPF 0.87 (~10 kHz) and Gate 1 written as"
+  echo "parameters. ns_per_frame counts one frame of all channels; x_realtime is seconds of audio"
+  echo "per second of processing. Times are the median of $repetitions repetitions."
+  echo
+  echo "### The plug-in through processReplace (block and rate as named)"
+  echo
+  cat "$results/plugin.md"
+  echo "### The engine's processBlock alone"
+  echo
+  cat "$results/engine.md"
+  echo "### Instructions per stereo frame (callgrind; repeatable)"
+  echo
+  cat "$results/instructions.md"
+  echo
+  echo "### A tail decaying into silence against noise (0-20 s and 20-60 s after the noise)"
+  echo
+  cat "$results/tail.md"
+  echo "### Delay memory per instance (stereo; bytes of every comb, all-pass and pre-delay line)"
+  echo
+  cat "$results/memory.md"
+  echo "### Against sox (whole files through each tool's command line)"
+  echo
+  cat "$results/sox.md"
+} | tee "$results/summary.md"
