@@ -6,7 +6,7 @@
 #include "GdiRegistry.h"
 #include "PaintDC.h"
 #include "PermanentBrush.h"
-#include "WindowTarget.h"
+#include "platform/User.h"
 
 namespace {
 
@@ -52,10 +52,8 @@ HDC GetDC(HWND hwnd)
     Lock lock(GdiRegistry::lock());
     if (!hwnd)
         return newContext(DeviceContext::Type::screen, nullptr, nullptr);
-    Surface* s = nullptr;
-    POINT origin;
-    RECT clip;
-    if (!platformWindowTarget(hwnd, &s, &origin, &clip))
+    // A hidden window still gets a context; its drawing lands nowhere until it shows.
+    if (!IsWindow(hwnd))
         return nullptr;
     return newContext(DeviceContext::Type::window, hwnd, nullptr);
 }
@@ -63,10 +61,7 @@ HDC GetDC(HWND hwnd)
 HDC platformCreatePaintDC(HWND hwnd, const RECT* clipInClient)
 {
     Lock lock(GdiRegistry::lock());
-    Surface* s = nullptr;
-    POINT origin;
-    RECT clip;
-    if (!hwnd || !platformWindowTarget(hwnd, &s, &origin, &clip))
+    if (!hwnd || !IsWindow(hwnd))
         return nullptr;
     return newContext(DeviceContext::Type::window, hwnd, clipInClient);
 }
