@@ -5,7 +5,9 @@
 #include <dlfcn.h>
 
 PluginModule::PluginModule(const std::string& path) : path_(path) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A bare file name is meant in the current folder, not on the library search path.
+    const std::string where = path.find('/') == std::string::npos ? "./" + path : path;
+    handle_ = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char* why = dlerror();
         throw CheckFailure("cannot open " + path + ": " + (why ? why : "unknown error"));

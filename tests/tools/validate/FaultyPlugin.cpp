@@ -1,0 +1,69 @@
+// A deliberately broken plug-in, for showing that the validator catches what it claims to.
+// Built twice: with FAULT_NAN its processing answers NaN, with FAULT_ALLOCATION it allocates
+// in every block. Everything else is the least a plug-in must do.
+#include "host/PluginDescriptor.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+PluginDescriptor descriptor;
+float parameterStore = 0.0f;
+
+int32_t dispatch(PluginDescriptor*, int32_t opcode, int32_t, int32_t, void* pointer, float) {
+    constexpr int32_t identify = 22;
+    constexpr int32_t parameterName = 8;
+    if (opcode == identify) return codeIdentify;
+    if (opcode == parameterName && pointer != nullptr) std::strcpy(static_cast<char*>(pointer), "Level");
+    return 0;
+}
+
+void process(PluginDescriptor*, float** inputs, float** outputs, int32_t frames, bool replacing) {
+#ifdef FAULT_ALLOCATION
+    float* volatile scratch = new float[static_cast<size_t>(frames > 0 ? frames : 1)];
+    delete[] scratch;
+#endif
+    for (int c = 0; c < 2; ++c)
+        for (int32_t f = 0; f < frames; ++f) {
+#ifdef FAULT_NAN
+            float wet = f == frames / 2 ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
+#else
+            float wet = 0.0f;
+#endif
+            outputs[c][f] = (replacing ? inputs[c][f] : outputs[c][f]) + wet;
+        }
+}
+
+void processAdd(PluginDescriptor* d, float** in, float** out, int32_t frames) { process(d, in, out, frames, false); }
+void processReplace(PluginDescriptor* d, float** in, float** out, int32_t frames) { process(d, in, out, frames, true); }
+void changeParameter(PluginDescriptor*, int32_t index, float value) {
+    if (index == 0) parameterStore = value;
+}
+float parameterValue(PluginDescriptor*, int32_t index) { return index == 0 ? parameterStore : 0.0f; }
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) PluginDescriptor* faultyMain(HostCallback)
+    __asm__("main");
+
+extern "C" PluginDescriptor* faultyMain(HostCallback) {
+    // One shared record is enough for a plug-in that is never opened twice at once in the
+    // checks these tests run.
+    std::memset(&descriptor, 0, sizeof descriptor);
+    descriptor.signature = codeSignature;
+    descriptor.dispatchEntry = dispatch;
+    descriptor.processAddEntry = processAdd;
+    descriptor.processReplaceEntry = processReplace;
+    descriptor.changeParameterEntry = changeParameter;
+    descriptor.parameterValueEntry = parameterValue;
+    descriptor.programCount = 0;
+    descriptor.parameterCount = 1;
+    descriptor.inputCount = 2;
+    descriptor.outputCount = 2;
+    descriptor.propertyFlags = flagReplace;
+    descriptor.effectId = codeNoEffect;
+    descriptor.effectVersion = 1;
+    return &descriptor;
+}

@@ -1,0 +1,73 @@
+// The validate command run as a user runs it: the built plug-in passes the quick run, and
+// deliberately broken plug-ins fail the check meant to catch them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct ValidatorRun {
+    int exitCode = -1;
+    std::string out;
+};
+
+ValidatorRun validate(const std::string& arguments) {
+    std::string command = std::string(HOST_PROGRAM) + " validate " + arguments + " 2>&1";
+    ValidatorRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+TEST(Validate, BuiltPluginPassesTheQuickRun) {
+    ValidatorRun run = validate(std::string("--quick --seed 11 ") + PLUGIN_PATH);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("PASS dispatcher"), std::string::npos) << run.out;
+}
+
+TEST(Validate, TheSameSeedGivesTheSameRun) {
+    // Times differ from run to run; everything else must not.
+    auto withoutTimes = [](const std::string& s) {
+        return std::regex_replace(s, std::regex(", [0-9.]+ s\\)"), ")");
+    };
+    std::string arguments = std::string("--quick --seed 5 --only processing ") + PLUGIN_PATH;
+    ValidatorRun first = validate(arguments);
+    ValidatorRun second = validate(arguments);
+    EXPECT_EQ(withoutTimes(first.out), withoutTimes(second.out));
+    EXPECT_NE(first.out.find("seed 5"), std::string::npos) << first.out;
+}
+
+struct Fault {
+    const char* label;
+    const char* plugin;
+    const char* check;
+};
+
+class BrokenPlugin : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(BrokenPlugin, FailsTheCheckThatLooksForItsFault) {
+    const Fault& f = GetParam();
+    ValidatorRun run = validate(std::string("--quick --seed 3 --only ") + f.check + " " + f.plugin);
+    EXPECT_NE(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find(std::string("FAIL ") + f.check + ":"), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BrokenPlugin,
+                         ::testing::Values(Fault{"NaNOutput", NAN_PLUGIN_PATH, "processing"},
+                                           Fault{"NaNAfterBadInput", NAN_PLUGIN_PATH, "bad-input"},
+                                           Fault{"AllocationInProcess", ALLOCATING_PLUGIN_PATH,
+                                                 "realtime"}),
+                         [](const ::testing::TestParamInfo<Fault>& info) {
+                             return std::string(info.param.label);
+                         });
+
+} // namespace
