@@ -22,12 +22,16 @@ static int32_t entryDispatch(PluginDescriptor* descriptor, int32_t opcode, int32
                              int32_t value, void* pointer, float opt) {
     EffectBase* effect = effectFromDescriptor(descriptor);
     if (effect == nullptr) return 0;
-    try {
-        if (opcode == opClose) {
+    if (opcode == opClose) {
+        // The host lets go of the effect whatever its close hook does.
+        try {
             effect->dispatch(opcode, index, value, pointer, opt);
-            delete effect;
-            return 1;
+        } catch (...) {
         }
+        delete effect;
+        return 1;
+    }
+    try {
         return effect->dispatch(opcode, index, value, pointer, opt);
     } catch (...) {
         return 0;

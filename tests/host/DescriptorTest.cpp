@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,32 @@ TEST(Descriptor, CloseRunsTheCloseHookBeforeDestruction) {
     PluginDescriptor* d = effect->pluginDescriptor();
     EXPECT_EQ(d->dispatchEntry(d, opClose, 0, 0, nullptr, 0.0f), 1);
     EXPECT_EQ(log, (std::vector<std::string>{"onClose", "destroyed"}));
+    EXPECT_EQ(destroyed, 1);
+}
+
+// The host is plain C: an exception must end at the entry, as the entry's null answer.
+TEST(Descriptor, NoExceptionLeavesAnEntry) {
+    struct ThrowingEffect : BareBaseEffect {
+        explicit ThrowingEffect(int& destroyed) : destroyed(destroyed) {}
+        ~ThrowingEffect() override { ++destroyed; }
+        void processAdd(float**, float**, int32_t) override { throw std::runtime_error("add"); }
+        void processReplace(float**, float**, int32_t) override { throw std::bad_alloc(); }
+        void changeParameter(int32_t, float) override { throw 5; }
+        float parameterValue(int32_t) override { throw std::runtime_error("read"); }
+        void activate() override { throw std::bad_alloc(); }
+        void onClose() override { throw std::runtime_error("close"); }
+        int& destroyed;
+    };
+    int destroyed = 0;
+    auto* effect = new ThrowingEffect(destroyed);
+    PluginDescriptor* d = effect->pluginDescriptor();
+    EXPECT_EQ(d->dispatchEntry(d, opActivation, 0, 1, nullptr, 0.0f), 0);
+    d->processAddEntry(d, nullptr, nullptr, 1);
+    d->processReplaceEntry(d, nullptr, nullptr, 1);
+    d->changeParameterEntry(d, 0, 0.5f);
+    EXPECT_EQ(d->parameterValueEntry(d, 0), 0.0f);
+    // Even a failing close hook leaves the host with the effect gone.
+    EXPECT_EQ(d->dispatchEntry(d, opClose, 0, 0, nullptr, 0.0f), 1);
     EXPECT_EQ(destroyed, 1);
 }
 
