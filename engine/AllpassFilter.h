@@ -9,6 +9,9 @@ struct AllpassFilter {
     float feedback = tuning::allpassFeedback;
     DelayLine line;
 
+    // Under the effect's lock: silences the line.
+    void reset() { line.clear(); }
+
     // Audio thread, under the effect's lock: one sample.
     float step(float input) {
         const float delayed = flushed(line.read());

@@ -40,7 +40,7 @@ void BiquadFilter::setup(float frequency, float sampleRate, bool force) {
     b2 = static_cast<float>(B0 / A0);
     a1 = static_cast<float>(-2.0 * c / A0);
     a2 = static_cast<float>((1.0 - alpha) / A0);
-    clearMemory();
+    reset();
     lastFrequency = frequency;
     lastSampleRate = sampleRate;
 }

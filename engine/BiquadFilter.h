@@ -19,8 +19,8 @@ struct BiquadFilter {
     // Under the effect's lock. Recomputes the coefficients and clears the memory, unless
     // force is false and neither frequency nor rate changed; a rate of 0 changes nothing.
     void setup(float frequency, float sampleRate, bool force);
-    // Under the effect's lock.
-    void clearMemory() { x1 = x2 = y1 = y2 = 0.0f; }
+    // Under the effect's lock: forgets the last inputs and outputs.
+    void reset() { x1 = x2 = y1 = y2 = 0.0f; }
 
     // Audio thread, under the effect's lock: one sample (b2 equals b0 for both kinds).
     float step(float x) {

@@ -18,6 +18,9 @@ struct CombFilter {
         damp2 = 1.0f - d;
     }
 
+    // Under the effect's lock: silences the line; the loop filter's store stays.
+    void reset() { line.clear(); }
+
     // Audio thread, under the effect's lock: one sample.
     float step(float input) {
         const float out = flushed(line.read());

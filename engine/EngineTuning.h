@@ -36,6 +36,10 @@ constexpr double lowestCutoffHz = 1.0;
 
 constexpr float gateOnLevel = 0.5f;  // gateOn at or above this switches the gate on
 
+// Wet/dry: below the midpoint the wet part is whole and the dry part grows; above it the dry
+// part is whole and the wet part shrinks.
+constexpr float balanceMidpoint = 0.5f;
+
 // Limits on what the engine uses. A field inside its documented range is used as it is; one
 // outside (normalized values beyond 0..1, foreign chunks) or NaN is brought to these bounds,
 // so every delay stays between one sample and a bounded length and every loop stays stable.

@@ -13,6 +13,9 @@ struct PreDelayLine {
     // samples; a delay the line cannot hold (or NaN) is held to what it can.
     void setDelay(float sampleRate, float ms);
 
+    // Under the effect's lock: silences the line; the read position stays.
+    void reset() { line.clear(); }
+
     // Audio thread, under the effect's lock: one sample. Read before write, so a delay of d
     // gives back the input of d + 1 samples ago.
     float step(float input) {

@@ -115,10 +115,10 @@ void ReverbEngine::recalculate() {
 }
 
 void ReverbEngine::clearMemory() {
-    for (CombFilter& filter : combs) filter.line.clear();
-    for (AllpassFilter& filter : allpasses) filter.line.clear();
-    for (PreDelayLine& line : preDelays) line.line.clear();
-    for (BiquadFilter& filter : filters) filter.clearMemory();
+    for (CombFilter& filter : combs) filter.reset();
+    for (AllpassFilter& filter : allpasses) filter.reset();
+    for (PreDelayLine& line : preDelays) line.reset();
+    for (BiquadFilter& filter : filters) filter.reset();
 }
 
 void ReverbEngine::loadProgram(const ProgramRecord& source) {
@@ -163,8 +163,8 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
         s.crossFeed = crossFeed;
         s.mix = mix;
         s.inputGain = inputGain;
-        s.dry = wd > 0.5f ? 1.0f : 2.0f * wd;
-        s.wet = wd > 0.5f ? 2.0f * (1.0f - wd) : 1.0f;
+        s.dry = wd > tuning::balanceMidpoint ? 1.0f : 2.0f * wd;
+        s.wet = wd > tuning::balanceMidpoint ? 2.0f * (1.0f - wd) : 1.0f;
     }
 
     // The channels share nothing but their inputs, so running both over one piece at a time
@@ -248,14 +248,14 @@ void ReverbEngine::recoverIfNonFinite(int32_t channel, const float* wetOut, int3
 void ReverbEngine::silenceChannel(int32_t channel) {
     for (int32_t k = 0; k < tuning::combCount; ++k) {
         CombFilter& filter = combs[channel * tuning::combCount + k];
-        filter.line.clear();
+        filter.reset();
         filter.filterStore = 0.0f;
     }
     for (int32_t k = 0; k < tuning::allpassCount; ++k)
-        allpasses[channel * tuning::allpassCount + k].line.clear();
-    preDelays[channel].line.clear();
-    filters[channel].clearMemory();
-    filters[2 + channel].clearMemory();
+        allpasses[channel * tuning::allpassCount + k].reset();
+    preDelays[channel].reset();
+    filters[channel].reset();
+    filters[2 + channel].reset();
     ChannelGate& gate = gates[channel];
     gate.fastEnv = 0.0;
     gate.slowEnv = 0.0;
@@ -267,7 +267,7 @@ void ReverbEngine::writeDryOnly(const float* const* inputs, float* const* output
                                 int32_t sampleFrames, bool replacing, int32_t outputCount) {
     if (!replacing) return;
     const float wd = limited(wetDry, tuning::wetDryLimit);
-    const float dry = wd > 0.5f ? 1.0f : 2.0f * wd;
+    const float dry = wd > tuning::balanceMidpoint ? 1.0f : 2.0f * wd;
     const bool mirrorMono = channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr &&
                             outputs[1] != outputs[0];
     const int32_t targets = mirrorMono ? 2 : std::min(outputCount, channelCount);
