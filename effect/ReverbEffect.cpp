@@ -1,7 +1,5 @@
 #include "effect/ReverbEffect.h"
 
-#include "engine/Parameters.h"
-
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -198,6 +196,8 @@ int32_t ReverbEffect::capability(const char* word) {
 }
 
 // ---- editor ----
+// Every call to the editor passes through these two; without an editor object (none is
+// created yet, or its creation failed) they do nothing.
 
 void ReverbEffect::tellEditorOfParameter(int32_t /*index*/, float /*value*/) {
     if (reverbEditor == nullptr) return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "effect/EffectLock.h"
+#include "engine/Parameters.h"
 #include "engine/ProgramRecord.h"
 #include "engine/ReverbEngine.h"
 #include "host/ExtendedEffect.h"
@@ -14,7 +15,7 @@ class ReverbEditor;
 class ReverbEffect : public ExtendedEffect {
 public:
     static constexpr int32_t programCount = 32;
-    static constexpr int32_t parameterCount = 12;
+    static constexpr int32_t parameterCount = parameterCountTotal;
     static constexpr int32_t programChunkSize = static_cast<int32_t>(ProgramRecord::imageSize);
     static constexpr int32_t bankChunkSize = programChunkSize * programCount;
 
