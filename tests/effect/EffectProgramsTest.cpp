@@ -78,11 +78,17 @@ TEST_F(EffectObject, OutOfRangeSelectionsChangeNothing) {
 
 TEST_F(EffectObject, RenameReachesTheWorkingRecordAtOnce) {
     selectProgram(4);
+    // The bank image stays readable until the bank changes, and renaming does not change it.
+    void* bankImage = nullptr;
+    ASSERT_EQ(host.dispatch(opSaveChunk, 0, 0, &bankImage), bankChunkBytes);
+    const auto* bankRecords = static_cast<const char*>(bankImage);
     rename("Bright Plate");
     EXPECT_EQ(programName(), "Bright Plate");
     EXPECT_EQ(programNameAt(4), "Bright Plate");
     EXPECT_EQ(nameAt(saveChunk(true)), "Bright Plate");
+    EXPECT_STREQ(bankRecords + 288 * 4 + recordOffset::name, "Plate");
     selectProgram(5);
+    EXPECT_STREQ(bankRecords + 288 * 4 + recordOffset::name, "Bright Plate");
     EXPECT_EQ(programNameAt(4), "Bright Plate");  // saved into the bank when program 5 came in
     EXPECT_EQ(programName(), "On Stage");
     selectProgram(4);
