@@ -335,7 +335,8 @@ void EffectBase::formatNumber(float value, char* text) {
     const bool negative = number < 0.0;
     const double magnitude = std::fabs(number);
     // A value that is not a number has no digits to show; it reads as out of range.
-    if (std::isnan(number) || magnitude > (negative ? numberTooLargeNegative : numberTooLargePositive)) {
+    const double limit = negative ? numberTooLargeNegative : numberTooLargePositive;
+    if (std::isnan(number) || magnitude > limit) {
         std::strcpy(text, textHuge);
         return;
     }
@@ -345,7 +346,8 @@ void EffectBase::formatNumber(float value, char* text) {
     int digitCount = 0;
     const int signLength = negative ? 1 : 0;
     double integer = std::floor(magnitude);
-    integerDigits[digitCount++] = static_cast<char>('0' + static_cast<int>(std::fmod(integer, 10.0)));
+    integerDigits[digitCount++] =
+        static_cast<char>('0' + static_cast<int>(std::fmod(integer, 10.0)));
     integer *= 0.1;
     while (integer >= 1.0 && signLength + digitCount + 1 < formattedWidth) {
         integerDigits[digitCount++] =

@@ -33,7 +33,8 @@ public:
     // [audio, no lock] Overwrites the output buffers with the effect's output.
     virtual void processReplace(float** inputs, float** outputs, int32_t frameCount);
     // [ui, no lock] Serves operation codes 0 to 24; every other code answers 0.
-    virtual int32_t dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt);
+    virtual int32_t dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer,
+                             float opt);
     // [ui, no lock] Hook of operation code 0.
     virtual void onOpen();
     // [ui, no lock] Hook of operation code 1, run just before the effect is destroyed.

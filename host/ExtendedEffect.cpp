@@ -98,9 +98,15 @@ bool ExtendedEffect::answerIsTrue(int32_t request, int32_t index, int32_t value,
     return hasHost() && callHost(request, index, value, pointer, opt) != 0;
 }
 
-int32_t ExtendedEffect::sendRequest6(int32_t value) { return answerOrZero(6, 0, value, nullptr, 0.0f); }
-int32_t ExtendedEffect::sendRequest7(int32_t value) { return answerOrZero(7, 0, value, nullptr, 0.0f); }
-int32_t ExtendedEffect::sendRequest10(int32_t value) { return answerOrZero(10, 0, value, nullptr, 0.0f); }
+int32_t ExtendedEffect::sendRequest6(int32_t value) {
+    return answerOrZero(6, 0, value, nullptr, 0.0f);
+}
+int32_t ExtendedEffect::sendRequest7(int32_t value) {
+    return answerOrZero(7, 0, value, nullptr, 0.0f);
+}
+int32_t ExtendedEffect::sendRequest10(int32_t value) {
+    return answerOrZero(10, 0, value, nullptr, 0.0f);
+}
 int32_t ExtendedEffect::sendRequest11() { return answerOrZero(11, 0, 0, nullptr, 0.0f); }
 int32_t ExtendedEffect::sendRequest12() { return answerOrZero(12, 0, 0, nullptr, 0.0f); }
 bool ExtendedEffect::sendRequest13() { return answerIsTrue(13, 0, 0, nullptr, 0.0f); }
@@ -138,7 +144,9 @@ bool ExtendedEffect::sendRequest25(void* pointer, int32_t value, int32_t index) 
 }
 int32_t ExtendedEffect::sendRequest28() { return answerIsTrue(28, 0, 0, nullptr, 0.0f) ? 1 : 0; }
 int32_t ExtendedEffect::sendRequest29() { return answerIsTrue(29, 0, 0, nullptr, 0.0f) ? 1 : 0; }
-int32_t ExtendedEffect::sendRequest30(float value) { return answerOrZero(30, 0, 0, nullptr, value); }
+int32_t ExtendedEffect::sendRequest30(float value) {
+    return answerOrZero(30, 0, 0, nullptr, value);
+}
 bool ExtendedEffect::sendRequest31(int32_t value, void* pointer) {
     return answerIsTrue(31, 0, value, pointer, 0.0f);
 }
@@ -154,7 +162,9 @@ bool ExtendedEffect::askHostCapability(const char* word) {
 }
 
 int32_t ExtendedEffect::sendRequest38() { return answerOrZero(38, 0, 0, nullptr, 0.0f); }
-int32_t ExtendedEffect::sendRequest39(void* pointer) { return answerOrZero(39, 0, 0, pointer, 0.0f); }
+int32_t ExtendedEffect::sendRequest39(void* pointer) {
+    return answerOrZero(39, 0, 0, pointer, 0.0f);
+}
 bool ExtendedEffect::sendRequest40(void* pointer) { return answerIsTrue(40, 0, 0, pointer, 0.0f); }
 int32_t ExtendedEffect::sendRequest41() { return answerOrZero(41, 0, 0, nullptr, 0.0f); }
 

@@ -166,7 +166,8 @@ TEST(Descriptor, CloseRunsTheCloseHookBeforeDestruction) {
     std::vector<std::string> log;
     int destroyed = 0;
     struct HookEffect : BareBaseEffect {
-        HookEffect(std::vector<std::string>& log, int& destroyed) : log(log), destroyed(destroyed) {}
+        HookEffect(std::vector<std::string>& log, int& destroyed)
+            : log(log), destroyed(destroyed) {}
         ~HookEffect() override {
             log.push_back("destroyed");
             ++destroyed;

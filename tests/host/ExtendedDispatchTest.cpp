@@ -95,7 +95,9 @@ public:
 private:
     void note(const std::string& line) { log += (log.empty() ? "" : "; ") + line; }
     std::string same(const void* pointer) const { return pointer == expectedPointer ? "p" : "?"; }
-    static std::string two(int32_t a, int32_t b) { return std::to_string(a) + " " + std::to_string(b); }
+    static std::string two(int32_t a, int32_t b) {
+        return std::to_string(a) + " " + std::to_string(b);
+    }
     bool named(const char* name, char* text) {
         note(std::string(name) + " " + same(text));
         return true;

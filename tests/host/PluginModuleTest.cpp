@@ -56,7 +56,8 @@ TEST(PluginModule, MainAsksTheVersionWithANullDescriptorFirst) {
     EXPECT_EQ(requests[0].opt, 0.0f);
     EXPECT_EQ(host.requestsOf(reqVersion).size(), 1u);
     // Every later request names the effect's own record.
-    for (size_t i = 1; i < requests.size(); ++i) EXPECT_EQ(requests[i].descriptor, host.descriptor());
+    for (size_t i = 1; i < requests.size(); ++i)
+        EXPECT_EQ(requests[i].descriptor, host.descriptor());
 }
 
 TEST(PluginModule, HostThatAnswersZeroToTheVersionGetsNull) {
