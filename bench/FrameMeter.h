@@ -1,10 +1,13 @@
-// Wall-clock time per processed frame, reported as the counters every audio benchmark shows:
-// ns_per_frame and x_realtime (seconds of audio processed per second of wall time).
+// Processing time per frame, reported as the counters every audio benchmark shows:
+// ns_per_frame and x_realtime (seconds of audio processed per second of processing). The
+// time is the thread's CPU time, so that other load on the machine (parallel builds, say)
+// does not count as ours; an audio thread's budget is what it computes.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdint>
 #include <string>
 
@@ -13,14 +16,13 @@ public:
     // [bench thread] Frames are counted at this sample rate for the real-time factor.
     explicit FrameMeter(double sampleRate) : sampleRate_(sampleRate) {}
 
-    // [bench thread] Runs work, which processes frames frames, and adds its wall time.
-    // Returns the seconds it took, for State::SetIterationTime.
+    // [bench thread] Runs work, which processes frames frames, and adds the CPU time it took.
+    // Returns those seconds, for State::SetIterationTime.
     template <class Work>
     double time(int64_t frames, Work&& work) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         work();
-        const auto stop = std::chrono::steady_clock::now();
-        const double seconds = std::chrono::duration<double>(stop - start).count();
+        const double seconds = threadSeconds() - start;
         seconds_ += seconds;
         frames_ += frames;
         return seconds;
@@ -38,6 +40,12 @@ public:
     }
 
 private:
+    static double threadSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+
     double sampleRate_;
     double seconds_ = 0.0;
     int64_t frames_ = 0;

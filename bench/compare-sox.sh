@@ -34,22 +34,24 @@ command[sox_b]="sox -q \"$in\" \"$work/out.wav\" highpass 100 lowpass 10000 reve
 command[sox_copy]="sox -q \"$in\" \"$work/out.wav\""
 order=(ours_a sox_a ours_copy sox_copy ours_b sox_b)
 
-# Seconds of wall time of one run (bash's own timer, millisecond resolution).
-wall() {
-  local TIMEFORMAT=%3R t
+# CPU seconds (user + system) of one run, from bash's own timer (millisecond resolution).
+# CPU time rather than wall time, so that other load on the machine does not count; both
+# tools process on one thread.
+cpu() {
+  local TIMEFORMAT='%3U %3S' t
   { t=$( { time eval "$1" >/dev/null 2>"$work/err"; } 2>&1 ); } || {
     cat "$work/err" >&2; echo "failed: $1" >&2; return 1; }
-  echo "$t"
+  awk '{ print $1 + $2 }' <<<"$t"
 }
 
 # One run of each first, untimed, so the files are in the page cache and every tool is loaded.
-for key in "${order[@]}"; do wall "${command[$key]}" >/dev/null; done
+for key in "${order[@]}"; do cpu "${command[$key]}" >/dev/null; done
 for ((r = 0; r < rounds; ++r)); do
   # Every other round runs the list backwards, so that drift over the run favours no tool.
   keys=("${order[@]}")
   if ((r % 2)); then keys=(); for ((i = ${#order[@]} - 1; i >= 0; --i)); do keys+=("${order[i]}"); done; fi
   declare -A t=()
-  for key in "${keys[@]}"; do t[$key]=$(wall "${command[$key]}"); done
+  for key in "${keys[@]}"; do t[$key]=$(cpu "${command[$key]}"); done
   for v in a b; do
     echo "${t[ours_$v]} ${t[ours_copy]}" | awk '{ print $1 - $2 }' >>"$work/net_ours_$v"
     echo "${t[sox_$v]} ${t[sox_copy]}" | awk '{ print $1 - $2 }' >>"$work/net_sox_$v"
@@ -59,7 +61,7 @@ for ((r = 0; r < rounds; ++r)); do
 done
 
 echo "60 s stereo float WAV at 44.1 kHz, $rounds rounds; plain copy: ours $(median <"$work/copy_ours") s," \
-  "sox $(median <"$work/copy_sox") s (median wall time)"
+  "sox $(median <"$work/copy_sox") s (median CPU time)"
 echo
 echo "| case | ours ns/frame (net) | sox ns/frame (net) | ours / sox |"
 echo "|---|---:|---:|---:|"
