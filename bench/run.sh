@@ -13,6 +13,9 @@ source "$here/common.sh"
 repetitions=${REPETITIONS:-3}
 results=$bench_build/bench-results
 mkdir -p "$results"
+# Other work on the machine still shares caches and memory bandwidth even though CPU time is
+# what is counted; the summary states the load so that a reader can judge.
+load_before=$(cut -d ' ' -f 1 /proc/loadavg)
 
 echo "== building (Release) in $bench_build" >&2
 bench_make lirandomere lirandomere-host lrm-bench-plugin lrm-bench-engine lrm-count-driver
@@ -33,12 +36,14 @@ echo "== comparison with sox" >&2
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 compiler=$(c++ --version | head -n 1)
 commit=$(git -C "$bench_root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+load_after=$(cut -d ' ' -f 1 /proc/loadavg)
 {
   echo "Measured $(date -u +%Y-%m-%d) on ${cpu:-an unknown CPU} ($(nproc) cores), $compiler, Release,"
   echo "commit $commit. Input: white noise, peak 0.5. (a) = program \"Standard\" (filters and gate"
   echo "off); (b) = \"Standard\" with HPF 0.26 (~100 Hz), LPF 0.87 (~10 kHz) and Gate 1 written as"
   echo "parameters. ns_per_frame counts one frame of all channels; x_realtime is seconds of audio"
-  echo "per second of processing. Times are the median of $repetitions repetitions."
+  echo "per second of processing. Times are the processing thread's CPU time, the median of"
+  echo "$repetitions repetitions; load average $load_before before the run, $load_after after."
   echo
   echo "### The plug-in through processReplace (block and rate as named)"
   echo
