@@ -1,25 +1,32 @@
 #include "effect/EffectLock.h"
 
-#include <mutex>
 #include <new>
+
+#include "platform/Kernel.h"
 
 namespace {
 
-using Implementation = std::recursive_mutex;
+// A critical section: re-entrant for its owning thread, as the effect's operations need
+// (a program change holds it while it reads parameters, which take it again).
+using Implementation = CRITICAL_SECTION;
 
 static_assert(sizeof(Implementation) <= EffectLock::storageSize);
 static_assert(alignof(Implementation) <= 16);
 
-Implementation& implementationOf(unsigned char* storage) {
-    return *std::launder(reinterpret_cast<Implementation*>(storage));
+Implementation* implementationOf(unsigned char* storage) {
+    return std::launder(reinterpret_cast<Implementation*>(storage));
 }
 
 }  // namespace
 
-EffectLock::EffectLock() { new (storage) Implementation(); }
+// [any thread] Constructs and initialises the section in place.
+EffectLock::EffectLock() { InitializeCriticalSection(new (storage) Implementation()); }
 
-EffectLock::~EffectLock() { implementationOf(storage).~Implementation(); }
+// [any thread, lock not held] Gives the section back.
+EffectLock::~EffectLock() { DeleteCriticalSection(implementationOf(storage)); }
 
-void EffectLock::lock() { implementationOf(storage).lock(); }
+// [any thread] Takes the lock.
+void EffectLock::lock() { EnterCriticalSection(implementationOf(storage)); }
 
-void EffectLock::unlock() { implementationOf(storage).unlock(); }
+// [the holding thread] Leaves the lock once.
+void EffectLock::unlock() { LeaveCriticalSection(implementationOf(storage)); }
