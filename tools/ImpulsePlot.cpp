@@ -19,6 +19,7 @@ constexpr int decayHeight = 220;
 constexpr int textScale = 2;
 constexpr double decayFloorDb = -100.0;
 constexpr double decayGridDb = 20.0;
+constexpr float silentPeak = 1e-6f;
 
 constexpr RasterColor white{255, 255, 255};
 constexpr RasterColor black{0, 0, 0};
@@ -78,9 +79,13 @@ void drawWaveform(Raster& r, const Panel& p, const std::vector<float>& s, int ch
                   int64_t frames) {
     // The scale follows the reverberation: the direct impulse at frame 0 would flatten it, so
     // that one frame may run off the panel (it is clipped to the edge).
-    float peak = 1e-6f;
-    for (size_t i = static_cast<size_t>(channels); i < s.size(); ++i)
-        peak = std::max(peak, std::fabs(s[i]));
+    float peak = 0.0f, direct = 0.0f;
+    for (size_t i = 0; i < s.size(); ++i) {
+        float& largest = i < static_cast<size_t>(channels) ? direct : peak;
+        largest = std::max(largest, std::fabs(s[i]));
+    }
+    // A closed gate leaves nothing after the impulse: then the impulse sets the scale.
+    if (peak < silentPeak) peak = std::max(direct, silentPeak);
     auto yOf = [&](double v) {
         double y = std::clamp((1.0 - v / peak) * 0.5, 0.0, 1.0);
         return p.top + static_cast<int>(std::lround(y * p.height));
@@ -98,7 +103,7 @@ void drawWaveform(Raster& r, const Panel& p, const std::vector<float>& s, int ch
         }
     }
     for (double v : {-1.0, 0.0, 1.0}) {
-        std::string label = format(peak >= 0.1f ? "%.2f" : "%.3f", v * peak);
+        std::string label = v == 0.0 ? "0" : format("%.2g", v * peak);
         r.text(p.left - 6 - Raster::textWidth(label, textScale), yOf(v) - textScale * 3, label,
                black, textScale);
     }
