@@ -1,6 +1,7 @@
 #include "engine/ReverbEngine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -23,6 +24,19 @@ float limitedRate(float rate) {
 int32_t scaledLength(int32_t tableLength, float scale) {
     const float samples = static_cast<float>(tableLength) * scale;
     return std::max<int32_t>(static_cast<int32_t>(samples), 1);
+}
+
+// A NaN or infinity from the host would ring in the filters, lines and gate envelopes for
+// ever; such samples are taken as silence. One branch-free scan per piece finds them.
+void silenceNonFinite(float* samples, int32_t frames) {
+    uint32_t found = 0;
+    for (int32_t j = 0; j < frames; ++j) {
+        const uint32_t bits = std::bit_cast<uint32_t>(samples[j]);
+        found |= static_cast<uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    if (found == 0) return;
+    for (int32_t j = 0; j < frames; ++j)
+        if (!std::isfinite(samples[j])) samples[j] = 0.0f;
 }
 
 constexpr int32_t inputSlots = tuning::channelMax;
@@ -182,6 +196,7 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
                 std::copy(inputs[i] + start, inputs[i] + start + frames, snapshot[i]);
             else
                 std::fill(snapshot[i], snapshot[i] + frames, 0.0f);
+            silenceNonFinite(snapshot[i], frames);
         }
         for (int32_t i = 0; i < channelCount; ++i) {
             const ChannelSettings& s = settings[i];
@@ -230,8 +245,9 @@ void ReverbEngine::processPiece(int32_t channel, const ChannelSettings& s, const
     }
 }
 
-// Once per piece, off the sample loop: a NaN or infinity that reached a channel's tank,
-// filters or gate would ring there for ever, so the channel is silenced instead.
+// Once per piece, off the sample loop: a NaN or infinity that arose inside a channel (huge
+// finite input overflowing a filter or the tank) would ring there for ever, so the channel
+// is silenced instead.
 void ReverbEngine::recoverIfNonFinite(int32_t channel, const float* wetOut, int32_t frames) {
     double sum = 0.0;
     for (int32_t j = 0; j < frames; ++j) sum += wetOut[j] * 0.0;  // NaN/inf survive, finite -> 0

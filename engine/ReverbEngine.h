@@ -43,7 +43,7 @@ public:
     // outputs[i] for each processed channel; with one channel and outputCount 2 the channel's
     // result goes to outputs[1] as well. replacing: output = dry + wet; otherwise the wet part
     // is added to what the output holds. Inputs and outputs may share buffers in any way;
-    // null buffers are skipped (null inputs read as silence).
+    // null buffers are skipped; null inputs and NaN or infinite samples read as silence.
     void processBlock(const float* const* inputs, float* const* outputs, int32_t sampleFrames,
                       bool replacing, int32_t outputCount);
 

@@ -285,25 +285,51 @@ TEST(ReverbEngine, RatesOutsideAnyAudioRangeGiveUsableLines) {
     }
 }
 
-// A NaN or infinity from the host must not ring in the tank for ever: the block after it
-// finds the tank clean again.
-TEST(ReverbEngine, NonFiniteInputIsClearedFromTheTank) {
-    for (float bad : {notANumber, infinity}) {
-        SCOPED_TRACE(bad);
-        ProgramRecord program;
-        program.loadFactoryProgram(3);  // filters on: they take the bad value at once
-        program.preDelayMs = 0.0f;
-        auto engine = started(program, 44100.0f, 2);
-        Buffers poisoned(4000);
-        fillNoise(poisoned, 8);
-        poisoned.in[0][10] = bad;
-        engine->processBlock(poisoned.inputs, poisoned.outputs, poisoned.frames(), true, 2);
-        Buffers after(20000);
-        fillNoise(after, 9);
-        engine->processBlock(after.inputs, after.outputs, after.frames(), true, 2);
-        for (int c = 0; c < 2; ++c)
-            for (float v : after.out[c]) ASSERT_TRUE(std::isfinite(v));
+// A NaN or infinity from the host is taken as silence: the output is what the same input
+// with zeros in those samples gives, in the bad block and after it.
+TEST(ReverbEngine, NonFiniteInputSamplesReadAsSilence) {
+    for (float bad : {notANumber, infinity, -infinity}) {
+        for (bool replacing : {true, false}) {
+            SCOPED_TRACE(testing::Message() << bad << (replacing ? " replacing" : " adding"));
+            ProgramRecord program;
+            program.loadFactoryProgram(3);  // filters on
+            program.stereoMix = 0.3f;
+            program.gates[0].gateOn = program.gates[1].gateOn = 1.0f;
+            auto poisoned = started(program, 44100.0f, 2);
+            auto clean = started(program, 44100.0f, 2);
+            for (int block = 0; block < 3; ++block) {
+                Buffers a(3000), b(3000);
+                fillNoise(a, 10 + block);
+                fillNoise(b, 10 + block);
+                if (block == 1) {
+                    for (int j : {0, 7, 2999}) a.in[0][j] = bad, b.in[0][j] = 0.0f;
+                    a.in[1][1500] = bad, b.in[1][1500] = 0.0f;
+                }
+                poisoned->processBlock(a.inputs, a.outputs, a.frames(), replacing, 2);
+                clean->processBlock(b.inputs, b.outputs, b.frames(), replacing, 2);
+                EXPECT_EQ(firstDifference(a.out[0], b.out[0]), -1) << "block " << block;
+                EXPECT_EQ(firstDifference(a.out[1], b.out[1]), -1) << "block " << block;
+            }
+        }
     }
+}
+
+// Finite input so large that it overflows a filter leaves an infinity inside the channel;
+// the check after each piece silences the channel instead of letting it ring.
+TEST(ReverbEngine, OverflowInsideAChannelIsCleared) {
+    ProgramRecord program;
+    program.loadFactoryProgram(3);  // filters on
+    program.preDelayMs = 50.0f;
+    auto engine = started(program, 44100.0f, 2);
+    Buffers loud(2000);
+    for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < 2000; ++j) loud.in[c][j] = (j % 2 ? 3e38f : -3e38f);
+    engine->processBlock(loud.inputs, loud.outputs, loud.frames(), true, 2);
+    Buffers after(20000);
+    fillNoise(after, 9);
+    engine->processBlock(after.inputs, after.outputs, after.frames(), true, 2);
+    for (int c = 0; c < 2; ++c)
+        for (float v : after.out[c]) ASSERT_TRUE(std::isfinite(v));
 }
 
 TEST(ReverbEngine, MonoNeverAddsTwiceIntoOneSharedOutput) {
