@@ -20,6 +20,8 @@ namespace {
 
 constexpr int defaultImpulseRate = 44100;
 constexpr int impulseChannels = 2;
+// The response is held in memory and drawn whole; longer ones are not impulse responses.
+constexpr double longestImpulseSeconds = 120.0;
 
 int runIr(const CommandLine& line) {
     line.expectPositional(1, 1);
@@ -40,6 +42,9 @@ int runIr(const CommandLine& line) {
         throw processingError("the plug-in cannot replace its output; use --mode add");
     applyEffectOptions(*host, line);
     double seconds = line.has("--tail") ? settings.tailSeconds : defaultTailSeconds(*host);
+    if (seconds > longestImpulseSeconds)
+        throw usageError("an impulse response is at most 120 seconds long; --tail asked for " +
+                         line.value("--tail"));
     int64_t tailFrames = std::llround(seconds * rate);
 
     std::vector<float> impulse(impulseChannels, 1.0f);

@@ -70,6 +70,8 @@ TEST_F(ErrorTest, EachProblemHasItsCodeAndMessage) {
          "the plug-in refused @/short.prog as a bank (287 bytes)"},
         {{"render", "--load-bank", "@/none.bank", "@/in.wav", "@/o.wav"}, 2, "cannot open @/none.bank"},
         {{"programs", "--plugin", "@/text.wav"}, 2, "cannot load plug-in @/text.wav"},
+        {{"ir", "--tail", "3000", "@/o.wav"}, 1, "an impulse response is at most 120 seconds long"},
+        {{"ir", "--rate", "100", "@/o.wav"}, 1, "--rate must be from 8000 to 384000 Hz"},
         {{"render", "@/in.wav", "@/in.wav"}, 1, "the output @/in.wav is the input file"},
         {{"render", "@/in.wav", "@/sub/../in.wav"}, 1, "is the input file"},
         {{"render", "--save-bank", "@/in.wav", "@/in.wav", "@/o.wav"}, 1, "the output @/in.wav is the input file"},
