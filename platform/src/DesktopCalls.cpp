@@ -179,6 +179,9 @@ PLATFORM_API int DesktopPumpMessages(void)
         DispatchMessageA(&m);
         ++dispatched;
     }
+    // Drawing outside paint messages (through GetDC) reaches the display here at the latest.
+    for (Window* w : WindowTree::instance().topLevels())
+        presentWindow(w->handle);
     return dispatched;
 }
 

@@ -150,4 +150,30 @@ TEST_F(CaptureTest, PngFileHoldsTheSamePixels)
     EXPECT_FALSE(DesktopSaveWindowPng(reinterpret_cast<HWND>(0x4444), path.c_str()));
 }
 
+TEST_F(CaptureTest, SystemColourBrushesPaintAndOutliveDeletion)
+{
+    // The frame's class brush is the button-face stock brush; deleting it must not free it.
+    HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+    EXPECT_EQ(GetSysColorBrush(COLOR_BTNFACE), face);
+    DeleteObject(face);
+    registerClass("FacePanel", face);
+    // A class brush may also be a colour index plus one.
+    registerClass("ShadowPanel", reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNSHADOW + 1)));
+    HWND a = CreateWindowExA(0, "FacePanel", "", WS_CHILD | WS_VISIBLE, 80, 0, 10, 10, host, nullptr, nullptr,
+                             nullptr);
+    HWND b = CreateWindowExA(0, "ShadowPanel", "", WS_CHILD | WS_VISIBLE, 100, 0, 10, 10, host, nullptr,
+                             nullptr, nullptr);
+    DesktopPumpMessages();
+    LONG w = 0, h = 0;
+    const std::vector<BYTE> rgba = capture(host, &w, &h);
+    const COLORREF faceColour = GetSysColor(COLOR_BTNFACE), shadowColour = GetSysColor(COLOR_BTNSHADOW);
+    auto asRgba = [](COLORREF c) { return GetRValue(c) | (GetGValue(c) << 8) | (GetBValue(c) << 16) | 0xFF000000u; };
+    EXPECT_EQ(pixelAt(rgba, w, 85, 5), asRgba(faceColour));
+    EXPECT_EQ(pixelAt(rgba, w, 105, 5), asRgba(shadowColour));
+    DestroyWindow(a);
+    DestroyWindow(b);
+    UnregisterClassA("FacePanel", nullptr);
+    UnregisterClassA("ShadowPanel", nullptr);
+}
+
 } // namespace

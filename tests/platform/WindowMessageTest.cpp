@@ -461,4 +461,28 @@ TEST_F(WindowTest, ButtonMessagesCarryTheKeyFlags)
     EXPECT_FALSE(GetAsyncKeyState(VK_LBUTTON) & 0x8000);
 }
 
+TEST_F(WindowTest, WheelGoesToTheFocusWindowElseTheOneUnderTheCursor)
+{
+    HWND a = child(host, 0, 0, 50, 50);
+    HWND b = child(host, 100, 0, 50, 50);
+    DesktopPumpMessages();
+    DesktopSetCursorPos(210, 60); // over b
+    EXPECT_EQ(DesktopWheel(-WHEEL_DELTA), b);
+    SetFocus(a);
+    EXPECT_EQ(DesktopWheel(2 * WHEEL_DELTA), a);
+    messageLog.clear();
+    DesktopPumpMessages();
+    std::vector<Logged> wheels;
+    for (const Logged& l : messageLog)
+        if (l.message == WM_MOUSEWHEEL)
+            wheels.push_back(l);
+    ASSERT_EQ(wheels.size(), 2u);
+    EXPECT_EQ(wheels[0].hwnd, b);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[0].wParam), -WHEEL_DELTA);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[1].wParam), 2 * WHEEL_DELTA);
+    EXPECT_EQ(GET_X_LPARAM(wheels[1].lParam), 210); // screen coordinates
+    DestroyWindow(a);
+    EXPECT_EQ(GetFocus(), nullptr);
+}
+
 } // namespace
