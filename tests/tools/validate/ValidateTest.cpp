@@ -2,8 +2,8 @@
 // deliberately broken plug-ins fail the check meant to catch them.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <sys/wait.h>
 
@@ -36,8 +36,14 @@ TEST(Validate, BuiltPluginPassesTheQuickRun) {
 
 TEST(Validate, TheSameSeedGivesTheSameRun) {
     // Times differ from run to run; everything else must not.
-    auto withoutTimes = [](const std::string& s) {
-        return std::regex_replace(s, std::regex(", [0-9.]+ s\\)"), ")");
+    auto withoutTimes = [](std::string s) {
+        for (size_t end; (end = s.find(" s)")) != std::string::npos;) {
+            size_t start = end;
+            while (start > 0 && (std::isdigit(static_cast<unsigned char>(s[start - 1])) || s[start - 1] == '.'))
+                --start;
+            s.erase(start, end + 2 - start);
+        }
+        return s;
     };
     std::string arguments = std::string("--quick --seed 5 --only processing ") + PLUGIN_PATH;
     ValidatorRun first = validate(arguments);
