@@ -4,7 +4,7 @@
 
 #include "platform/Kernel.h"
 
-static_assert(sizeof(CRITICAL_SECTION) == 40, "the documented 64-bit record size");
+static_assert(sizeof(CRITICAL_SECTION) == (sizeof(void*) == 8 ? 40u : 24u), "the documented record size");
 static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION) &&
                   alignof(std::recursive_mutex) <= alignof(CRITICAL_SECTION),
               "a critical section holds a recursive mutex in place");

@@ -5,9 +5,10 @@
 #include "platform/WinTypes.h"
 
 // ---- Critical sections ---------------------------------------------------------------
-// An opaque record the size of the documented 64-bit one; it holds a re-entrant mutex.
+// An opaque record the size of the documented one (40 bytes on 64-bit builds, 24 on
+// 32-bit); it holds a re-entrant mutex.
 struct CRITICAL_SECTION {
-    alignas(void*) unsigned char opaque[40];
+    alignas(void*) unsigned char opaque[sizeof(void*) == 8 ? 40 : 24];
 };
 typedef CRITICAL_SECTION* LPCRITICAL_SECTION;
 
