@@ -23,5 +23,8 @@ public:
     virtual bool nextInput(InputEvent* out) = 0;
 };
 
-// The backend in use (headless unless another is installed); never null.
+// User-interface thread. The backend in use (headless unless another is installed).
 DisplayBackend& displayBackend();
+// User-interface thread, before any window exists. A backend that outlives the desktop;
+// null puts the headless one back.
+void installDisplayBackend(DisplayBackend* backend);
