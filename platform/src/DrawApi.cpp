@@ -24,11 +24,15 @@ uint32_t applyRop(uint8_t table, uint32_t p, uint32_t s, uint32_t d)
 }
 bool ropUsesSource(uint8_t table) { return (((table >> 2) ^ table) & 0x33) != 0; }
 
+// A whole number of both dash patterns: the pen's phase is kept within it.
+constexpr int dashCycle = (gdiconst::dotOn + gdiconst::dotOff) * (gdiconst::dashOn + gdiconst::dashOff);
+
 // Draws one pen pixel (a square for wide pens) and advances the dash pattern.
-void penPixel(PixelTarget& t, DeviceContext& dc, int x, int y, uint32_t ink)
+void penPixel(PixelTarget& t, DeviceContext& dc, long long x, long long y, uint32_t ink)
 {
     const LOGPEN& pen = dc.pen->log;
-    const int phase = dc.dashPhase++;
+    const int phase = dc.dashPhase;
+    dc.dashPhase = (phase + 1) % dashCycle;
     if (pen.lopnStyle == PS_DOT) {
         if (phase % (gdiconst::dotOn + gdiconst::dotOff) >= gdiconst::dotOn)
             return;
@@ -47,36 +51,45 @@ void penPixel(PixelTarget& t, DeviceContext& dc, int x, int y, uint32_t ink)
             t.plot(x + dx, y + dy, ink);
 }
 
-// Bresenham's line from (x0, y0) towards (x1, y1); the end point itself is not drawn.
-void drawLine(PixelTarget& t, DeviceContext& dc, int x0, int y0, int x1, int y1, uint32_t ink)
+// Bresenham's line from (x0, y0) towards (x1, y1); the end point itself is not drawn. Only
+// the steps that can reach the clip are walked, so far-away end points cost nothing.
+void drawLine(PixelTarget& t, DeviceContext& dc, long long x0, long long y0, long long x1, long long y1,
+              uint32_t ink)
 {
-    const long long dx = std::llabs(static_cast<long long>(x1) - x0);
-    const long long dy = std::llabs(static_cast<long long>(y1) - y0);
-    const int sx = x1 >= x0 ? 1 : -1;
-    const int sy = y1 >= y0 ? 1 : -1;
-    long long x = x0, y = y0;
-    if (dx >= dy) {
-        long long e = 2 * dy - dx;
-        for (long long i = 0; i < dx; ++i) {
-            penPixel(t, dc, static_cast<int>(x), static_cast<int>(y), ink);
-            if (e > 0) {
-                y += sy;
-                e -= 2 * dx;
-            }
-            e += 2 * dy;
-            x += sx;
-        }
+    const bool xMajor = std::llabs(x1 - x0) >= std::llabs(y1 - y0);
+    // Walk along the major axis a, stepping the minor axis b.
+    const long long a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0;
+    const long long da = std::llabs((xMajor ? x1 : y1) - a0), db = std::llabs((xMajor ? y1 : x1) - b0);
+    const int sa = (xMajor ? x1 >= x0 : y1 >= y0) ? 1 : -1;
+    const int sb = (xMajor ? y1 >= y0 : x1 >= x0) ? 1 : -1;
+    if (da == 0)
+        return;
+    // Steps whose major coordinate lies within the clip (widened by the pen's reach).
+    const long long reach = std::max<long long>(1, dc.pen->log.lopnWidth.x);
+    const long long lo = (xMajor ? t.clip.left - t.origin.x : t.clip.top - t.origin.y) - reach;
+    const long long hi = (xMajor ? t.clip.right - t.origin.x : t.clip.bottom - t.origin.y) + reach;
+    long long first = 0, last = da - 1;
+    if (sa > 0) {
+        first = std::max(first, lo - a0);
+        last = std::min(last, hi - a0);
     } else {
-        long long e = 2 * dx - dy;
-        for (long long i = 0; i < dy; ++i) {
-            penPixel(t, dc, static_cast<int>(x), static_cast<int>(y), ink);
-            if (e > 0) {
-                x += sx;
-                e -= 2 * dy;
-            }
-            e += 2 * dx;
-            y += sy;
+        first = std::max(first, a0 - hi);
+        last = std::min(last, a0 - lo);
+    }
+    if (first > last)
+        return;
+    // State of the walk at step first: minor steps taken so far, and the error term.
+    long long k = (2 * first * db + da - 1) / (2 * da);
+    long long e = 2 * db - da + 2 * first * db - 2 * k * da;
+    dc.dashPhase = static_cast<int>((dc.dashPhase + first) % dashCycle);
+    for (long long i = first; i <= last; ++i) {
+        const long long a = a0 + sa * i, b = b0 + sb * k;
+        penPixel(t, dc, xMajor ? a : b, xMajor ? b : a, ink);
+        if (e > 0) {
+            ++k;
+            e -= 2 * da;
         }
+        e += 2 * db;
     }
 }
 
@@ -142,9 +155,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
     PixelTarget t = dc->target();
     if (!t.valid())
         return 1;
-    const RECT r{rect->left + t.origin.x, rect->top + t.origin.y, rect->right + t.origin.x,
-                 rect->bottom + t.origin.y};
-    const RECT c = intersectRect(r, t.clip);
+    const RECT c = intersectRect(t.toSurface(*rect), t.clip);
     const uint32_t ink = t.toDevice(color);
     for (int y = c.top; y < c.bottom; ++y)
         std::fill(t.surface->row(y) + c.left, t.surface->row(y) + c.right, ink);
@@ -158,7 +169,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
     if (!dc)
         return CLR_INVALID;
     PixelTarget t = dc->target();
-    const int sx = x + t.origin.x, sy = y + t.origin.y;
+    const long long sx = static_cast<long long>(x) + t.origin.x, sy = static_cast<long long>(y) + t.origin.y;
     if (!t.valid() || !t.inClip(sx, sy))
         return CLR_INVALID;
     const uint32_t p = t.toDevice(Surface::fromColorRef(color));
@@ -173,7 +184,7 @@ COLORREF GetPixel(HDC hdc, int x, int y)
     if (!dc)
         return CLR_INVALID;
     PixelTarget t = dc->target();
-    const int sx = x + t.origin.x, sy = y + t.origin.y;
+    const long long sx = static_cast<long long>(x) + t.origin.x, sy = static_cast<long long>(y) + t.origin.y;
     if (!t.valid() || !t.inClip(sx, sy))
         return CLR_INVALID;
     return Surface::toColorRef(t.surface->row(sy)[sx]);
@@ -202,14 +213,14 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
     }
     // The destination area, cut to the destination's clip and, through the offset between
     // the two, to the source's readable area: pixels without a source stay as they are.
-    const long long offX = static_cast<long long>(sx) + st.origin.x - (x + dt.origin.x);
-    const long long offY = static_cast<long long>(sy) + st.origin.y - (y + dt.origin.y);
-    RECT area{x + dt.origin.x, y + dt.origin.y, x + dt.origin.x + width, y + dt.origin.y + height};
-    area = intersectRect(area, dt.clip);
+    const long long offX = static_cast<long long>(sx) + st.origin.x - (static_cast<long long>(x) + dt.origin.x);
+    const long long offY = static_cast<long long>(sy) + st.origin.y - (static_cast<long long>(y) + dt.origin.y);
+    RECT area = intersectRect(dt.toSurface(x, y, static_cast<long long>(x) + width, static_cast<long long>(y) + height),
+                              dt.clip);
     if (usesSource) {
-        const RECT srcInDest{static_cast<LONG>(st.clip.left - offX), static_cast<LONG>(st.clip.top - offY),
-                             static_cast<LONG>(st.clip.right - offX),
-                             static_cast<LONG>(st.clip.bottom - offY)};
+        auto cut = [](long long v) { return static_cast<LONG>(std::clamp(v, -PixelTarget::limit, PixelTarget::limit)); };
+        const RECT srcInDest{cut(st.clip.left - offX), cut(st.clip.top - offY), cut(st.clip.right - offX),
+                             cut(st.clip.bottom - offY)};
         area = intersectRect(area, srcInDest);
     }
     if (rectEmpty(area))

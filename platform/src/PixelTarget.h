@@ -12,10 +12,18 @@ struct PixelTarget {
     bool mono = false;
 
     bool valid() const { return surface != nullptr; }
-    bool inClip(int sx, int sy) const
+    bool inClip(long long sx, long long sy) const
     {
         return sx >= clip.left && sx < clip.right && sy >= clip.top && sy < clip.bottom;
     }
+    // A rectangle of context coordinates in surface coordinates; extreme values saturate
+    // instead of overflowing.
+    RECT toSurface(long long left, long long top, long long right, long long bottom) const
+    {
+        auto cut = [](long long v) { return static_cast<LONG>(std::clamp(v, -limit, limit)); };
+        return RECT{cut(left + origin.x), cut(top + origin.y), cut(right + origin.x), cut(bottom + origin.y)};
+    }
+    RECT toSurface(const RECT& r) const { return toSurface(r.left, r.top, r.right, r.bottom); }
     // A drawing colour as the surface can hold it: monochrome takes the nearer of black and
     // white.
     uint32_t toDevice(uint32_t rgb) const
@@ -26,12 +34,14 @@ struct PixelTarget {
         return sum >= 383 ? 0xFFFFFFu : 0u;
     }
     // Plots at context coordinates, inside the clip only.
-    void plot(int x, int y, uint32_t devicePixel)
+    void plot(long long x, long long y, uint32_t devicePixel)
     {
-        const int sx = x + origin.x, sy = y + origin.y;
+        const long long sx = x + origin.x, sy = y + origin.y;
         if (inClip(sx, sy))
-            surface->row(sy)[sx] = devicePixel;
+            surface->row(static_cast<int>(sy))[sx] = devicePixel;
     }
+
+    static constexpr long long limit = 1LL << 30;
 };
 
 inline RECT intersectRect(const RECT& a, const RECT& b)

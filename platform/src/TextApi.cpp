@@ -95,10 +95,10 @@ void drawLine(PixelTarget& t, const RECT& clip, const ResolvedFont& f, const std
     }
 }
 
-void fillBox(PixelTarget& t, const RECT& clip, RECT box, uint32_t color)
+void fillBox(PixelTarget& t, const RECT& clip, long long left, long long top, long long right, long long bottom,
+             uint32_t color)
 {
-    box = RECT{box.left + t.origin.x, box.top + t.origin.y, box.right + t.origin.x, box.bottom + t.origin.y};
-    box = intersectRect(box, clip);
+    const RECT box = intersectRect(t.toSurface(left, top, right, bottom), clip);
     for (int y = box.top; y < box.bottom; ++y)
         std::fill(t.surface->row(y) + box.left, t.surface->row(y) + box.right, color);
 }
@@ -145,8 +145,7 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format)
         return answer;
     RECT clip = t.clip;
     if (!(format & DT_NOCLIP))
-        clip = intersectRect(clip, RECT{rect->left + t.origin.x, rect->top + t.origin.y,
-                                        rect->right + t.origin.x, rect->bottom + t.origin.y});
+        clip = intersectRect(clip, t.toSurface(*rect));
     const uint32_t ink = t.toDevice(Surface::fromColorRef(dc->textColor));
     const uint32_t paper = t.toDevice(Surface::fromColorRef(dc->bkColor));
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -158,16 +157,17 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format)
             x = (static_cast<long long>(rect->left) + rect->right - widths[i]) / 2;
         else if (format & DT_RIGHT)
             x = static_cast<long long>(rect->right) - widths[i];
-        const int lx = static_cast<int>(x), ly = static_cast<int>(lineTop);
+        const int lx = static_cast<int>(std::clamp<long long>(x, -(1LL << 30), 1LL << 30));
+        const int ly = static_cast<int>(lineTop);
         if (dc->bkMode == OPAQUE)
-            fillBox(t, clip, RECT{lx, ly, lx + widths[i], ly + cell}, paper);
+            fillBox(t, clip, lx, ly, static_cast<long long>(lx) + widths[i], static_cast<long long>(ly) + cell, paper);
         const int baseline = ly + f.ascent;
         drawLine(t, clip, f, lines[i], lx, baseline, ink);
         if (f.underline)
-            fillBox(t, clip, RECT{lx, baseline + 1, lx + widths[i], baseline + 2}, ink);
+            fillBox(t, clip, lx, baseline + 1LL, static_cast<long long>(lx) + widths[i], baseline + 2LL, ink);
         if (f.strikeOut) {
             const int y = baseline - std::max(1, f.ascent / 3);
-            fillBox(t, clip, RECT{lx, y, lx + widths[i], y + 1}, ink);
+            fillBox(t, clip, lx, y, static_cast<long long>(lx) + widths[i], y + 1LL, ink);
         }
     }
     return answer;

@@ -1,6 +1,8 @@
 // Pixel rules of lines, fills and block transfers, on memory bitmaps.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <vector>
 
 #include "GdiTestCanvas.h"
@@ -123,6 +125,48 @@ TEST(GdiLines, PenStylesAndPosition)
         SelectObject(canvas.dc, old);
         DeleteObject(pen);
     }
+}
+
+TEST(GdiLines, ClippingDoesNotMoveThePixels)
+{
+    // The same lines on a small bitmap and, shifted, on one large enough to hold them whole:
+    // the small one must show exactly the large one's pixels (dash phase included).
+    const unsigned seed = std::random_device{}();
+    std::printf("seed %u\n", seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 rng(seed);
+    const int shift = 300;
+    GdiTestCanvas small(20, 16), large(620, 620);
+    for (int round = 0; round < 40; ++round) {
+        small.clear(black);
+        large.clear(black);
+        const int style = round % 2 ? PS_DOT : PS_SOLID;
+        const int x0 = static_cast<int>(rng() % 600) - 290, y0 = static_cast<int>(rng() % 600) - 290;
+        const int x1 = static_cast<int>(rng() % 600) - 290, y1 = static_cast<int>(rng() % 600) - 290;
+        for (GdiTestCanvas* c : {&small, &large}) {
+            const int d = c == &large ? shift : 0;
+            HPEN pen = CreatePen(style, 1, ink);
+            HGDIOBJ old = SelectObject(c->dc, pen);
+            MoveToEx(c->dc, x0 + d, y0 + d, nullptr);
+            LineTo(c->dc, x1 + d, y1 + d);
+            SelectObject(c->dc, old);
+            DeleteObject(pen);
+        }
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(small.at(x, y), large.at(x + shift, y + shift))
+                    << "(" << x0 << "," << y0 << ")->(" << x1 << "," << y1 << ") style " << style << " at " << x << "," << y;
+    }
+    // End points at the far ends of the coordinate range still give the visible pixels.
+    small.clear(black);
+    HGDIOBJ old = SelectObject(small.dc, GetStockObject(WHITE_PEN));
+    MoveToEx(small.dc, -2000000000, 3, nullptr);
+    LineTo(small.dc, 2000000000, 3);
+    MoveToEx(small.dc, 5, 2147483647, nullptr);
+    LineTo(small.dc, 5, -2147483647);
+    SelectObject(small.dc, old);
+    EXPECT_EQ(small.row(3, white), std::string(20, '#'));
+    EXPECT_EQ(small.row(4, white), ".....#..............");
 }
 
 TEST(GdiFill, RightColumnAndBottomRowExcluded)
