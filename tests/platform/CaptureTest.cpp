@@ -133,6 +133,22 @@ TEST_F(CaptureTest, HidingAChildRepaintsItsParentUnderIt)
     EXPECT_EQ(DesktopCaptureWindow(host, small.data(), small.size(), &w, &h), 0u);
 }
 
+TEST_F(CaptureTest, ResizedHostWindowRepaintsItsWholeFamily)
+{
+    ASSERT_TRUE(MoveWindow(host, 0, 0, 200, 100, TRUE));
+    DesktopPumpMessages();
+    LONG w = 0, h = 0;
+    const std::vector<BYTE> rgba = capture(host, &w, &h);
+    ASSERT_EQ(w, 200);
+    ASSERT_EQ(h, 100);
+    EXPECT_EQ(pixelAt(rgba, w, 199, 99), white);
+    EXPECT_EQ(pixelAt(rgba, w, 10, 10), red);
+    EXPECT_EQ(pixelAt(rgba, w, 55, 30), blue);
+    RECT r;
+    GetWindowRect(inset, &r);
+    EXPECT_EQ(r.left, 0 + 10 + 45); // children move with their parent
+}
+
 TEST_F(CaptureTest, PngFileHoldsTheSamePixels)
 {
     LONG w = 0, h = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -395,6 +396,24 @@ TEST_F(WindowTest, PostFromAnotherThreadLandsInTheOwnersQueue)
     ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(m.message, WM_USER + 7);
     EXPECT_EQ(m.hwnd, w);
+}
+
+TEST_F(WindowTest, GetMessageWaitsForAPostAndEndsAtQuit)
+{
+    HWND w = child(host, 0, 0, 10, 10);
+    DesktopPumpMessages();
+    std::thread poster([w] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PostMessageA(w, WM_USER + 9, 0, 0);
+    });
+    MSG m;
+    EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), TRUE);
+    EXPECT_EQ(m.message, WM_USER + 9);
+    poster.join();
+    PostQuitMessage(3);
+    EXPECT_EQ(GetMessageA(&m, nullptr, WM_USER, WM_USER), FALSE); // quit passes any filter
+    EXPECT_EQ(m.wParam, 3u);
+    EXPECT_EQ(GetMessageA(&m, reinterpret_cast<HWND>(0x4321), 0, 0), -1);
 }
 
 // ---- Clicks --------------------------------------------------------------------------------------
