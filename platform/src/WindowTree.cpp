@@ -211,19 +211,21 @@ bool WindowTree::target(Window* w, Surface** surface, POINT* origin, RECT* clip)
 {
     if (!w || !shownOnScreen(w))
         return false;
-    Window* top = topLevelOf(w);
     // The top-level surface holds its client area, so the top-level window's own position
-    // drops out; each child adds its offset and is cut by every ancestor.
+    // drops out; each child adds its offset and is cut by every ancestor. Called for every
+    // drawing operation, so it walks the chain twice rather than allocate.
+    Window* top = topLevelOf(w);
     POINT o{0, 0};
-    RECT visible = top->clientRect();
-    std::vector<Window*> chain;
-    for (Window* c = w; c != top; c = c->parent)
-        chain.push_back(c);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        Window* c = *it;
+    for (Window* c = w; c != top; c = c->parent) {
         o.x += c->rect.left;
         o.y += c->rect.top;
-        visible = intersectRect(visible, RECT{o.x, o.y, o.x + c->width(), o.y + c->height()});
+    }
+    RECT visible = top->clientRect();
+    POINT at = o; // surface position of c's client origin
+    for (Window* c = w; c != top; c = c->parent) {
+        visible = intersectRect(visible, RECT{at.x, at.y, at.x + c->width(), at.y + c->height()});
+        at.x -= c->rect.left;
+        at.y -= c->rect.top;
     }
     if (surface)
         *surface = top->surface.get();
