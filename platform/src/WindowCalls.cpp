@@ -1,6 +1,7 @@
 // Window classes and windows: creation, destruction, geometry, window longs and the
 // default window procedure.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "ClassRegistry.h"
@@ -16,6 +17,9 @@ namespace {
 constexpr int defaultTopLevelWidth = 640;
 constexpr int defaultTopLevelHeight = 480;
 constexpr int errorInvalidIndex = 1413;
+// A top-level window owns pixels for its whole client area; larger asks are refused rather
+// than allowed to exhaust memory.
+constexpr int maxSurfaceSide = 16384;
 
 Window* liveWindow(HWND hwnd)
 {
@@ -23,6 +27,15 @@ Window* liveWindow(HWND hwnd)
     if (!w)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return w;
+}
+
+// Edges that stay representable whatever the host passes.
+RECT rectAt(int x, int y, int width, int height)
+{
+    auto edge = [](int64_t v) {
+        return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return RECT{x, y, edge(int64_t(x) + width), edge(int64_t(y) + height)};
 }
 
 int copyText(const std::string& text, LPSTR buffer, int bufferChars)
@@ -177,8 +190,12 @@ PLATFORM_API HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR
     }
     width = std::max(0, width);
     height = std::max(0, height);
+    if (!treeParent && (width > maxSurfaceSide || height > maxSurfaceSide)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
 
-    Window* w = tree.add(cls, treeParent, RECT{x, y, x + width, y + height}, style & ~WS_VISIBLE);
+    Window* w = tree.add(cls, treeParent, rectAt(x, y, width, height), style & ~WS_VISIBLE);
     const HWND hwnd = w->handle;
     w->exStyle = exStyle;
     w->instance = instance;
@@ -301,8 +318,12 @@ PLATFORM_API BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int heig
     Window* w = liveWindow(hwnd);
     if (!w)
         return FALSE;
+    if (w->surface && (width > maxSurfaceSide || height > maxSurfaceSide)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
     const RECT old = w->rect;
-    const RECT now{x, y, x + std::max(0, width), y + std::max(0, height)};
+    const RECT now = rectAt(x, y, std::max(0, width), std::max(0, height));
     if (repaint && w->visible() && w->parent)
         WindowTree::instance().invalidate(w->parent, &old, true);
     WindowTree::instance().setRect(w, now);

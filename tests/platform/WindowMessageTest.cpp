@@ -181,6 +181,9 @@ TEST_F(WindowTest, RefusedCreationAndChildWithoutParentGiveNoWindow)
 
     createAnswer = 0;
     EXPECT_EQ(child(nullptr, 0, 0, 10, 10), nullptr);
+    // A host window too large to hold pixels for is refused, not attempted.
+    EXPECT_EQ(DesktopCreateHostWindow(0, 0, 1 << 20, 1 << 20, "huge"), nullptr);
+    EXPECT_FALSE(MoveWindow(host, 0, 0, 1 << 20, 10, TRUE));
     EXPECT_EQ(CreateWindowExA(0, className, "", WS_CHILD, 0, 0, 1, 1, reinterpret_cast<HWND>(0x1234), nullptr,
                               thisModule(), nullptr),
               nullptr);
