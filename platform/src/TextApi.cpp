@@ -134,10 +134,10 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format)
     const int answer = static_cast<int>(std::clamp<long long>(
         (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top + total - rect->top : total, 0, 1 << 30));
 
-    if (format & DT_CALCRECT) {
+    if (format & DT_CALCRECT) { // measures only: the rectangle grows to fit from its top-left
         rect->right = static_cast<LONG>(std::min<long long>(static_cast<long long>(rect->left) + maxWidth, 0x7FFFFFFF));
         rect->bottom = static_cast<LONG>(std::min<long long>(static_cast<long long>(rect->top) + total, 0x7FFFFFFF));
-        return answer;
+        return static_cast<int>(std::min<long long>(total, 1 << 30));
     }
 
     PixelTarget t = dc->target();
