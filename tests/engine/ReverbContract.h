@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -326,7 +327,13 @@ TYPED_TEST_P(ReverbContract, MatchesReferenceModelBitForBit) {
             const bool split = chance(0.25f);
             for (int c = 0; c < 2; ++c) {
                 if (c == 1 && !split) {
-                    p.gates[1] = p.gates[0];  // assignment copies the gate parameters
+                    const ChannelGate& g0 = p.gates[0];  // parameters only: the live state stays
+                    ChannelGate& g1 = p.gates[1];
+                    g1.gateOn = g0.gateOn;
+                    g1.fadeOutMs = g0.fadeOutMs;
+                    g1.sensitivityMs = g0.sensitivityMs;
+                    g1.openThreshold = g0.openThreshold;
+                    g1.closeThreshold = g0.closeThreshold;
                     break;
                 }
                 ChannelGate& g = p.gates[c];
@@ -352,7 +359,10 @@ TYPED_TEST_P(ReverbContract, MatchesReferenceModelBitForBit) {
         }
     };
 
-    for (int32_t run = 0; run < 40; ++run) {
+    // LRM_REFERENCE_RUNS=n soaks an optimised engine over more runs than the default 40.
+    const char* runsText = std::getenv("LRM_REFERENCE_RUNS");
+    const int32_t runs = runsText ? std::max(1, std::atoi(runsText)) : 40;
+    for (int32_t run = 0; run < runs; ++run) {
         const float rate = chance(0.8f) ? rates[static_cast<int>(unit(rng) * 9.99f)]
                                         : std::floor(between(8000.0f, 192000.0f));
         const int32_t channels = chance(0.7f) ? 2 : 1;
