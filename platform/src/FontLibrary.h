@@ -12,37 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "Glyph.h"
+#include "ResolvedFont.h"
 #include "platform/Gdi.h"
 
-struct FT_FaceRec_;
 struct FT_LibraryRec_;
-
-// A rendered glyph: coverage 0-255, row-major, placed relative to the pen on the baseline.
-struct Glyph {
-    int width = 0;
-    int height = 0;
-    int left = 0;    // from the pen position to the first column
-    int top = 0;     // from the baseline up to the first row
-    int advance = 0; // pen movement in pixels
-    std::vector<uint8_t> coverage;
-};
-
-// A request matched to a face and a size.
-struct ResolvedFont {
-    FT_FaceRec_* face = nullptr; // null: box glyphs
-    bool symbolEncoding = false; // bytes index the face's own encoding
-    bool boldSynth = false;
-    bool italicSynth = false;
-    bool underline = false;
-    bool strikeOut = false;
-    int pixelSize = 0;  // em size for scalable faces
-    int strike = -1;    // bitmap strike index, or -1
-    int ascent = 0;
-    int descent = 0;
-    int weight = FW_NORMAL;
-    bool italic = false;
-    int cellHeight() const { return ascent + descent; }
-};
 
 class FontLibrary {
 public:
