@@ -1,8 +1,8 @@
 #include "engine/BiquadFilter.h"
 
-#include "engine/EngineTuning.h"
-
 #include <cmath>
+
+#include "engine/EngineTuning.h"
 
 namespace {
 

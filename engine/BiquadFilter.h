@@ -1,9 +1,9 @@
 // The input high-pass and low-pass: second-order filters of Q 1 in direct form I.
 #pragma once
 
-#include "engine/Flush.h"
-
 #include <cstdint>
+
+#include "engine/Flush.h"
 
 enum class FilterKind : int32_t { LowPass = 0, HighPass = 1 };
 

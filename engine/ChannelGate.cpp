@@ -1,8 +1,8 @@
 #include "engine/ChannelGate.h"
 
-#include "engine/EngineTuning.h"
-
 #include <cmath>
+
+#include "engine/EngineTuning.h"
 
 void ChannelGate::prepare(float rate) {
     isOpen = 0;

@@ -2,20 +2,20 @@
 // and so of the chunk format: parameters and working state side by side, little-endian.
 #pragma once
 
-#include "engine/EngineTuning.h"
-
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/EngineTuning.h"
+
 struct ChannelGate {
-    double fastEnv;        // input level envelope, 1 ms time constant
-    double fastKeep;       // e^(-1/n), n samples per millisecond
-    double fastTake;       // 1 - fastKeep
-    double slowEnv;        // input level envelope, sensitivity time constant
+    double fastEnv;   // input level envelope, 1 ms time constant
+    double fastKeep;  // e^(-1/n), n samples per millisecond
+    double fastTake;  // 1 - fastKeep
+    double slowEnv;   // input level envelope, sensitivity time constant
     double slowKeep;
     double slowTake;
-    float gain;            // gain applied to the reverberated signal, 0..1
-    float gainStep;        // added to gain per sample while ramping
+    float gain;      // gain applied to the reverberated signal, 0..1
+    float gainStep;  // added to gain per sample while ramping
     uint8_t isOpen;
     uint8_t isRamping;
     uint8_t padding0[2];

@@ -1,9 +1,9 @@
 #include "engine/FactoryPrograms.h"
 
-#include "engine/ProgramRecord.h"
-
 #include <cmath>
 #include <cstring>
+
+#include "engine/ProgramRecord.h"
 
 namespace {
 
@@ -35,8 +35,7 @@ constexpr FactoryValues factoryValues[ProgramRecord::factoryCount] = {
     {"Hall", 0.82884187f, 0.34f, 0.5f, 102.21381f, 10660.627f, 33.125f, 1.640625f, 0.0f},
     {"Plate", 0.87594616f, 0.11500001f, 0.5f, 20.0f, 9338.065f, 0.0f, 1.80375f, 0.0f},
     {"On Stage", 0.86526215f, 0.34f, 0.5f, 102.21381f, 10660.627f, 62.5f, 2.3475f, 0.0f},
-    {"Long and Warm", 0.9331048f, 0.48000002f, 0.5f, 106.262054f, 12170.5f, 35.000004f, 3.0f,
-     0.0f},
+    {"Long and Warm", 0.9331048f, 0.48000002f, 0.5f, 106.262054f, 12170.5f, 35.000004f, 3.0f, 0.0f},
     {"Early Reflections", 0.8458656f, 0.4f, 0.5f, 20.0f, 20000.0f, 89.375f, 1.0f, 0.0f},
     {"Cathedral", 0.94622916f, 0.53000003f, 0.375f, 20.0f, 20000.0f, 100.0f, 3.0f, 0.0f},
     {"Spoken Voice Warmth", 0.7745166f, 0.8f, 0.63125f, 20.0f, 20000.0f, 19.375002f, 0.78875005f,

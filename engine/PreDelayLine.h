@@ -1,9 +1,9 @@
 // The pre-delay: a line written at its cursor and read at a separate position behind it.
 #pragma once
 
-#include "engine/DelayLine.h"
-
 #include <cstdint>
+
+#include "engine/DelayLine.h"
 
 struct PreDelayLine {
     DelayLine line;

@@ -1,8 +1,8 @@
 #include "engine/ProgramRecord.h"
 
-#include "engine/FactoryPrograms.h"
-
 #include <cstring>
+
+#include "engine/FactoryPrograms.h"
 
 ProgramRecord::ProgramRecord() {
     std::memset(static_cast<void*>(this), 0, sizeof(ProgramRecord));

@@ -3,30 +3,30 @@
 // little-endian, no header; the record's bytes are its image.
 #pragma once
 
-#include "engine/ChannelGate.h"
-
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+
+#include "engine/ChannelGate.h"
 
 struct ProgramRecord {
     static constexpr size_t imageSize = 288;
     static constexpr int32_t nameCapacity = 32;
     static constexpr int32_t factoryCount = 11;
 
-    int32_t marker;             // 1 in the factory programs; copied, never interpreted
-    char name[nameCapacity];    // NUL-terminated, at most 31 characters
-    float decay;                // comb feedback, 0.0001..0.98
-    float damping;              // comb damping, 0..0.8
-    float wetDry;               // 0 all wet .. 1 all dry
-    float highPassHz;           // 20..10000; 20 or less is off
-    float lowPassHz;            // 100..20000; 20000 or more is off
-    float preDelayMs;           // 0..100
-    float roomSize;             // factor on the comb lengths, 0.1..3.0
-    float stereoMix;            // share of the other input, 0..1
+    int32_t marker;           // 1 in the factory programs; copied, never interpreted
+    char name[nameCapacity];  // NUL-terminated, at most 31 characters
+    float decay;              // comb feedback, 0.0001..0.98
+    float damping;            // comb damping, 0..0.8
+    float wetDry;             // 0 all wet .. 1 all dry
+    float highPassHz;         // 20..10000; 20 or less is off
+    float lowPassHz;          // 100..20000; 20000 or more is off
+    float preDelayMs;         // 0..100
+    float roomSize;           // factor on the comb lengths, 0.1..3.0
+    float stereoMix;          // share of the other input, 0..1
     uint8_t padding[4];
     ChannelGate gates[2];
-    uint8_t reserved[40];       // never read or written by the engine
+    uint8_t reserved[40];  // never read or written by the engine
 
     // Any thread; no lock of its own (the effect holds its lock around shared records).
     // A new record is a byte copy of factory program 0.

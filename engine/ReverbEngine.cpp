@@ -99,8 +99,7 @@ void ReverbEngine::prepare(float rate) {
 
 void ReverbEngine::recalculate() {
     const float sensitivity = limited(gates[0].sensitivityMs, tuning::sensitivityLimit);
-    const int32_t slowSamples =
-        static_cast<int32_t>(sensitivity * sampleRate * tuning::perMilli);
+    const int32_t slowSamples = static_cast<int32_t>(sensitivity * sampleRate * tuning::perMilli);
     const float roomScale =
         sampleRate * tuning::referenceRateInverse * limited(roomSize, tuning::roomSizeLimit);
     const float feedback = limited(decay, tuning::decayLimit);
@@ -186,8 +185,8 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
     // gives with separate buffers, and stays right when an output is also an input.
     float* snapshot[inputSlots] = {scratch.get(), scratch.get() + tuning::pieceFrames};
     float* wetOut = scratch.get() + inputSlots * tuning::pieceFrames;
-    const bool mirrorMono = channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr &&
-                            outputs[1] != outputs[0];
+    const bool mirrorMono =
+        channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
 
     for (int32_t start = 0; start < sampleFrames; start += tuning::pieceFrames) {
         const int32_t frames = std::min(tuning::pieceFrames, sampleFrames - start);
@@ -284,8 +283,8 @@ void ReverbEngine::writeDryOnly(const float* const* inputs, float* const* output
     if (!replacing) return;
     const float wd = limited(wetDry, tuning::wetDryLimit);
     const float dry = wd > tuning::balanceMidpoint ? 1.0f : 2.0f * wd;
-    const bool mirrorMono = channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr &&
-                            outputs[1] != outputs[0];
+    const bool mirrorMono =
+        channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
     const int32_t targets = mirrorMono ? 2 : std::min(outputCount, channelCount);
     for (int32_t i = 0; i < targets; ++i) {
         const float* in = inputs[i < channelCount ? i : 0];

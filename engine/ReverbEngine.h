@@ -4,6 +4,9 @@
 // effect's lock to be held by its caller; the engine has none of its own.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "engine/AllpassFilter.h"
 #include "engine/BiquadFilter.h"
 #include "engine/CombFilter.h"
@@ -11,43 +14,43 @@
 #include "engine/PreDelayLine.h"
 #include "engine/ProgramRecord.h"
 
-#include <cstdint>
-#include <memory>
-
 class ReverbEngine : public ProgramRecord {
 public:
-    // Any thread, under the lock. Factory program 0, no channels, 44100 Hz, no buffers.
+    // [any thread; not yet shared, so no lock] Factory program 0, no channels, 44100 Hz,
+    // no buffers.
     ReverbEngine();
     ReverbEngine(const ReverbEngine&) = delete;
     ReverbEngine& operator=(const ReverbEngine&) = delete;
     ~ReverbEngine() = default;
 
-    // Switch-on, under the lock: sets the channel count (0..2), then prepares for the rate
-    // (sizes the all-pass and pre-delay lines, closes the gates, sets the filters, clears
-    // memory). The caller then runs recalculate() and clearMemory().
+    // [any thread; caller holds the effect's lock] Switch-on: sets the channel count (0..2),
+    // then prepares for the rate (sizes the all-pass and pre-delay lines, closes the gates,
+    // sets the filters, clears memory). The caller then runs recalculate() and clearMemory().
     void prepare(float sampleRate, int32_t channels);
-    // Under the lock: the sample-rate set-up alone, for the channel count already set.
+    // [any thread; caller holds the effect's lock] The rate set-up alone, for the channels set.
     void prepare(float sampleRate);
-    // Under the lock: the number of channels processed from now on, limited to 0..2.
+    // [any thread; caller holds the effect's lock] Channels processed from now on, 0..2.
     void setChannelCount(int32_t channels);
 
-    // Under the lock, after any change of the record's fields: sizes the combs for the
-    // room, sets feedback, damping, pre-delay, gates and filters. Lines keep their content.
+    // [any thread; caller holds the effect's lock] After any change of the record's fields:
+    // sizes the combs for the room, sets feedback, damping, pre-delay, gates and filters.
+    // Lines keep their content.
     void recalculate();
-    // Under the lock: silences every delay line and filter memory.
+    // [any thread; caller holds the effect's lock] Silences every delay line and filter memory.
     void clearMemory();
-    // Under the lock: takes the source's parameters (see copyParameters) and recalculates.
+    // [any thread; caller holds the effect's lock] copyParameters from source, then recalculate.
     void loadProgram(const ProgramRecord& source);
 
-    // Audio thread, under the lock. Reads inputs[0] (and inputs[1] in stereo), writes
-    // outputs[i] for each processed channel; with one channel and outputCount 2 the channel's
-    // result goes to outputs[1] as well. replacing: output = dry + wet; otherwise the wet part
-    // is added to what the output holds. Inputs and outputs may share buffers in any way;
-    // null buffers are skipped; null inputs and NaN or infinite samples read as silence.
+    // [audio thread; caller holds the effect's lock] Reads inputs[0] (and inputs[1] in
+    // stereo), writes outputs[i] for each processed channel; with one channel and outputCount
+    // 2 the channel's result goes to outputs[1] as well. replacing: output = dry + wet;
+    // otherwise the wet part is added to what the output holds. Inputs and outputs may share
+    // buffers in any way; null buffers are skipped; null inputs and NaN or infinite samples
+    // read as silence.
     void processBlock(const float* const* inputs, float* const* outputs, int32_t sampleFrames,
                       bool replacing, int32_t outputCount);
 
-    // Any thread, under the lock: inspection for tests and tools.
+    // [any thread; caller holds the effect's lock] Inspection for tests and tools.
     int32_t channels() const { return channelCount; }
     float rate() const { return sampleRate; }
     bool isReady() const { return ready; }

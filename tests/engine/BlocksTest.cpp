@@ -1,11 +1,3 @@
-#include "engine/AllpassFilter.h"
-#include "engine/BiquadFilter.h"
-#include "engine/ChannelGate.h"
-#include "engine/CombFilter.h"
-#include "engine/DelayLine.h"
-#include "engine/Flush.h"
-#include "engine/PreDelayLine.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +8,14 @@
 #include <limits>
 #include <type_traits>
 #include <vector>
+
+#include "engine/AllpassFilter.h"
+#include "engine/BiquadFilter.h"
+#include "engine/ChannelGate.h"
+#include "engine/CombFilter.h"
+#include "engine/DelayLine.h"
+#include "engine/Flush.h"
+#include "engine/PreDelayLine.h"
 
 namespace {
 
@@ -194,8 +194,8 @@ TEST(PreDelayLine, DelaysByTheMillisecondsPlusOneSampleWithinItsLine) {
     };
     // The line holds 100 ms at 44100 Hz plus one sample; longer, negative and NaN delays are
     // held to what it can do.
-    const Case cases[] = {{0.0f, 1},       {1.0f, 45},      {50.0f, 2206},   {100.0f, 4411},
-                          {250.0f, 4411},  {-3.0f, 1},      {nan, 1},        {1e30f, 4411}};
+    const Case cases[] = {{0.0f, 1},      {1.0f, 45}, {50.0f, 2206}, {100.0f, 4411},
+                          {250.0f, 4411}, {-3.0f, 1}, {nan, 1},      {1e30f, 4411}};
     for (const Case& c : cases) {
         for (int32_t advanced : {0, 1234}) {
             PreDelayLine pre;
@@ -238,19 +238,22 @@ TEST(BiquadFilter, KindsPassTheirBandAndStayStableUpToAndPastHalfTheRate) {
         FilterKind kind;
         float frequency, rate;
     };
-    const Case cases[] = {{FilterKind::LowPass, 1000, 44100},  {FilterKind::HighPass, 1000, 44100},
-                          {FilterKind::LowPass, 20000, 32000}, {FilterKind::LowPass, 10660, 16000},
-                          {FilterKind::HighPass, 5000, 8000},  {FilterKind::LowPass, 4000, 8000},
-                          {FilterKind::LowPass, 9338, 8000},   {FilterKind::HighPass, 10000, 11025}};
+    const Case cases[] = {
+        {FilterKind::LowPass, 1000, 44100},  {FilterKind::HighPass, 1000, 44100},
+        {FilterKind::LowPass, 20000, 32000}, {FilterKind::LowPass, 10660, 16000},
+        {FilterKind::HighPass, 5000, 8000},  {FilterKind::LowPass, 4000, 8000},
+        {FilterKind::LowPass, 9338, 8000},   {FilterKind::HighPass, 10000, 11025}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.kind) << " " << c.frequency << " Hz at " << c.rate);
+        SCOPED_TRACE(testing::Message()
+                     << int(c.kind) << " " << c.frequency << " Hz at " << c.rate);
         BiquadFilter f(c.kind);
         f.setup(c.frequency, c.rate, true);
         // Poles inside the unit circle: the stability triangle of a second-order section.
         EXPECT_LT(std::fabs(f.a2), 1.0f);
         EXPECT_LT(std::fabs(f.a1), 1.0f + f.a2);
         float peak = 0.0f;
-        for (int i = 0; i < 20000; ++i) peak = std::max(peak, std::fabs(f.step(i % 2 ? 1.0f : -1.0f)));
+        for (int i = 0; i < 20000; ++i)
+            peak = std::max(peak, std::fabs(f.step(i % 2 ? 1.0f : -1.0f)));
         EXPECT_LT(peak, 4.0f);
         if (c.rate == 44100) {
             const double dcGain = (f.b0 + f.b1 + f.b2) / (1.0 + f.a1 + f.a2);
@@ -327,7 +330,8 @@ TEST(ChannelGate, ZeroFadeShutsAtTheFirstClosingStep) {
     run(g, 1.0, 100);
     ASSERT_EQ(g.gain, 1.0f);
     const std::vector<float> closing = run(g, 0.0, 3000);
-    const auto firstFall = std::find_if(closing.begin(), closing.end(), [](float v) { return v < 1; });
+    const auto firstFall =
+        std::find_if(closing.begin(), closing.end(), [](float v) { return v < 1; });
     ASSERT_NE(firstFall, closing.end());
     EXPECT_EQ(*firstFall, 0.0f);
 }

@@ -1,10 +1,10 @@
-#include "engine/ProgramRecord.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "engine/ProgramRecord.h"
 
 namespace {
 

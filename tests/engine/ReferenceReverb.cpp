@@ -8,9 +8,7 @@ namespace {
 const int32_t combTable[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
 const int32_t allpassTable[4] = {556, 441, 341, 225};
 
-float flush(float v) {
-    return (std::bit_cast<uint32_t>(v) & 0x7f800000u) == 0 ? 0.0f : v;
-}
+float flush(float v) { return (std::bit_cast<uint32_t>(v) & 0x7f800000u) == 0 ? 0.0f : v; }
 
 void advance(int32_t& cursor, size_t length) {
     cursor = cursor + 1;
@@ -174,8 +172,8 @@ void ReferenceReverb::process(const float* const* inputs, float* const* outputs,
             if (crossFeed) x = x + program.stereoMix * other[j];
             for (Biquad* f : {&ch.highPass, &ch.lowPass}) {
                 if (f == &ch.highPass ? !highPassOn : !lowPassOn) continue;
-                const float y = flush(f->b0 * (x + f->x2) + f->b1 * f->x1 - f->a1 * f->y1 -
-                                      f->a2 * f->y2);
+                const float y =
+                    flush(f->b0 * (x + f->x2) + f->b1 * f->x1 - f->a1 * f->y1 - f->a2 * f->y2);
                 f->x2 = f->x1;
                 f->x1 = x;
                 f->y2 = f->y1;

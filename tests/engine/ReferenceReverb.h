@@ -4,10 +4,10 @@
 // bit for bit, so the engine may be rearranged for speed without changing its sound.
 #pragma once
 
-#include "engine/ProgramRecord.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "engine/ProgramRecord.h"
 
 class ReferenceReverb {
 public:

@@ -5,16 +5,16 @@
 // Instantiated per implementation in ReverbContractTest.cpp.
 #pragma once
 
-#include "ReverbImplementations.h"
-#include "TestSignals.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
+
+#include "ReverbImplementations.h"
+#include "TestSignals.h"
 
 template <class Impl>
 class ReverbContract : public ::testing::Test {
@@ -74,8 +74,8 @@ TYPED_TEST_P(ReverbContract, WetAndDryGainsFollowTheBalance) {
     struct Case {
         float wetDry, wet, dry;
     };
-    const Case cases[] = {{0.0f, 1, 0}, {0.25f, 1, 0.5f}, {0.5f, 1, 1}, {0.75f, 0.5f, 1},
-                          {1.0f, 0, 1}};
+    const Case cases[] = {
+        {0.0f, 1, 0}, {0.25f, 1, 0.5f}, {0.5f, 1, 1}, {0.75f, 0.5f, 1}, {1.0f, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wetDry);
         ProgramRecord program = plainProgram();
@@ -86,7 +86,7 @@ TYPED_TEST_P(ReverbContract, WetAndDryGainsFollowTheBalance) {
         b.in[0][0] = 1.0f;
         b.in[0][5] = -0.5f;
         impl->process(b.inputs, b.outputs, 1, b.frames(), true);
-        EXPECT_EQ(b.out[0][0], c.dry);        // the tank is still silent here
+        EXPECT_EQ(b.out[0][0], c.dry);  // the tank is still silent here
         EXPECT_EQ(b.out[0][5], -0.5f * c.dry);
         EXPECT_EQ(b.out[0][1117], 0.025f * c.wet);
     }
@@ -113,7 +113,7 @@ TYPED_TEST_P(ReverbContract, AddingAddsTheWetPartOnly) {
     program.loadFactoryProgram(3);
     program.wetDry = 0.25f;  // wet 1, dry 0.5
     ProgramRecord noDry = program;
-    noDry.wetDry = 0.0f;     // wet 1, dry 0
+    noDry.wetDry = 0.0f;  // wet 1, dry 0
     auto adding = this->make(program, 44100.0f, 2);
     auto replacing = this->make(noDry, 44100.0f, 2);
     std::mt19937 rng(testSeed(12));
@@ -140,7 +140,8 @@ TYPED_TEST_P(ReverbContract, ClosedGateSilencesTheReverberatingTank) {
     }
     auto impl = this->make(program, 44100.0f, 1);
     Buffers b(8000);
-    for (size_t j = 0; j < 8000; j += 97) b.in[0][j] = 0.4f;  // never lifts the 1 ms envelope to 0.5
+    for (size_t j = 0; j < 8000; j += 97)
+        b.in[0][j] = 0.4f;  // never lifts the 1 ms envelope to 0.5
     impl->process(b.inputs, b.outputs, 1, b.frames(), true);
     for (float v : b.out[0]) ASSERT_EQ(v, 0.0f);
 }
@@ -248,8 +249,8 @@ TYPED_TEST_P(ReverbContract, InPlaceEqualsOutOfPlace) {
         separate.point();
         float* io[2] = {shared[0].data(), shared[1].data()};
 
-        this->make(program, 44100.0f, 2)->process(separate.inputs, separate.outputs, 2, frames,
-                                                  replacing);
+        this->make(program, 44100.0f, 2)
+            ->process(separate.inputs, separate.outputs, 2, frames, replacing);
         this->make(program, 44100.0f, 2)->process(io, io, 2, frames, replacing);
         EXPECT_EQ(firstDifference(shared[0], separate.out[0]), -1);
         EXPECT_EQ(firstDifference(shared[1], separate.out[1]), -1);
@@ -314,36 +315,53 @@ TYPED_TEST_P(ReverbContract, MatchesReferenceModelBitForBit) {
     // One random change of the program, every field within its range.
     auto change = [&](ProgramRecord& p, int32_t field) {
         switch (field) {
-        case 0: p.decay = between(0.0001f, 0.98f); break;
-        case 1: p.damping = between(0.0f, 0.8f); break;
-        case 2: p.wetDry = chance(0.3f) ? 0.5f * std::floor(between(0, 2.99f)) : unit(rng); break;
-        case 3: p.highPassHz = chance(0.4f) ? 20.0f : logBetween(20.0f, 10000.0f); break;
-        case 4: p.lowPassHz = chance(0.4f) ? 20000.0f : logBetween(100.0f, 20000.0f); break;
-        case 5: p.preDelayMs = chance(0.2f) ? 0.0f : between(0.0f, 100.0f); break;
-        case 6: p.roomSize = between(0.1f, 3.0f); break;
-        case 7: p.stereoMix = chance(0.4f) ? 0.0f : unit(rng); break;
-        default: {
-            // Gates: mostly equal per channel, as the parameters write them; chunks may differ.
-            const bool split = chance(0.25f);
-            for (int c = 0; c < 2; ++c) {
-                if (c == 1 && !split) {
-                    const ChannelGate& g0 = p.gates[0];  // parameters only: the live state stays
-                    ChannelGate& g1 = p.gates[1];
-                    g1.gateOn = g0.gateOn;
-                    g1.fadeOutMs = g0.fadeOutMs;
-                    g1.sensitivityMs = g0.sensitivityMs;
-                    g1.openThreshold = g0.openThreshold;
-                    g1.closeThreshold = g0.closeThreshold;
-                    break;
+            case 0:
+                p.decay = between(0.0001f, 0.98f);
+                break;
+            case 1:
+                p.damping = between(0.0f, 0.8f);
+                break;
+            case 2:
+                p.wetDry = chance(0.3f) ? 0.5f * std::floor(between(0, 2.99f)) : unit(rng);
+                break;
+            case 3:
+                p.highPassHz = chance(0.4f) ? 20.0f : logBetween(20.0f, 10000.0f);
+                break;
+            case 4:
+                p.lowPassHz = chance(0.4f) ? 20000.0f : logBetween(100.0f, 20000.0f);
+                break;
+            case 5:
+                p.preDelayMs = chance(0.2f) ? 0.0f : between(0.0f, 100.0f);
+                break;
+            case 6:
+                p.roomSize = between(0.1f, 3.0f);
+                break;
+            case 7:
+                p.stereoMix = chance(0.4f) ? 0.0f : unit(rng);
+                break;
+            default: {
+                // Gates: mostly equal per channel, as the parameters write them; chunks may differ.
+                const bool split = chance(0.25f);
+                for (int c = 0; c < 2; ++c) {
+                    if (c == 1 && !split) {
+                        const ChannelGate& g0 =
+                            p.gates[0];  // parameters only: the live state stays
+                        ChannelGate& g1 = p.gates[1];
+                        g1.gateOn = g0.gateOn;
+                        g1.fadeOutMs = g0.fadeOutMs;
+                        g1.sensitivityMs = g0.sensitivityMs;
+                        g1.openThreshold = g0.openThreshold;
+                        g1.closeThreshold = g0.closeThreshold;
+                        break;
+                    }
+                    ChannelGate& g = p.gates[c];
+                    g.gateOn = chance(0.5f) ? 1.0f : 0.0f;
+                    g.fadeOutMs = chance(0.1f) ? 0.0f : between(0.0f, 200.0f);
+                    g.sensitivityMs = between(1.0f, 100.0f);
+                    g.openThreshold = logBetween(0.00001f, 0.5f);
+                    g.closeThreshold = chance(0.2f) ? 0.0f : 0.5f * g.openThreshold;
                 }
-                ChannelGate& g = p.gates[c];
-                g.gateOn = chance(0.5f) ? 1.0f : 0.0f;
-                g.fadeOutMs = chance(0.1f) ? 0.0f : between(0.0f, 200.0f);
-                g.sensitivityMs = between(1.0f, 100.0f);
-                g.openThreshold = logBetween(0.00001f, 0.5f);
-                g.closeThreshold = chance(0.2f) ? 0.0f : 0.5f * g.openThreshold;
             }
-        }
         }
     };
     // Bursts of noise at several levels, silences, single clicks and subnormal dust.
@@ -395,8 +413,8 @@ TYPED_TEST_P(ReverbContract, MatchesReferenceModelBitForBit) {
             model->process(b.inputs, b.outputs, 2, frames, replacing);
             for (int c = 0; c < 2; ++c) {
                 const int64_t at = firstDifference(a.out[c], b.out[c]);
-                ASSERT_EQ(at, -1) << "block " << block << " channel " << c << ": "
-                                  << a.out[c][at] << " vs reference " << b.out[c][at];
+                ASSERT_EQ(at, -1) << "block " << block << " channel " << c << ": " << a.out[c][at]
+                                  << " vs reference " << b.out[c][at];
             }
             if (chance(fadeAway ? 0.0f : 0.4f)) {
                 const int32_t field = static_cast<int32_t>(unit(rng) * 8.99f);

@@ -1,7 +1,3 @@
-#include "AllocationProbe.h"
-#include "TestSignals.h"
-#include "engine/ReverbEngine.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +6,10 @@
 #include <memory>
 #include <random>
 #include <vector>
+
+#include "AllocationProbe.h"
+#include "TestSignals.h"
+#include "engine/ReverbEngine.h"
 
 namespace {
 
@@ -52,12 +52,9 @@ TEST(ReverbEngineLengths, FollowTheRateAndTheRoom) {
         int32_t comb0, comb7, allpass0, allpass3, preDelay;
     };
     const Case cases[] = {
-        {44100, 1.0f, 1116, 1617, 556, 225, 4411},
-        {48000, 1.0f, 1214, 1760, 605, 244, 4801},
-        {96000, 1.0f, 2429, 3520, 1210, 489, 9601},
-        {44100, 1.241875f, 1385, 2008, 556, 225, 4411},
-        {44100, 0.1f, 111, 161, 556, 225, 4411},
-        {44100, 3.0f, 3348, 4851, 556, 225, 4411},
+        {44100, 1.0f, 1116, 1617, 556, 225, 4411},  {48000, 1.0f, 1214, 1760, 605, 244, 4801},
+        {96000, 1.0f, 2429, 3520, 1210, 489, 9601}, {44100, 1.241875f, 1385, 2008, 556, 225, 4411},
+        {44100, 0.1f, 111, 161, 556, 225, 4411},    {44100, 3.0f, 3348, 4851, 556, 225, 4411},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, room " << c.room);

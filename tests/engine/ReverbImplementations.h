@@ -4,10 +4,10 @@
 // instantiation line in ReverbContractTest.cpp.
 #pragma once
 
+#include <vector>
+
 #include "ReferenceReverb.h"
 #include "engine/ReverbEngine.h"
-
-#include <vector>
 
 struct EngineAdapter {
     ReverbEngine engine;

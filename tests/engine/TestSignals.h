@@ -1,8 +1,6 @@
 // Buffers and programs shared by the engine's suites.
 #pragma once
 
-#include "engine/ProgramRecord.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +9,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "engine/ProgramRecord.h"
 
 // Two input and two output channels of one block, with the pointer arrays a host passes.
 struct Buffers {

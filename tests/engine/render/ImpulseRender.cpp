@@ -2,13 +2,13 @@
 // listen to or plot the engine's sound:
 //   engine_render_impulse <program 0..10> <sample rate> <seconds> <out.wav>
 // A unit impulse enters both channels at sample 0; the output is the replacing result.
-#include "engine/ReverbEngine.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "engine/ReverbEngine.h"
 
 namespace {
 
@@ -55,7 +55,8 @@ std::vector<uint8_t> wavImage(const std::vector<float>& interleaved, uint32_t ra
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) return fail("usage: engine_render_impulse <program 0..10> <rate> <seconds> <out.wav>");
+    if (argc != 5)
+        return fail("usage: engine_render_impulse <program 0..10> <rate> <seconds> <out.wav>");
     char* end = nullptr;
     const long program = std::strtol(argv[1], &end, 10);
     if (*end != '\0' || program < 0 || program > 10) return fail("program must be 0..10");
