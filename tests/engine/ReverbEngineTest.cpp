@@ -341,3 +341,30 @@ TEST(ReverbEngine, MonoNeverAddsTwiceIntoOneSharedOutput) {
     shared->processBlock(b.inputs, both, b.frames(), false, 2);
     EXPECT_EQ(firstDifference(a.out[0], b.out[0]), -1);
 }
+
+// Foreign chunks: any 288 bytes taken as a program must leave the engine bounded and its
+// sound finite.
+TEST(ReverbEngine, RandomRecordImagesKeepTheEngineBoundedAndFinite) {
+    std::mt19937 rng(testSeed(31));
+    std::uniform_int_distribution<int> byte(0, 255);
+    const int32_t longestComb = static_cast<int32_t>((1617 + 23) * 3.0f) + 1;
+    auto engine = started(ProgramRecord(), 48000.0f, 2);
+    for (int image = 0; image < 200; ++image) {
+        std::vector<uint8_t> bytes(ProgramRecord::imageSize);
+        for (uint8_t& b : bytes) b = static_cast<uint8_t>(byte(rng));
+        ProgramRecord foreign;
+        foreign.readImage(bytes.data());
+        engine->loadProgram(foreign);
+        if (image % 20 == 0) engine->prepare(48000.0f);  // a restart now and then
+        Buffers b(700);
+        fillNoise(b, static_cast<uint32_t>(image));
+        engine->processBlock(b.inputs, b.outputs, b.frames(), image % 2 == 0, 2);
+        for (int c = 0; c < 2; ++c) {
+            for (int k = 0; k < 8; ++k)
+                ASSERT_LE(engine->comb(c, k).line.capacity(), 2 * longestComb) << "image " << image;
+            for (float v : b.out[c]) ASSERT_TRUE(std::isfinite(v)) << "image " << image;
+            ASSERT_GE(engine->gates[c].gain, 0.0f);
+            ASSERT_LE(engine->gates[c].gain, 1.0f);
+        }
+    }
+}
