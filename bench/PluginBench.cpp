@@ -1,6 +1,6 @@
 // The plug-in as a host sees it: processReplace through the descriptor, with the effect's
-// lock and every layer in between. Usage: lrm-bench-plugin [--plugin=PATH]
-// [--markdown=FILE] [benchmark options].
+// lock and every layer in between; and the heap one switched-on instance holds.
+// Usage: lrm-bench-plugin [--plugin=PATH] [--markdown=FILE] [benchmark options].
 #include "bench/BenchProgram.h"
 #include "bench/FrameMeter.h"
 #include "bench/MarkdownSummary.h"
@@ -8,6 +8,8 @@
 #include "bench/PluginLoader.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +32,8 @@ constexpr PluginCase cases[] = {
 };
 
 constexpr int32_t hostChannels = 2;  // the host always hands over both buffers
+constexpr float instanceRates[] = {44100.0f, 192000.0f};
+constexpr int32_t instanceBlockFrames = 512;
 
 void applyProgram(PluginLoader& effect, const BenchProgram& program) {
     effect.selectProgram(program.factoryIndex);
@@ -80,6 +84,33 @@ void runCase(benchmark::State& state, const std::string& pluginPath, BenchProgra
     meter.report(state);
 }
 
+// Heap bytes in use by the process, as the allocator counts them.
+int64_t heapInUse() { return static_cast<int64_t>(mallinfo2().uordblks); }
+
+// The heap a second instance adds once switched on: the first keeps the module and the
+// platform layer's one-time allocations out of the count.
+void runInstanceHeap(benchmark::State& state, const std::string& pluginPath, float rate) {
+    std::string error;
+    std::unique_ptr<PluginLoader> first = PluginLoader::open(pluginPath, error);
+    if (!first) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    first->start(rate, instanceBlockFrames, hostChannels);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        const int64_t before = heapInUse();
+        std::unique_ptr<PluginLoader> second = PluginLoader::open(pluginPath, error);
+        if (!second) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        second->start(rate, instanceBlockFrames, hostChannels);
+        bytes = heapInUse() - before;
+    }
+    state.counters["heap_bytes"] = static_cast<double>(bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,5 +126,12 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMicrosecond);
         }
     }
-    return runWithSummary(argc, argv, {"ns_per_frame", "x_realtime"});
+    for (float rate : instanceRates) {
+        const std::string name =
+            "instance/stereo/" + std::to_string(static_cast<int>(rate)) + "Hz";
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [=](benchmark::State& s) { runInstanceHeap(s, pluginPath, rate); })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return runWithSummary(argc, argv, {"ns_per_frame", "x_realtime", "heap_bytes"});
 }

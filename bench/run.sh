@@ -21,8 +21,11 @@ echo "== building (Release) in $bench_build" >&2
 bench_make lirandomere lirandomere-host lrm-bench-plugin lrm-bench-engine lrm-count-driver
 
 repeat=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true)
-echo "== plug-in benchmarks" >&2
-"$bench_build/lrm-bench-plugin" "${repeat[@]}" --markdown="$results/plugin.md" >&2
+for group in plugin instance; do
+  echo "== $group benchmarks" >&2
+  "$bench_build/lrm-bench-plugin" "${repeat[@]}" --benchmark_filter="^$group/" \
+    --markdown="$results/$group.md" >&2
+done
 for group in engine tail memory; do
   echo "== $group benchmarks" >&2
   "$bench_build/lrm-bench-engine" "${repeat[@]}" --benchmark_filter="^$group/" \
@@ -61,6 +64,9 @@ load_after=$(cut -d ' ' -f 1 /proc/loadavg)
   echo "### Delay memory per instance (stereo; bytes of every comb, all-pass and pre-delay line)"
   echo
   cat "$results/memory.md"
+  echo "### Heap of one whole plug-in instance, switched on (stereo, block 512)"
+  echo
+  cat "$results/instance.md"
   echo "### Against sox (whole files through each tool's command line)"
   echo
   cat "$results/sox.md"
