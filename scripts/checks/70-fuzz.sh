@@ -13,7 +13,8 @@ instrument="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=al
 # One shared sanitizer runtime for the whole process: the platform library and the plug-in are
 # shared objects linked with --no-undefined, and the fuzz targets load both.
 link="-fsanitize=address,undefined -shared-libasan"
-export LD_LIBRARY_PATH="$(dirname "$(clang -print-file-name=libclang_rt.asan-x86_64.so)")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+asanlib=$(clang -print-file-name=libclang_rt.asan-x86_64.so)
+export LD_LIBRARY_PATH="$(dirname "$asanlib")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLRM_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$instrument" -DCMAKE_C_FLAGS="$instrument" \
@@ -33,7 +34,9 @@ for target in chunk parameter bmp drawtext drop shortcut; do
   work="build-fuzz/corpus/$target"
   mkdir -p "$work"
   cp -f tests/fuzz/corpus/"$target"/* "$work"/
-  build-fuzz/targets/fuzz_"$target" "$work" -seed="$seed" -max_total_time="$seconds" \
+  # The fuzzing engine pulls in the C++ library ahead of the sanitizer runtime, which must
+  # come first: it is preloaded.
+  LD_PRELOAD="$asanlib" build-fuzz/targets/fuzz_"$target" "$work" -seed="$seed" -max_total_time="$seconds" \
     -timeout=10 -rss_limit_mb=2048 -max_len=12000 -print_final_stats=1 \
     -artifact_prefix=build-fuzz/artifacts/"$target"- 2>&1 | tail -n 12
   [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz_$target failed"; exit 1; }

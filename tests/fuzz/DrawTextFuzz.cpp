@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace {
-constexpr size_t headerBytes = 11;
+constexpr size_t headerBytes = 13;
 // DrawTextA may append up to four characters to the caller's text when asked to modify it.
 constexpr size_t modifySlack = 5;
 } // namespace
