@@ -40,8 +40,9 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 compiler=$(c++ --version | head -n 1)
 commit=$(git -C "$bench_root" rev-parse --short HEAD 2>/dev/null || echo unknown)
 load_after=$(cut -d ' ' -f 1 /proc/loadavg)
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$bench_build/CMakeCache.txt")
 {
-  echo "Measured $(date -u +%Y-%m-%d) on ${cpu:-an unknown CPU} ($(nproc) cores), $compiler, Release,"
+  echo "Measured $(date -u +%Y-%m-%d) on ${cpu:-an unknown CPU} ($(nproc) cores), $compiler, ${build_type:-default build},"
   echo "commit $commit. Input: white noise, peak 0.5. (a) = program \"Standard\" (filters and gate"
   echo "off); (b) = \"Standard\" with HPF 0.26 (~100 Hz), LPF 0.87 (~10 kHz) and Gate 1 written as"
   echo "parameters. ns_per_frame counts one frame of all channels; x_realtime is seconds of audio"
