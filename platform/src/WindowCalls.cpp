@@ -420,7 +420,7 @@ PLATFORM_API HWND WINAPI SetFocus(HWND hwnd)
     return previous;
 }
 
-// Any thread; no lock.
+// User-interface thread (the desktop sets the screen size there); no lock.
 PLATFORM_API int WINAPI GetSystemMetrics(int index)
 {
     const SIZE s = WindowTree::instance().screen;
