@@ -5,12 +5,12 @@
 # Progress and the benchmarks' own output go to standard error, the summary to standard output.
 # Usage: bench/run.sh
 #   LRM_BENCH_BUILD  build folder (default build-bench/, configured as Release)
-#   REPETITIONS      repetitions of each benchmark, the median is shown (default 3)
+#   REPETITIONS      repetitions of each benchmark, the median is shown (default 5)
 #   ROUNDS           alternating rounds of the sox comparison (default 5)
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/common.sh"
-repetitions=${REPETITIONS:-3}
+repetitions=${REPETITIONS:-5}
 results=$bench_build/bench-results
 mkdir -p "$results"
 # Other work on the machine still shares caches and memory bandwidth even though CPU time is
