@@ -18,8 +18,12 @@ struct CombFilter {
         damp2 = 1.0f - d;
     }
 
-    // Under the effect's lock: silences the line; the loop filter's store stays.
-    void reset() { line.clear(); }
+    // Under the effect's lock: silences the line and the loop filter's store (a store left
+    // over would feed the old tail back into the cleared line).
+    void reset() {
+        line.clear();
+        filterStore = 0.0f;
+    }
 
     // Audio thread, under the effect's lock: one sample.
     float step(float input) {

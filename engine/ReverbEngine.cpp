@@ -264,7 +264,6 @@ void ReverbEngine::silenceChannel(int32_t channel) {
     for (int32_t k = 0; k < tuning::combCount; ++k) {
         CombFilter& filter = combs[channel * tuning::combCount + k];
         filter.reset();
-        filter.filterStore = 0.0f;
     }
     for (int32_t k = 0; k < tuning::allpassCount; ++k)
         allpasses[channel * tuning::allpassCount + k].reset();

@@ -108,7 +108,11 @@ void ReferenceReverb::recalculate() {
 
 void ReferenceReverb::clearMemory() {
     for (Channel& ch : channels) {
-        for (Comb& comb : ch.combs) std::fill(comb.line.data.begin(), comb.line.data.end(), 0.0f);
+        // The combs' stores too: one left over would bring the old tail back after a clear.
+        for (Comb& comb : ch.combs) {
+            std::fill(comb.line.data.begin(), comb.line.data.end(), 0.0f);
+            comb.store = 0;
+        }
         for (Line& line : ch.allpasses) std::fill(line.data.begin(), line.data.end(), 0.0f);
         std::fill(ch.preDelay.data.begin(), ch.preDelay.data.end(), 0.0f);
         for (Biquad* f : {&ch.lowPass, &ch.highPass}) f->x1 = f->x2 = f->y1 = f->y2 = 0;

@@ -191,19 +191,22 @@ TYPED_TEST_P(ReverbContract, FiltersEngageOnlyInsideTheirRange) {
     }
 }
 
+// Clearing silences the whole tank, the combs' loop filters included: nothing of the old
+// tail comes back.
 TYPED_TEST_P(ReverbContract, SilenceAfterClearingIsExactSilence) {
     ProgramRecord program;
     program.loadFactoryProgram(6);
     program.wetDry = 0.0f;
     auto impl = this->make(program, 48000.0f, 2);
-    Buffers noisy(5000);
+    Buffers noisy(20000);  // long enough for every comb to be ringing
     std::mt19937 rng(testSeed(13));
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     for (int c = 0; c < 2; ++c)
         for (float& v : noisy.in[c]) v = noise(rng);
     impl->process(noisy.inputs, noisy.outputs, 2, noisy.frames(), true);
+    ASSERT_NE(noisy.out[0].back(), 0.0f);
     impl->clearMemory();
-    Buffers quiet(5000, 1.0f);
+    Buffers quiet(20000, 1.0f);
     impl->process(quiet.inputs, quiet.outputs, 2, quiet.frames(), true);
     for (int c = 0; c < 2; ++c)
         for (float v : quiet.out[c]) ASSERT_EQ(v, 0.0f);
