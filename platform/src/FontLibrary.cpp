@@ -37,6 +37,12 @@ std::string faceName(const LOGFONTA& l)
 Family familyOf(const LOGFONTA& l)
 {
     const std::string name = faceName(l);
+    if (name.empty()) { // no face named: the pitch and family byte chooses
+        const int pitch = l.lfPitchAndFamily & 0x0F, family = l.lfPitchAndFamily & 0xF0;
+        if (pitch == FIXED_PITCH || family == FF_MODERN)
+            return Family::mono;
+        return family == FF_ROMAN ? Family::serif : Family::sans;
+    }
     if (name == "small fonts")
         return Family::small;
     if (name == "symbol")

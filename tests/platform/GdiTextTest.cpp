@@ -111,6 +111,34 @@ TEST(GdiText, StyleAndFaceSelection)
     EXPECT_GT(bold.extent("Room Size").cx, regular.extent("Room Size").cx);
     EXPECT_EQ(bold.metrics().tmWeight, FW_BOLD);
 
+    // Italic and underline change the drawing; the underline is one full-width row.
+    const RECT line{0, 0, 60, 20};
+    TextCanvas upright(60, 20, makeFont("Arial", -12));
+    upright.draw("Wet/Dry", line, lineFlags);
+    TextCanvas italic(60, 20, makeFont("Arial", -12, FW_NORMAL, 1));
+    italic.draw("Wet/Dry", line, lineFlags);
+    EXPECT_FALSE(italic.sameAs(upright));
+    LOGFONTA ul{};
+    ul.lfHeight = -12;
+    ul.lfUnderline = 1;
+    std::strcpy(ul.lfFaceName, "Arial");
+    TextCanvas underlined(60, 20, CreateFontIndirectA(&ul));
+    underlined.draw("Wet/Dry", line, lineFlags);
+    const int width = underlined.extent("Wet/Dry").cx;
+    int fullRows = 0;
+    for (int y = 0; y < 20; ++y)
+        fullRows += underlined.row(y, ink).substr(0, width) == std::string(width, '#') &&
+                    upright.row(y, ink).substr(0, width) != std::string(width, '#');
+    EXPECT_EQ(fullRows, 1);
+
+    // No face named: the pitch and family byte picks serif, fixed or sans.
+    TextCanvas roman(4, 4, makeFont("", -12, FW_NORMAL, 0, FF_ROMAN | VARIABLE_PITCH));
+    TextCanvas fixed(4, 4, makeFont("", -12, FW_NORMAL, 0, FF_MODERN | FIXED_PITCH));
+    TextCanvas sans(4, 4, makeFont("", -12, FW_NORMAL, 0, FF_SWISS | VARIABLE_PITCH));
+    EXPECT_EQ(fixed.extent("iiii").cx, fixed.extent("WWWW").cx);
+    EXPECT_NE(sans.extent("iiii").cx, sans.extent("WWWW").cx);
+    EXPECT_NE(roman.extent("Room Size Decay").cx, sans.extent("Room Size Decay").cx);
+
     // An unknown face draws as the default sans face.
     TextCanvas arial(60, 20, makeFont("Arial", -12));
     TextCanvas unknown(60, 20, makeFont("No Such Face", -12));
