@@ -119,7 +119,8 @@ FT_FaceRec_* FontLibrary::open(const std::string& path)
     if (it != faces_.end())
         return it->second;
     FT_Face face = nullptr;
-    if (!library_ || FT_New_Face(library_, path.c_str(), 0, &face) != 0)
+    const std::string file = root_ + path;
+    if (!library_ || FT_New_Face(library_, file.c_str(), 0, &face) != 0)
         face = nullptr;
     faces_[path] = face;
     return face;
@@ -236,6 +237,16 @@ bool FontLibrary::applySize(const ResolvedFont& font)
     if (font.strike >= 0)
         return FT_Select_Size(font.face, font.strike) == 0;
     return FT_Set_Pixel_Sizes(font.face, 0, static_cast<FT_UInt>(font.pixelSize)) == 0;
+}
+
+void FontLibrary::setRoot(const std::string& root)
+{
+    glyphs_.clear();
+    for (auto& [path, face] : faces_)
+        if (face)
+            FT_Done_Face(face);
+    faces_.clear();
+    root_ = root;
 }
 
 const Glyph& FontLibrary::glyph(const ResolvedFont& font, uint8_t character)

@@ -25,6 +25,9 @@ public:
     ResolvedFont resolve(const LOGFONTA& request);
     // The glyph of one 8-bit character, cached.
     const Glyph& glyph(const ResolvedFont& font, uint8_t character);
+    // Font files are looked for under root ("" for the system's folders). Fonts resolved
+    // before the change must not be used after it.
+    void setRoot(const std::string& root);
 
 private:
     FontLibrary();
@@ -37,4 +40,5 @@ private:
     FT_LibraryRec_* library_ = nullptr;
     std::map<std::string, FT_FaceRec_*> faces_; // null entries: files that did not open
     std::map<std::string, Glyph> glyphs_;
+    std::string root_;
 };

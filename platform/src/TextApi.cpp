@@ -7,6 +7,7 @@
 
 #include "FontLibrary.h"
 #include "GdiRegistry.h"
+#include "platform/Fonts.h"
 
 namespace {
 
@@ -223,4 +224,10 @@ HFONT CreateFontIndirectA(const LOGFONTA* font)
     if (!font)
         return nullptr;
     return static_cast<HFONT>(reg().add(std::make_unique<GdiFont>(*font)));
+}
+
+void PlatformSetFontRoot(LPCSTR root)
+{
+    Lock lock(GdiRegistry::lock());
+    FontLibrary::instance().setRoot(root ? root : "");
 }
