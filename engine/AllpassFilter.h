@@ -9,10 +9,10 @@ struct AllpassFilter {
     float feedback = tuning::allpassFeedback;
     DelayLine line;
 
-    // Under the effect's lock: silences the line.
+    // [any thread; caller holds the effect's lock] Silences the line.
     void reset() { line.clear(); }
 
-    // Audio thread, under the effect's lock: one sample.
+    // [audio thread; caller holds the effect's lock] One sample.
     float step(float input) {
         const float delayed = flushed(line.read());
         line.write(input + delayed * feedback);

@@ -16,13 +16,14 @@ struct BiquadFilter {
 
     explicit BiquadFilter(FilterKind k) : kind(k) {}
 
-    // Under the effect's lock. Recomputes the coefficients and clears the memory, unless
-    // force is false and neither frequency nor rate changed; a rate of 0 changes nothing.
+    // [any thread; caller holds the effect's lock] Recomputes the coefficients and clears the
+    // memory, unless force is false and neither frequency nor rate changed; a rate of 0 changes
+    // nothing.
     void setup(float frequency, float sampleRate, bool force);
-    // Under the effect's lock: forgets the last inputs and outputs.
+    // [any thread; caller holds the effect's lock] Forgets the last inputs and outputs.
     void reset() { x1 = x2 = y1 = y2 = 0.0f; }
 
-    // Audio thread, under the effect's lock: one sample (b2 equals b0 for both kinds).
+    // [audio thread; caller holds the effect's lock] One sample (b2 equals b0 for both kinds).
     float step(float x) {
         const float y = flushed(b0 * (x + x2) + b1 * x1 - a1 * y1 - a2 * y2);
         x2 = x1;

@@ -27,11 +27,12 @@ struct ChannelGate {
     float openThreshold;   // fastEnv above this opens the gate
     uint8_t padding1[4];
 
-    // Audio or set-up thread, under the effect's lock: closes the gate for this rate.
+    // [any thread; caller holds the effect's lock] Closes the gate for this rate.
     void prepare(float rate);
-    // Under the effect's lock: takes the parameters; a gate that is off passes everything.
+    // [any thread; caller holds the effect's lock] Takes the parameters; a gate that is off passes
+    // everything.
     void update(int32_t slowSamples);
-    // Audio thread, under the effect's lock: one sample of detection and gain ramp; only
+    // [audio thread; caller holds the effect's lock] One sample of detection and gain ramp; only
     // called while the gate is on.
     inline void step(double level);
 

@@ -11,21 +11,21 @@ struct CombFilter {
     float damp1 = 0.0f;
     float damp2 = 0.0f;
 
-    // Under the effect's lock.
+    // [any thread; caller holds the effect's lock]
     void setFeedback(float g) { feedback = g; }
     void setDamping(float d) {
         damp1 = d;
         damp2 = 1.0f - d;
     }
 
-    // Under the effect's lock: silences the line and the loop filter's store (a store left
-    // over would feed the old tail back into the cleared line).
+    // [any thread; caller holds the effect's lock] Silences the line and the loop filter's store (a
+    // store left over would feed the old tail back into the cleared line).
     void reset() {
         line.clear();
         filterStore = 0.0f;
     }
 
-    // Audio thread, under the effect's lock: one sample.
+    // [audio thread; caller holds the effect's lock] One sample.
     float step(float input) {
         const float out = flushed(line.read());
         filterStore = flushed(out * damp2 + filterStore * damp1);

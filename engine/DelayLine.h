@@ -14,14 +14,14 @@ public:
     DelayLine& operator=(DelayLine&& other) noexcept;
     ~DelayLine() = default;
 
-    // Set-up only (allocates), under the effect's lock. New length n (at least 1), content
-    // and cursor kept where they still fit; samples that join the line read 0. The
+    // [any thread, set-up only: allocates; caller holds the effect's lock] New length n (at least
+    // 1), content and cursor kept where they still fit; samples that join the line read 0. The
     // allocation only grows. False when memory could not be had: the line stays as it was.
     bool resize(int32_t n);
-    // Under the effect's lock: every sample of the current length becomes 0.
+    // [any thread; caller holds the effect's lock] Every sample of the current length becomes 0.
     void clear();
 
-    // Audio thread, under the effect's lock: the sample at the cursor, and moving on.
+    // [audio thread; caller holds the effect's lock] The sample at the cursor, and moving on.
     float read() const { return buffer_[cursor_]; }
     void write(float v) { buffer_[cursor_] = v; }
     void advance() {
