@@ -2,6 +2,11 @@
 // parameter operations read and write directly) plus the delay lines, filters and gates of
 // two channels. Set-up allocates; processing never does. Every operation expects the
 // effect's lock to be held by its caller; the engine has none of its own.
+//
+// Bad values never reach the sound: a field outside its range or NaN (normalized values
+// beyond 0..1, foreign chunks) is limited where the engine uses it (the limits are in
+// EngineTuning.h) while the record keeps what it was given; rates of 0, below or NaN are
+// taken as 44100 Hz; NaN or infinite input samples are taken as silence.
 #pragma once
 
 #include <cstdint>
