@@ -243,12 +243,17 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
     for (int row = 0; row < h; ++row) {
         uint32_t* d = dt.surface->row(area.top + row) + area.left;
         const uint32_t* s = usesSource ? src.data() + static_cast<size_t>(row) * w : nullptr;
-        if (table == 0xCC) {
-            std::copy(s, s + w, d);
-            continue;
+        // The common operations directly; any other through its truth table.
+        switch (table) {
+        case 0xCC: std::copy(s, s + w, d); break;
+        case 0x33: for (int col = 0; col < w; ++col) d[col] = ~s[col] & 0xFFFFFFu; break;
+        case 0x88: for (int col = 0; col < w; ++col) d[col] &= s[col]; break;
+        case 0xEE: for (int col = 0; col < w; ++col) d[col] |= s[col]; break;
+        case 0x66: for (int col = 0; col < w; ++col) d[col] ^= s[col]; break;
+        default:
+            for (int col = 0; col < w; ++col)
+                d[col] = applyRop(table, pattern, s ? s[col] : 0u, d[col]);
         }
-        for (int col = 0; col < w; ++col)
-            d[col] = applyRop(table, pattern, s ? s[col] : 0u, d[col]);
     }
     return TRUE;
 }
