@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <type_traits>
 
 #include "ReverbImplementations.h"
 #include "TestSignals.h"
@@ -306,6 +307,7 @@ TYPED_TEST_P(ReverbContract, BlockSplitsDoNotChangeTheSound) {
 // The engine held to the reference model, bit for bit, over random programs, rates, block
 // sizes, modes and parameter changes between blocks.
 TYPED_TEST_P(ReverbContract, MatchesReferenceModelBitForBit) {
+    if constexpr (std::is_same_v<TypeParam, ReferenceAdapter>) GTEST_SKIP() << "the model itself";
     const uint32_t seed = testSeed(20261222);
     std::mt19937 rng(seed);
     const float rates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 192000};
