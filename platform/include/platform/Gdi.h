@@ -17,10 +17,12 @@ struct BITMAP {
     WORD bmBitsPixel;  // 1 for monochrome, 32 for colour
     LPVOID bmBits;     // null: device bitmaps do not expose their memory
 };
-static_assert(sizeof(BITMAP) == 32);
+// 24 bytes on a 32-bit build, 32 on a 64-bit one (the pointer is naturally aligned).
+static_assert(sizeof(BITMAP) == (sizeof(void*) == 8 ? 32 : 24));
 static_assert(offsetof(BITMAP, bmWidth) == 4 && offsetof(BITMAP, bmHeight) == 8);
 static_assert(offsetof(BITMAP, bmWidthBytes) == 12 && offsetof(BITMAP, bmPlanes) == 16);
-static_assert(offsetof(BITMAP, bmBitsPixel) == 18 && offsetof(BITMAP, bmBits) == 24);
+static_assert(offsetof(BITMAP, bmBitsPixel) == 18 &&
+              offsetof(BITMAP, bmBits) == (sizeof(void*) == 8 ? 24 : 20));
 
 struct LOGPEN {
     UINT lopnStyle;
@@ -35,7 +37,7 @@ struct LOGBRUSH {
     COLORREF lbColor;
     ULONG_PTR lbHatch;
 };
-static_assert(sizeof(LOGBRUSH) == 16 && offsetof(LOGBRUSH, lbColor) == 4 &&
+static_assert(sizeof(LOGBRUSH) == 8 + sizeof(ULONG_PTR) && offsetof(LOGBRUSH, lbColor) == 4 &&
               offsetof(LOGBRUSH, lbHatch) == 8);
 
 #define LF_FACESIZE 32
