@@ -27,6 +27,8 @@ bool ropUsesSource(uint8_t table) { return (((table >> 2) ^ table) & 0x33) != 0;
 // A whole number of both dash patterns: the pen's phase is kept within it.
 constexpr int dashCycle = (gdiconst::dotOn + gdiconst::dotOff) * (gdiconst::dashOn + gdiconst::dashOff);
 
+int penWidth(const LOGPEN& pen) { return std::clamp(static_cast<int>(pen.lopnWidth.x), 1, gdiconst::maxPenWidth); }
+
 // Draws one pen pixel (a square for wide pens) and advances the dash pattern.
 void penPixel(PixelTarget& t, DeviceContext& dc, long long x, long long y, uint32_t ink)
 {
@@ -40,15 +42,16 @@ void penPixel(PixelTarget& t, DeviceContext& dc, long long x, long long y, uint3
         if (phase % (gdiconst::dashOn + gdiconst::dashOff) >= gdiconst::dashOn)
             return;
     }
-    const int w = std::max(1, static_cast<int>(pen.lopnWidth.x));
+    const int w = penWidth(pen);
     if (w == 1) {
         t.plot(x, y, ink);
         return;
     }
-    const int lo = -(w - 1) / 2;
-    for (int dy = lo; dy < lo + w; ++dy)
-        for (int dx = lo; dx < lo + w; ++dx)
-            t.plot(x + dx, y + dy, ink);
+    // A square of the pen's width around the point, cut to the clip.
+    const long long lo = -(w - 1) / 2;
+    const RECT square = intersectRect(t.toSurface(x + lo, y + lo, x + lo + w, y + lo + w), t.clip);
+    for (int sy = square.top; sy < square.bottom; ++sy)
+        std::fill(t.surface->row(sy) + square.left, t.surface->row(sy) + square.right, ink);
 }
 
 // Bresenham's line from (x0, y0) towards (x1, y1); the end point itself is not drawn. Only
@@ -65,7 +68,7 @@ void drawLine(PixelTarget& t, DeviceContext& dc, long long x0, long long y0, lon
     if (da == 0)
         return;
     // Steps whose major coordinate lies within the clip (widened by the pen's reach).
-    const long long reach = std::max<long long>(1, dc.pen->log.lopnWidth.x);
+    const long long reach = penWidth(dc.pen->log);
     const long long lo = (xMajor ? t.clip.left - t.origin.x : t.clip.top - t.origin.y) - reach;
     const long long hi = (xMajor ? t.clip.right - t.origin.x : t.clip.bottom - t.origin.y) + reach;
     long long first = 0, last = da - 1;

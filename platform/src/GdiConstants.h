@@ -14,6 +14,10 @@ inline constexpr int dotOff = 3;
 inline constexpr int dashOn = 18;
 inline constexpr int dashOff = 6;
 
+// Widest pen drawn; wider pens draw at this width, so that a hostile width cannot make a
+// line cost more than a bounded amount per pixel.
+inline constexpr int maxPenWidth = 256;
+
 // Character height used for a font request of height 0.
 inline constexpr int defaultCharHeight = 12;
 

@@ -169,6 +169,29 @@ TEST(GdiLines, ClippingDoesNotMoveThePixels)
     EXPECT_EQ(small.row(4, white), ".....#..............");
 }
 
+TEST(GdiLines, WidePensDrawSquaresAroundEachPoint)
+{
+    GdiTestCanvas c(16, 12);
+    HPEN pen = CreatePen(PS_SOLID, 3, ink);
+    HGDIOBJ old = SelectObject(c.dc, pen);
+    MoveToEx(c.dc, 4, 5, nullptr);
+    LineTo(c.dc, 10, 5);
+    for (int y : {4, 5, 6})
+        EXPECT_EQ(c.row(y, ink), "...########.....") << y; // points 4 to 9, one pixel either side
+    EXPECT_EQ(c.row(3, ink), std::string(16, '.'));
+    EXPECT_EQ(c.row(7, ink), std::string(16, '.'));
+    // An absurd width is drawn bounded, not refused and not endless.
+    HPEN huge = CreatePen(PS_SOLID, 2000000000, ink);
+    SelectObject(c.dc, huge);
+    c.clear(black);
+    MoveToEx(c.dc, 8, 6, nullptr);
+    LineTo(c.dc, 9, 6);
+    EXPECT_EQ(c.inkBox(black).right, 16);
+    SelectObject(c.dc, old);
+    DeleteObject(pen);
+    DeleteObject(huge);
+}
+
 TEST(GdiFill, RightColumnAndBottomRowExcluded)
 {
     struct Case {
