@@ -17,8 +17,9 @@ namespace {
 
 // Largest em size drawn; larger requests are drawn at this size.
 constexpr int maxPixelSize = 512;
-// Cached glyphs kept before the cache starts afresh.
+// Cached glyphs, and their pixels, kept before the cache starts afresh.
 constexpr size_t maxCachedGlyphs = 8192;
+constexpr size_t maxCachedGlyphBytes = size_t{32} << 20;
 
 enum class Family { sans, serif, mono, small, symbol };
 
@@ -242,6 +243,7 @@ bool FontLibrary::applySize(const ResolvedFont& font)
 void FontLibrary::setRoot(const std::string& root)
 {
     glyphs_.clear();
+    glyphBytes_ = 0;
     for (auto& [path, face] : faces_)
         if (face)
             FT_Done_Face(face);
@@ -257,9 +259,13 @@ const Glyph& FontLibrary::glyph(const ResolvedFont& font, uint8_t character)
     auto it = glyphs_.find(key);
     if (it != glyphs_.end())
         return it->second;
-    if (glyphs_.size() >= maxCachedGlyphs)
+    if (glyphs_.size() >= maxCachedGlyphs || glyphBytes_ >= maxCachedGlyphBytes) {
         glyphs_.clear();
-    return glyphs_.emplace(key, render(font, character)).first->second;
+        glyphBytes_ = 0;
+    }
+    const Glyph& g = glyphs_.emplace(key, render(font, character)).first->second;
+    glyphBytes_ += g.coverage.size();
+    return g;
 }
 
 Glyph FontLibrary::render(const ResolvedFont& font, uint8_t character)

@@ -71,20 +71,25 @@ void drawLine(PixelTarget& t, const RECT& clip, const ResolvedFont& f, const std
 {
     long long pen = x;
     for (unsigned char c : line) {
+        // Glyphs never reach further left than their em size: past the clip's right edge
+        // nothing more can show.
+        if (pen + t.origin.x - 2LL * f.pixelSize > clip.right)
+            break;
         const Glyph& g = FontLibrary::instance().glyph(f, c);
         const long long gx = pen + g.left + t.origin.x;
         const long long gy = static_cast<long long>(baseline) - g.top + t.origin.y;
-        for (int row = 0; row < g.height; ++row) {
-            const long long sy = gy + row;
-            if (sy < clip.top || sy >= clip.bottom)
-                continue;
-            uint32_t* dst = t.surface->row(static_cast<int>(sy));
-            for (int col = 0; col < g.width; ++col) {
-                const long long sx = gx + col;
-                const unsigned a = g.coverage[static_cast<size_t>(row) * g.width + col];
-                if (a == 0 || sx < clip.left || sx >= clip.right)
+        const long long rowFirst = std::max<long long>(0, clip.top - gy);
+        const long long rowEnd = std::min<long long>(g.height, clip.bottom - gy);
+        const long long colFirst = std::max<long long>(0, clip.left - gx);
+        const long long colEnd = std::min<long long>(g.width, clip.right - gx);
+        for (long long row = rowFirst; row < rowEnd; ++row) {
+            uint32_t* dst = t.surface->row(static_cast<int>(gy + row)) + gx;
+            const uint8_t* cover = g.coverage.data() + row * g.width;
+            for (long long col = colFirst; col < colEnd; ++col) {
+                const unsigned a = cover[col];
+                if (a == 0)
                     continue;
-                uint32_t& d = dst[sx];
+                uint32_t& d = dst[col];
                 if (t.mono || a == 255)
                     d = a >= 128 ? ink : d;
                 else
