@@ -20,6 +20,13 @@ namespace {
 constexpr int blocksFull = 10000;
 constexpr int blocksQuick = 2000;
 constexpr int blockFrames = 32;
+// The processing thread goes on past its blocks until the other two have each made this many
+// calls, so that a scheduler that runs one thread at a time (valgrind) still mixes them.
+constexpr int64_t leastOtherCalls = 200;
+constexpr int mostExtraBlockFactor = 10;
+// ...and the other two never run more than this many calls per processed block ahead, so
+// that a lock which is not fair (or a tool that serialises threads) cannot starve processing.
+constexpr int64_t mostCallsPerBlock = 8;
 // A thread that makes no progress for this long is taken as deadlocked.
 constexpr auto stallLimit = std::chrono::seconds(30);
 constexpr auto pollInterval = std::chrono::milliseconds(50);
@@ -31,6 +38,12 @@ struct Shared {
     std::mutex failureMutex;
     std::string failure;
 
+    // [interface and automation threads] Waits while thread t is too far ahead of processing.
+    void keepPace(int t) {
+        while (!audioDone && progress[t] > mostCallsPerBlock * (progress[0] + 1) + leastOtherCalls)
+            std::this_thread::yield();
+    }
+
     void fail(const std::string& reason) {
         std::lock_guard<std::mutex> guard(failureMutex);
         if (failure.empty()) failure = reason;
@@ -40,7 +53,10 @@ struct Shared {
 void audioThread(EffectInstance& e, Shared& shared, int blocks, uint32_t seed) {
     StereoBuffers buffers(blockFrames, false);
     TestSignal signal(SignalKind::noise, 44100.0f, seed, 0.0);
-    for (int b = 0; b < blocks; ++b) {
+    auto othersBehind = [&shared] {
+        return shared.progress[1] < leastOtherCalls || shared.progress[2] < leastOtherCalls;
+    };
+    for (int b = 0; b < blocks || (othersBehind() && b < blocks * mostExtraBlockFactor); ++b) {
         signal.fill(buffers.input(0), buffers.input(1), blockFrames);
         buffers.clearOutputs(blockFrames);
         e.process(buffers.inputs(), buffers.outputs(), blockFrames, b % 2 == 0 && e.canReplace());
@@ -50,6 +66,7 @@ void audioThread(EffectInstance& e, Shared& shared, int blocks, uint32_t seed) {
             break;
         }
         shared.progress[0]++;
+        std::this_thread::yield();
     }
     shared.audioDone = true;
     shared.finished[0] = true;
@@ -60,6 +77,7 @@ void interfaceThread(EffectInstance& e, Shared& shared, uint64_t seed,
     SeededRandom random(seed);
     const int programs = e.programCount();
     while (!shared.audioDone) {
+        shared.keepPace(1);
         switch (random.below(8)) {
         case 0:
             if (programs > 0) e.selectProgram(random.below(programs));
@@ -83,6 +101,7 @@ void automationThread(EffectInstance& e, Shared& shared, uint64_t seed) {
     SeededRandom random(seed);
     const int count = std::max(1, e.parameterCount());
     while (!shared.audioDone) {
+        shared.keepPace(2);
         int index = random.below(count);
         e.setParameter(index, random.chance(0.9) ? random.uniform(0.0f, 1.0f) : wildParameterValue(random));
         (void)e.parameter(random.below(count));
@@ -138,6 +157,6 @@ std::string runThreadsCheck(CheckContext& context) {
     }
     for (std::thread& t : threads) t.join();
     if (!shared.failure.empty()) throw CheckFailure(shared.failure);
-    return std::to_string(blocks) + " blocks against " + std::to_string(shared.progress[1]) +
+    return std::to_string(shared.progress[0]) + " blocks against " + std::to_string(shared.progress[1]) +
            " interface and " + std::to_string(shared.progress[2]) + " automation calls";
 }
