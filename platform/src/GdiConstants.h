@@ -6,7 +6,7 @@ namespace gdiconst {
 // Largest bitmap accepted, per side and in total, so that a hostile size cannot exhaust
 // memory or overflow a size computation.
 inline constexpr int maxBitmapSide = 16384;
-inline constexpr long long maxBitmapPixels = 1LL << 26;
+inline constexpr long long maxBitmapPixels = 1LL << 24; // 64 MB of pixels
 
 // Dash patterns of cosmetic pens, in pixels: drawn, then skipped, repeating along the path.
 inline constexpr int dotOn = 3;
