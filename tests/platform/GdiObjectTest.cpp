@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "GdiTestCanvas.h"
 #include "platform/Gdi.h"
@@ -178,4 +179,33 @@ TEST(GdiObjects, MapModeIsPixelsAndDeviceEqualsLogical)
     EXPECT_EQ(p.x, 479);
     EXPECT_EQ(p.y, 292);
     DeleteDC(dc);
+}
+
+TEST(GdiObjects, CreateBitmapTakesInitialBits)
+{
+    // Monochrome rows are whole 16-bit words, most significant bit first, 1 for white:
+    // 17 pixels take 4 bytes a row.
+    const uint8_t mono[] = {0xA0, 0x00, 0x80, 0x00,   // row 0: pixels 0, 2 and 16 white
+                            0x01, 0xFF, 0x00, 0x00};  // row 1: pixels 7 to 15 white
+    HBITMAP m = CreateBitmap(17, 2, 1, 1, mono);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, m);
+    std::string rows[2];
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 17; ++x)
+            rows[y] += GetPixel(dc, x, y) == RGB(255, 255, 255) ? '#' : '.';
+    EXPECT_EQ(rows[0], "#.#.............#");
+    EXPECT_EQ(rows[1], ".......#########.");
+    // Colour: 32-bit little-endian words 0x00RRGGBB, rows packed.
+    const uint32_t colour[] = {0x00112233, 0x00445566, 0x00778899, 0x00AABBCC};
+    HBITMAP c = CreateBitmap(2, 2, 1, 32, colour);
+    SelectObject(dc, c);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0x11, 0x22, 0x33));
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0x44, 0x55, 0x66));
+    EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0x77, 0x88, 0x99));
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0xAA, 0xBB, 0xCC));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(m);
+    DeleteObject(c);
 }
