@@ -46,6 +46,19 @@ std::string describe(const Run& r) {
     return text;
 }
 
+// "Name text unit = value, ..." of every parameter, with the value sent (else the value read),
+// exact enough to replay a failure by hand.
+std::string settingsText(EffectInstance& e, const std::vector<float>& sent) {
+    std::string all;
+    for (int p = 0; p < e.parameterCount(); ++p) {
+        std::string unit = e.text(opcode::parameterUnit, p);
+        all += (all.empty() ? "" : ", ") + e.text(opcode::parameterName, p) + " " +
+               e.text(opcode::parameterText, p) + (unit.empty() ? "" : " " + unit) + " = " +
+               ::describe(static_cast<size_t>(p) < sent.size() ? sent[p] : e.parameter(p));
+    }
+    return all;
+}
+
 // Seconds from the end of the burst to the last non-zero output sample, or -1 without a
 // Decay to shorten.
 double runOne(const PluginModule& module, const Run& run, SeededRandom& random, bool quick) {
@@ -54,10 +67,13 @@ double runOne(const PluginModule& module, const Run& run, SeededRandom& random, 
     if (e.programCount() > 0) e.selectProgram(run.program);
     const bool tail = run.kind == SignalKind::burstThenSilence;
     int decay = findParameter(e, "Decay");
+    std::vector<float> sent;
     if (tail) {
         // Any settings, but the shortest decay, so the tail must end within seconds.
-        for (int p = 0; p < e.parameterCount(); ++p) e.setParameter(p, random.uniform(0.0f, 1.0f));
-        if (decay >= 0) e.setParameter(decay, 0.0f);
+        for (int p = 0; p < e.parameterCount(); ++p) {
+            sent.push_back(p == decay ? 0.0f : random.uniform(0.0f, 1.0f));
+            e.setParameter(p, sent.back());
+        }
     } else {
         for (int n = random.below(4); n > 0 && e.parameterCount() > 0; --n)
             e.setParameter(random.below(e.parameterCount()), random.uniform(0.0f, 1.0f));
@@ -91,7 +107,8 @@ double runOne(const PluginModule& module, const Run& run, SeededRandom& random, 
     double after = static_cast<double>(lastSound - signal.burstFrames()) / run.rate;
     if (after > exactSilenceSeconds)
         throw CheckFailure(describe(run) + ": with the shortest decay the output was still not "
-                           "exactly zero " + std::to_string(after) + " s after the input stopped");
+                           "exactly zero " + std::to_string(after) + " s after the input stopped (" +
+                           settingsText(e, sent) + ")");
     return std::max(after, 0.0);
 }
 
