@@ -28,6 +28,13 @@ public:
         if (++cursor_ == length_) cursor_ = 0;
     }
     float at(int32_t index) const { return buffer_[index]; }
+    // [audio thread; caller holds the effect's lock] The samples themselves, for loops that
+    // run over many at once; and moving the cursor n on (n at most the length).
+    float* data() { return buffer_.get(); }
+    void advanceBy(int32_t n) {
+        cursor_ += n;
+        if (cursor_ >= length_) cursor_ -= length_;
+    }
 
     bool hasBuffer() const { return buffer_ != nullptr; }
     int32_t length() const { return length_; }

@@ -1,9 +1,11 @@
 #include "engine/ReverbEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -40,7 +42,57 @@ void silenceNonFinite(float* samples, int32_t frames) {
 }
 
 constexpr int32_t inputSlots = tuning::channelMax;
-constexpr int32_t scratchFrames = (inputSlots + 1) * tuning::pieceFrames;
+// Piece buffers: the inputs' snapshot, a silent input for mono, the filtered input, the gate
+// gains, the tank's input and the wet part.
+constexpr int32_t scratchSlots = inputSlots + 5;
+constexpr int32_t scratchFrames = scratchSlots * tuning::pieceFrames;
+
+// The steps that come before the pre-delay, over one piece of one channel, with the stages
+// that are off compiled out: a loop with a switched-off stage costs nothing for it.
+struct InputStage {
+    ChannelGate& gate;
+    BiquadFilter& highPass;
+    BiquadFilter& lowPass;
+    float mix;
+    const float* own;
+    const float* other;  // the other input, or silence in mono
+    float* x;
+    float* gains;
+};
+
+template <bool Gate, bool Cross, bool High, bool Low>
+void runInputStage(const InputStage& st, int32_t frames) {
+    // Working copies, so that stores to the buffers do not force the state through memory.
+    ChannelGate gate = st.gate;
+    BiquadFilter hp = st.highPass;
+    BiquadFilter lp = st.lowPass;
+    for (int32_t j = 0; j < frames; ++j) {
+        float x = st.own[j];
+        if constexpr (Gate) {
+            // |x| + |silence| is |x| exactly, so mono needs no branch.
+            const float level = std::fabs(x) + std::fabs(st.other[j]);
+            gate.step(level);
+            st.gains[j] = gate.gain;
+        }
+        if constexpr (Cross) x = x + st.mix * st.other[j];
+        if constexpr (High) x = hp.step(x);
+        if constexpr (Low) x = lp.step(x);
+        st.x[j] = x;
+    }
+    st.gate = gate;
+    st.highPass = hp;
+    st.lowPass = lp;
+}
+
+using InputStageRun = void (*)(const InputStage&, int32_t);
+
+template <size_t... Bits>
+constexpr auto inputStageTable(std::index_sequence<Bits...>) {
+    return std::array<InputStageRun, sizeof...(Bits)>{
+        runInputStage<(Bits & 1) != 0, (Bits & 2) != 0, (Bits & 4) != 0, (Bits & 8) != 0>...};
+}
+
+constexpr auto inputStages = inputStageTable(std::make_index_sequence<16>());
 
 }  // namespace
 
@@ -55,6 +107,15 @@ struct ReverbEngine::ChannelSettings {
     float inputGain;
     float dry;
     float wet;
+};
+
+// One channel's piece buffers inside the scratch memory.
+struct ReverbEngine::Work {
+    const float* silence;
+    float* x;
+    float* gains;
+    float* combIn;
+    float* wet;
 };
 
 ReverbEngine::ReverbEngine() = default;
@@ -92,7 +153,11 @@ void ReverbEngine::prepare(float rate) {
         filters[c].setup(limited(lowPassHz, tuning::lowPassLimit), sampleRate, true);
         filters[2 + c].setup(limited(highPassHz, tuning::highPassLimit), sampleRate, true);
     }
-    if (!scratch) scratch.reset(new (std::nothrow) float[scratchFrames]);
+    if (!scratch) {
+        scratch.reset(new (std::nothrow) float[scratchFrames]);
+        // The silent input of mono lives here and is never written again.
+        if (scratch) std::fill(scratch.get(), scratch.get() + scratchFrames, 0.0f);
+    }
     clearMemory();
     refreshReady();
 }
@@ -183,13 +248,21 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
     // The channels share nothing but their inputs, so running both over one piece at a time
     // from a snapshot gives what running channel 0 over the whole block, then channel 1,
     // gives with separate buffers, and stays right when an output is also an input.
-    float* snapshot[inputSlots] = {scratch.get(), scratch.get() + tuning::pieceFrames};
-    float* wetOut = scratch.get() + inputSlots * tuning::pieceFrames;
+    float* base = scratch.get();
+    float* snapshot[inputSlots] = {base, base + tuning::pieceFrames};
+    const Work work{base + 2 * tuning::pieceFrames, base + 3 * tuning::pieceFrames,
+                    base + 4 * tuning::pieceFrames, base + 5 * tuning::pieceFrames,
+                    base + 6 * tuning::pieceFrames};
     const bool mirrorMono =
         channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
+    // The pre-delay runs a piece as one read and one write, which needs the piece to fit
+    // its line.
+    int32_t pieceLimit = tuning::pieceFrames;
+    for (int32_t i = 0; i < channelCount; ++i)
+        pieceLimit = std::min(pieceLimit, preDelays[i].line.length());
 
-    for (int32_t start = 0; start < sampleFrames; start += tuning::pieceFrames) {
-        const int32_t frames = std::min(tuning::pieceFrames, sampleFrames - start);
+    for (int32_t start = 0; start < sampleFrames; start += pieceLimit) {
+        const int32_t frames = std::min(pieceLimit, sampleFrames - start);
         for (int32_t i = 0; i < channelCount; ++i) {
             if (inputs[i] != nullptr)
                 std::copy(inputs[i] + start, inputs[i] + start + frames, snapshot[i]);
@@ -200,7 +273,8 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
         for (int32_t i = 0; i < channelCount; ++i) {
             const ChannelSettings& s = settings[i];
             const float* own = snapshot[i];
-            processPiece(i, s, own, stereo ? snapshot[1 - i] : nullptr, wetOut, frames);
+            processPiece(i, s, own, stereo ? snapshot[1 - i] : work.silence, work, frames);
+            const float* wetOut = work.wet;
             const int32_t targets = (i == 0 && mirrorMono) ? 2 : 1;
             for (int32_t t = 0; t < targets; ++t) {
                 if (i + t >= outputCount || outputs[i + t] == nullptr) continue;
@@ -216,37 +290,108 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
     }
 }
 
-// One channel's chain over one piece: cross-feed, filters, pre-delay, tank, gate, wet gain.
+// One channel's chain over one piece, stage by stage: each stage runs over the whole piece
+// before the next, so the tank's loops carry no per-sample bookkeeping of the others.
 void ReverbEngine::processPiece(int32_t channel, const ChannelSettings& s, const float* own,
-                                const float* other, float* wetOut, int32_t frames) {
+                                const float* other, const Work& work, int32_t frames) {
     ChannelGate& gate = gates[channel];
-    BiquadFilter& hp = filters[2 + channel];
-    BiquadFilter& lp = filters[channel];
-    PreDelayLine& pre = preDelays[channel];
-    CombFilter* tank = &combs[channel * tuning::combCount];
-    AllpassFilter* diffusers = &allpasses[channel * tuning::allpassCount];
-
-    for (int32_t j = 0; j < frames; ++j) {
-        float x = own[j];
-        if (s.gateOn) {
-            float level = std::fabs(x);
-            if (s.stereo) level = level + std::fabs(other[j]);
-            gate.step(level);
-        }
-        if (s.crossFeed) x = x + s.mix * other[j];
-        if (s.highPassOn) x = hp.step(x);
-        if (s.lowPassOn) x = lp.step(x);
-        const float combIn = pre.step(x) * s.inputGain;
-        float acc = tank[0].step(combIn);
-        for (int32_t k = 1; k < tuning::combCount; ++k) acc = acc + tank[k].step(combIn);
-        for (int32_t k = 0; k < tuning::allpassCount; ++k) acc = diffusers[k].step(acc);
-        wetOut[j] = (acc * gate.gain) * s.wet;
+    const float* x = own;
+    if (s.gateOn || s.crossFeed || s.highPassOn || s.lowPassOn) {
+        const InputStage stage{gate,  filters[2 + channel], filters[channel], s.mix, own,
+                               other, work.x,               work.gains};
+        const int32_t which = (s.gateOn ? 1 : 0) | (s.crossFeed ? 2 : 0) |
+                              (s.highPassOn ? 4 : 0) | (s.lowPassOn ? 8 : 0);
+        inputStages[which](stage, frames);
+        x = work.x;
+    }
+    runPreDelay(channel, x, s.inputGain, work.combIn, frames);
+    runCombs(channel, work.combIn, work.wet, frames);
+    runAllpasses(channel, work.wet, frames);
+    float* wet = work.wet;
+    if (s.gateOn) {
+        for (int32_t j = 0; j < frames; ++j) wet[j] = (wet[j] * work.gains[j]) * s.wet;
+    } else {
+        const float gain = gate.gain;
+        for (int32_t j = 0; j < frames; ++j) wet[j] = (wet[j] * gain) * s.wet;
     }
 }
 
-// Once per piece, off the sample loop: a NaN or infinity that arose inside a channel (huge
-// finite input overflowing a filter or the tank) would ring there for ever, so the channel
-// is silenced instead.
+// The pre-delay as a whole piece: the output trails the input by delay = d + 1 samples, so
+// its first min(frames, delay) samples come from the line and the rest from this piece's
+// own input; then the piece's input goes into the line. Exact for pieces up to the line's
+// length, which processBlock keeps to.
+void ReverbEngine::runPreDelay(int32_t channel, const float* x, float gain, float* combIn,
+                               int32_t frames) {
+    PreDelayLine& pre = preDelays[channel];
+    DelayLine& line = pre.line;
+    float* buffer = line.data();
+    const int32_t length = line.length();
+    const int32_t write = line.cursor();
+    int32_t delay = write - pre.readIndex;
+    if (delay <= 0) delay += length;
+
+    const int32_t fromLine = std::min(frames, delay);
+    int32_t read = pre.readIndex;
+    for (int32_t done = 0; done < fromLine;) {
+        const int32_t run = std::min(fromLine - done, length - read);
+        for (int32_t j = 0; j < run; ++j) combIn[done + j] = buffer[read + j] * gain;
+        done += run;
+        read += run;
+        if (read == length) read = 0;
+    }
+    for (int32_t j = fromLine; j < frames; ++j) combIn[j] = x[j - delay] * gain;
+
+    int32_t at = write;
+    for (int32_t done = 0; done < frames;) {
+        const int32_t run = std::min(frames - done, length - at);
+        std::copy(x + done, x + done + run, buffer + at);
+        done += run;
+        at += run;
+        if (at == length) at = 0;
+    }
+    pre.readIndex += frames;
+    if (pre.readIndex >= length) pre.readIndex -= length;
+    line.advanceBy(frames);
+}
+
+// The eight combs side by side, in runs that end where the first of their lines wraps.
+void ReverbEngine::runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames) {
+    CombFilter* tank = &combs[channel * tuning::combCount];
+    CombLanes lanes;
+    for (int32_t k = 0; k < tuning::combCount; ++k) {
+        lanes.feedback[k] = tank[k].feedback;
+        lanes.damp1[k] = tank[k].damp1;
+        lanes.damp2[k] = tank[k].damp2;
+        lanes.store[k] = tank[k].filterStore;
+    }
+    for (int32_t done = 0; done < frames;) {
+        int32_t run = frames - done;
+        for (int32_t k = 0; k < tuning::combCount; ++k) {
+            DelayLine& line = tank[k].line;
+            run = std::min(run, line.length() - line.cursor());
+            lanes.rows[k] = line.data() + line.cursor();
+        }
+        kernels->combs(lanes, combIn + done, sum + done, run);
+        for (int32_t k = 0; k < tuning::combCount; ++k) tank[k].line.advanceBy(run);
+        done += run;
+    }
+    for (int32_t k = 0; k < tuning::combCount; ++k) tank[k].filterStore = lanes.store[k];
+}
+
+// The all-passes one after the other over the piece, each in runs up to its own wrap.
+void ReverbEngine::runAllpasses(int32_t channel, float* acc, int32_t frames) {
+    for (int32_t k = 0; k < tuning::allpassCount; ++k) {
+        AllpassFilter& filter = allpasses[channel * tuning::allpassCount + k];
+        DelayLine& line = filter.line;
+        for (int32_t done = 0; done < frames;) {
+            const int32_t run = std::min(frames - done, line.length() - line.cursor());
+            kernels->allpass(line.data() + line.cursor(), filter.feedback, acc + done, run);
+            line.advanceBy(run);
+            done += run;
+        }
+    }
+}
+
 void ReverbEngine::recoverIfNonFinite(int32_t channel, const float* wetOut, int32_t frames) {
     double sum = 0.0;
     for (int32_t j = 0; j < frames; ++j) sum += wetOut[j] * 0.0;  // NaN/inf survive, finite -> 0

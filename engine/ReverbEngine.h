@@ -18,6 +18,7 @@
 #include "engine/EngineTuning.h"
 #include "engine/PreDelayLine.h"
 #include "engine/ProgramRecord.h"
+#include "engine/TankKernels.h"
 
 class ReverbEngine : public ProgramRecord {
 public:
@@ -65,12 +66,25 @@ public:
     const BiquadFilter& lowPass(int32_t channel) const { return filters[channel]; }
     const BiquadFilter& highPass(int32_t channel) const { return filters[2 + channel]; }
 
+    // [any thread; no lock] The vector width the tank runs at on this processor: "avx2" or
+    // "sse2".
+    static const char* simdVariant() { return TankKernels::best().name; }
+    // [any thread; caller holds the effect's lock] The variant this engine runs; tests switch
+    // to the baseline to hold it to the same sound.
+    const char* kernelVariant() const { return kernels->name; }
+    void useBaselineKernels() { kernels = &TankKernels::baseline(); }
+
 private:
     struct ChannelSettings;
 
     void refreshReady();
+    struct Work;
+
     void processPiece(int32_t channel, const ChannelSettings& settings, const float* own,
-                      const float* other, float* wetOut, int32_t frames);
+                      const float* other, const Work& work, int32_t frames);
+    void runPreDelay(int32_t channel, const float* x, float gain, float* combIn, int32_t frames);
+    void runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
+    void runAllpasses(int32_t channel, float* acc, int32_t frames);
     void recoverIfNonFinite(int32_t channel, const float* wetOut, int32_t frames);
     void silenceChannel(int32_t channel);
     void writeDryOnly(const float* const* inputs, float* const* outputs, int32_t sampleFrames,
@@ -85,7 +99,8 @@ private:
                                BiquadFilter(FilterKind::HighPass),
                                BiquadFilter(FilterKind::HighPass)};
 
-    // Snapshot of the inputs and one channel's wet part, one piece at a time.
+    // Snapshot of the inputs and one channel's intermediate signals, one piece at a time.
     std::unique_ptr<float[]> scratch;
+    const TankKernels* kernels = &TankKernels::best();
     bool ready = false;  // every line in use has memory
 };

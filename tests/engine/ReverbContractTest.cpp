@@ -1,4 +1,4 @@
 #include "ReverbContract.h"
 
-using ReverbImplementations = ::testing::Types<EngineAdapter, ReferenceAdapter>;
+using ReverbImplementations = ::testing::Types<EngineAdapter, BaselineEngineAdapter, ReferenceAdapter>;
 INSTANTIATE_TYPED_TEST_SUITE_P(All, ReverbContract, ReverbImplementations);

@@ -26,6 +26,12 @@ struct EngineAdapter {
     }
 };
 
+// The engine on its SSE2 tank, whatever this processor could run: every variant must give
+// the same bits.
+struct BaselineEngineAdapter : EngineAdapter {
+    BaselineEngineAdapter() { engine.useBaselineKernels(); }
+};
+
 struct ReferenceAdapter {
     ReferenceReverb model;
     std::vector<float> copies[2];

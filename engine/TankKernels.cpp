@@ -1,0 +1,198 @@
+#include "engine/TankKernels.h"
+
+#include <cstring>
+
+// The lane helpers below are always inlined into the two tables' functions, so the ABI of
+// passing 32-byte vectors without AVX, which GCC warns about, never comes into play.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
+typedef int32_t Int8 __attribute__((vector_size(32)));
+
+template <int W>
+struct Lanes;
+template <>
+struct Lanes<4> {
+    using F = Float4;
+    using I = Int4;
+};
+template <>
+struct Lanes<8> {
+    using F = Float8;
+    using I = Int8;
+};
+
+constexpr int32_t exponentBits = 0x7f800000;
+
+template <class F>
+[[gnu::always_inline]] inline F load(const float* p) {
+    F v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class F>
+[[gnu::always_inline]] inline void store(float* p, F v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The flush rule lane by lane: a zero exponent field (zero or subnormal) gives +0.0.
+template <int W>
+[[gnu::always_inline]] inline typename Lanes<W>::F flushed(typename Lanes<W>::F v) {
+    using I = typename Lanes<W>::I;
+    const I bits = reinterpret_cast<I>(v);
+    const I keep = (bits & exponentBits) != 0;
+    return reinterpret_cast<typename Lanes<W>::F>(bits & keep);
+}
+
+[[gnu::always_inline]] inline float flushedOne(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & static_cast<uint32_t>(exponentBits)) != 0 ? v : 0.0f;
+}
+
+// Rows become columns: after the call m[j] holds element j of every former row. The
+// shuffles are the processor's unpack and half-exchange patterns, nothing is computed.
+[[gnu::always_inline]] inline void transpose(Float4 (&m)[4]) {
+    const Float4 t0 = __builtin_shuffle(m[0], m[1], Int4{0, 4, 1, 5});
+    const Float4 t1 = __builtin_shuffle(m[0], m[1], Int4{2, 6, 3, 7});
+    const Float4 t2 = __builtin_shuffle(m[2], m[3], Int4{0, 4, 1, 5});
+    const Float4 t3 = __builtin_shuffle(m[2], m[3], Int4{2, 6, 3, 7});
+    m[0] = __builtin_shuffle(t0, t2, Int4{0, 1, 4, 5});
+    m[1] = __builtin_shuffle(t0, t2, Int4{2, 3, 6, 7});
+    m[2] = __builtin_shuffle(t1, t3, Int4{0, 1, 4, 5});
+    m[3] = __builtin_shuffle(t1, t3, Int4{2, 3, 6, 7});
+}
+
+[[gnu::always_inline]] inline void transpose(Float8 (&m)[8]) {
+    const Int8 low{0, 8, 1, 9, 4, 12, 5, 13};
+    const Int8 high{2, 10, 3, 11, 6, 14, 7, 15};
+    const Int8 pairLow{0, 1, 8, 9, 4, 5, 12, 13};
+    const Int8 pairHigh{2, 3, 10, 11, 6, 7, 14, 15};
+    const Int8 halfLow{0, 1, 2, 3, 8, 9, 10, 11};
+    const Int8 halfHigh{4, 5, 6, 7, 12, 13, 14, 15};
+    Float8 t[8], s[8];
+    for (int r = 0; r < 8; r += 2) {
+        t[r] = __builtin_shuffle(m[r], m[r + 1], low);
+        t[r + 1] = __builtin_shuffle(m[r], m[r + 1], high);
+    }
+    for (int r = 0; r < 8; r += 4) {
+        s[r] = __builtin_shuffle(t[r], t[r + 2], pairLow);
+        s[r + 1] = __builtin_shuffle(t[r], t[r + 2], pairHigh);
+        s[r + 2] = __builtin_shuffle(t[r + 1], t[r + 3], pairLow);
+        s[r + 3] = __builtin_shuffle(t[r + 1], t[r + 3], pairHigh);
+    }
+    for (int r = 0; r < 4; ++r) {
+        m[r] = __builtin_shuffle(s[r], s[r + 4], halfLow);
+        m[r + 4] = __builtin_shuffle(s[r], s[r + 4], halfHigh);
+    }
+}
+
+// The one-pole store of every comb is a serial chain through time, so the combs go side by
+// side in lanes. Lines are read and written a tile of W samples at a time: W consecutive
+// samples of each of W combs, turned so that one vector holds all combs at one instant.
+// Every product and sum is the one-sample step's, in its order.
+template <int W>
+[[gnu::always_inline]] inline void combsBody(CombLanes& c, const float* input, float* sum,
+                                             int32_t n) {
+    using F = typename Lanes<W>::F;
+    constexpr int G = tuning::combCount / W;  // groups of W combs
+    F d1[G], d2[G], feedback[G], store_[G];
+    for (int g = 0; g < G; ++g) {
+        d1[g] = load<F>(c.damp1 + g * W);
+        d2[g] = load<F>(c.damp2 + g * W);
+        feedback[g] = load<F>(c.feedback + g * W);
+        store_[g] = load<F>(c.store + g * W);
+    }
+    float* rows[tuning::combCount];
+    for (int k = 0; k < tuning::combCount; ++k) rows[k] = c.rows[k];
+
+    int32_t t = 0;
+    for (; t + W <= n; t += W) {
+        F tile[G][W];
+        for (int k = 0; k < tuning::combCount; ++k)
+            tile[k / W][k % W] = flushed<W>(load<F>(rows[k] + t));
+        F s = tile[0][0];
+        for (int k = 1; k < tuning::combCount; ++k) s = s + tile[k / W][k % W];
+        store(sum + t, s);
+        for (int g = 0; g < G; ++g) transpose(tile[g]);
+        for (int j = 0; j < W; ++j) {
+            for (int g = 0; g < G; ++g) {
+                store_[g] = flushed<W>(tile[g][j] * d2[g] + store_[g] * d1[g]);
+                tile[g][j] = store_[g] * feedback[g] + input[t + j];
+            }
+        }
+        for (int g = 0; g < G; ++g) transpose(tile[g]);
+        for (int k = 0; k < tuning::combCount; ++k) store(rows[k] + t, tile[k / W][k % W]);
+    }
+    // The last samples of a run that fill no whole tile, one instant at a time.
+    for (; t < n; ++t) {
+        float s = 0.0f;
+        for (int g = 0; g < G; ++g) {
+            F out;
+            for (int k = 0; k < W; ++k) out[k] = flushedOne(rows[g * W + k][t]);
+            store_[g] = flushed<W>(out * d2[g] + store_[g] * d1[g]);
+            const F written = store_[g] * feedback[g] + input[t];
+            for (int k = 0; k < W; ++k) {
+                rows[g * W + k][t] = written[k];
+                s = (g == 0 && k == 0) ? out[k] : s + out[k];
+            }
+        }
+        sum[t] = s;
+    }
+    for (int g = 0; g < G; ++g) store(c.store + g * W, store_[g]);
+}
+
+// An all-pass reads only what it wrote a whole line ago, so within a run that does not
+// wrap every instant is independent: lanes go across time.
+template <int W>
+[[gnu::always_inline]] inline void allpassBody(float* line, float feedback, float* acc,
+                                               int32_t n) {
+    using F = typename Lanes<W>::F;
+    int32_t t = 0;
+    for (; t + W <= n; t += W) {
+        const F x = load<F>(acc + t);
+        const F delayed = flushed<W>(load<F>(line + t));
+        store(line + t, delayed * feedback + x);
+        store(acc + t, delayed - x);
+    }
+    for (; t < n; ++t) {
+        const float x = acc[t];
+        const float delayed = flushedOne(line[t]);
+        line[t] = x + delayed * feedback;
+        acc[t] = delayed - x;
+    }
+}
+
+__attribute__((target("avx2"))) void combsAvx2(CombLanes& c, const float* input, float* sum,
+                                               int32_t n) {
+    combsBody<8>(c, input, sum, n);
+}
+
+__attribute__((target("avx2"))) void allpassAvx2(float* line, float feedback, float* acc,
+                                                 int32_t n) {
+    allpassBody<8>(line, feedback, acc, n);
+}
+
+void combsSse2(CombLanes& c, const float* input, float* sum, int32_t n) {
+    combsBody<4>(c, input, sum, n);
+}
+
+void allpassSse2(float* line, float feedback, float* acc, int32_t n) {
+    allpassBody<4>(line, feedback, acc, n);
+}
+
+constexpr TankKernels avx2Table{"avx2", combsAvx2, allpassAvx2};
+constexpr TankKernels sse2Table{"sse2", combsSse2, allpassSse2};
+
+}  // namespace
+
+const TankKernels& TankKernels::best() {
+    return __builtin_cpu_supports("avx2") ? avx2Table : sse2Table;
+}
+
+const TankKernels& TankKernels::baseline() { return sse2Table; }

@@ -1,0 +1,35 @@
+// The tank's inner loops over a run of samples, in vector lanes: the eight combs of a channel
+// side by side (each lane one comb), the all-passes across time. A table of them is chosen
+// once per machine: 8 lanes where the processor has AVX2, otherwise the 4 lanes of SSE2,
+// which every x86-64 processor has. Both give the same bits as the one-sample steps of
+// CombFilter and AllpassFilter.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/EngineTuning.h"
+
+// The eight combs of one channel as the kernels see them: where each line's run starts and
+// the loop settings. The store values go in and come back out.
+struct CombLanes {
+    float* rows[tuning::combCount];
+    float feedback[tuning::combCount];
+    float damp1[tuning::combCount];
+    float damp2[tuning::combCount];
+    float store[tuning::combCount];
+};
+
+struct TankKernels {
+    const char* name;  // "avx2" or "sse2"
+    // [audio thread; caller holds the effect's lock] n samples of all eight combs, each fed
+    // input[t]; sum[t] = their outputs added in comb order. No row may wrap within n.
+    void (*combs)(CombLanes& lanes, const float* input, float* sum, int32_t n);
+    // [audio thread; caller holds the effect's lock] n samples of one all-pass whose run
+    // starts at line (no wrap within n), acc filtered in place.
+    void (*allpass)(float* line, float feedback, float* acc, int32_t n);
+
+    // [any thread; no lock] The widest table this processor runs.
+    static const TankKernels& best();
+    // [any thread; no lock] The SSE2 table, which every x86-64 processor runs.
+    static const TankKernels& baseline();
+};
