@@ -1,11 +1,15 @@
 // A deliberately broken plug-in, for showing that the validator catches what it claims to.
-// Built twice: with FAULT_NAN its processing answers NaN, with FAULT_ALLOCATION it allocates
-// in every block. Everything else is the least a plug-in must do.
+// Built once per fault: FAULT_NAN answers NaN, FAULT_ALLOCATION allocates in every block,
+// FAULT_HANG never returns from processing and FAULT_CRASH crashes in it. Everything else is
+// the least a plug-in must do.
 #include "host/PluginDescriptor.h"
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -21,6 +25,12 @@ int32_t dispatch(PluginDescriptor*, int32_t opcode, int32_t, int32_t, void* poin
 }
 
 void process(PluginDescriptor*, float** inputs, float** outputs, int32_t frames, bool replacing) {
+#ifdef FAULT_HANG
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+#endif
+#ifdef FAULT_CRASH
+    std::raise(SIGSEGV);
+#endif
 #ifdef FAULT_ALLOCATION
     float* volatile scratch = new float[static_cast<size_t>(frames > 0 ? frames : 1)];
     delete[] scratch;

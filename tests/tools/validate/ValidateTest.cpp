@@ -56,22 +56,30 @@ struct Fault {
     const char* label;
     const char* plugin;
     const char* check;
+    const char* options;
 };
 
 class BrokenPlugin : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(BrokenPlugin, FailsTheCheckThatLooksForItsFault) {
     const Fault& f = GetParam();
-    ValidatorRun run = validate(std::string("--quick --seed 3 --only ") + f.check + " " + f.plugin);
+    ValidatorRun run = validate(std::string("--quick --seed 3 ") + f.options + " --only " + f.check +
+                                " " + f.plugin);
     EXPECT_NE(run.exitCode, 0) << run.out;
-    EXPECT_NE(run.out.find(std::string("FAIL ") + f.check + ":"), std::string::npos) << run.out;
+    // A sanitizer build leaves crash reports to the sanitizer, which prints its own.
+    EXPECT_TRUE(run.out.find(std::string("FAIL ") + f.check + ":") != std::string::npos ||
+                run.out.find("Sanitizer") != std::string::npos)
+        << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BrokenPlugin,
-                         ::testing::Values(Fault{"NaNOutput", NAN_PLUGIN_PATH, "processing"},
-                                           Fault{"NaNAfterBadInput", NAN_PLUGIN_PATH, "bad-input"},
-                                           Fault{"AllocationInProcess", ALLOCATING_PLUGIN_PATH,
-                                                 "realtime"}),
+                         ::testing::Values(
+                             Fault{"NaNOutput", NAN_PLUGIN_PATH, "processing", ""},
+                             Fault{"NaNAfterBadInput", NAN_PLUGIN_PATH, "bad-input", ""},
+                             Fault{"AllocationInProcess", ALLOCATING_PLUGIN_PATH, "realtime", ""},
+                             // The watchdog ends a run that would otherwise never finish.
+                             Fault{"HangInProcess", HANGING_PLUGIN_PATH, "threads", "--time-limit 2"},
+                             Fault{"CrashInProcess", CRASHING_PLUGIN_PATH, "processing", ""}),
                          [](const ::testing::TestParamInfo<Fault>& info) {
                              return std::string(info.param.label);
                          });
