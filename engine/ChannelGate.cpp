@@ -34,6 +34,56 @@ bool ChannelGate::isOn() const { return gateOn >= tuning::gateOnLevel; }
 void ChannelGate::startClosing() {
     isOpen = 0;
     isRamping = 1;
+    gainStep = closingStep();
+}
+
+float ChannelGate::closingStep() const {
     const float fade = fadeOutMs > 0.0f ? fadeOutMs : 0.0f;
-    gainStep = -1.0f / (fade * sampleRate * tuning::perMilli);
+    return -1.0f / (fade * sampleRate * tuning::perMilli);
+}
+
+void ChannelGate::run(const float* own, const float* other, float* gains, int32_t frames) {
+    const double fastK = fastKeep, fastT = fastTake, slowK = slowKeep, slowT = slowTake;
+    const double opening = openThreshold, closing = closeThreshold;
+    const float openStep = 1.0f / (sampleRate * tuning::perMilli);
+    const float closeStep = closingStep();
+    double fast = fastEnv, slow = slowEnv;
+    float g = gain, stepSize = gainStep;
+    // Kept as the record's bytes: an image may hold values other than 0 and 1.
+    uint8_t open = isOpen, ramping = isRamping;
+    for (int32_t j = 0; j < frames; ++j) {
+        const double level = std::fabs(own[j]) + std::fabs(other[j]);
+        fast = fastK * fast + fastT * level;
+        slow = slowK * slow + slowT * level;
+        if (open == 0 && fast > opening) {
+            open = 1;
+            ramping = 1;
+            stepSize = openStep;
+        }
+        if (open == 1 && slow < closing) {
+            open = 0;
+            ramping = 1;
+            stepSize = closeStep;
+        }
+        if (ramping) {
+            g = g + stepSize;
+            if (open == 1 && g > 1.0f) {
+                g = 1.0f;
+                stepSize = 0.0f;
+                ramping = 0;
+            }
+            if (open == 0 && g < 0.0f) {
+                g = 0.0f;
+                stepSize = 0.0f;
+                ramping = 0;
+            }
+        }
+        gains[j] = g;
+    }
+    fastEnv = fast;
+    slowEnv = slow;
+    gain = g;
+    gainStep = stepSize;
+    isOpen = open;
+    isRamping = ramping;
 }

@@ -35,11 +35,16 @@ struct ChannelGate {
     // [audio thread; caller holds the effect's lock] One sample of detection and gain ramp; only
     // called while the gate is on.
     inline void step(double level);
+    // [audio thread; caller holds the effect's lock] step() over a run of frames, with the
+    // level |own| + |other| of each; gains[j] receives the gain after frame j. The same
+    // numbers as step(), with the working state held in registers.
+    void run(const float* own, const float* other, float* gains, int32_t frames);
 
     bool isOn() const;
 
 private:
     void startClosing();
+    float closingStep() const;
 };
 
 static_assert(sizeof(ChannelGate) == 88);

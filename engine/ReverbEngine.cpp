@@ -30,13 +30,8 @@ int32_t scaledLength(int32_t tableLength, float scale) {
 
 // A NaN or infinity from the host would ring in the filters, lines and gate envelopes for
 // ever; such samples are taken as silence. One branch-free scan per piece finds them.
-void silenceNonFinite(float* samples, int32_t frames) {
-    uint32_t found = 0;
-    for (int32_t j = 0; j < frames; ++j) {
-        const uint32_t bits = std::bit_cast<uint32_t>(samples[j]);
-        found |= static_cast<uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
-    }
-    if (found == 0) return;
+void silenceNonFinite(const TankKernels& kernels, float* samples, int32_t frames) {
+    if (!kernels.anyNonFinite(samples, frames)) return;
     for (int32_t j = 0; j < frames; ++j)
         if (!std::isfinite(samples[j])) samples[j] = 0.0f;
 }
@@ -47,41 +42,56 @@ constexpr int32_t inputSlots = tuning::channelMax;
 constexpr int32_t scratchSlots = inputSlots + 5;
 constexpr int32_t scratchFrames = scratchSlots * tuning::pieceFrames;
 
-// The steps that come before the pre-delay, over one piece of one channel, with the stages
-// that are off compiled out: a loop with a switched-off stage costs nothing for it.
+// The cross-feed and filters over one piece of one channel, with the stages that are off
+// compiled out: a loop with a switched-off stage costs nothing for it.
 struct InputStage {
-    ChannelGate& gate;
     BiquadFilter& highPass;
     BiquadFilter& lowPass;
     float mix;
     const float* own;
-    const float* other;  // the other input, or silence in mono
+    const float* other;
     float* x;
-    float* gains;
 };
 
-template <bool Gate, bool Cross, bool High, bool Low>
+// A biquad's state and coefficients as locals for one piece: in registers, not in memory.
+struct BiquadRun {
+    float x1, x2, y1, y2;
+    const float b0, b1, a1, a2;
+
+    explicit BiquadRun(const BiquadFilter& f)
+        : x1(f.x1), x2(f.x2), y1(f.y1), y2(f.y2), b0(f.b0), b1(f.b1), a1(f.a1), a2(f.a2) {}
+    void save(BiquadFilter& f) const {
+        f.x1 = x1;
+        f.x2 = x2;
+        f.y1 = y1;
+        f.y2 = y2;
+    }
+    // BiquadFilter::step, with the flush as a branch: off the chain's latency, and rarely
+    // taken except in silence, where it is just as predictable.
+    float step(float x) {
+        float y = b0 * (x + x2) + b1 * x1 - a1 * y1 - a2 * y2;
+        if (__builtin_expect((std::bit_cast<uint32_t>(y) & 0x7f800000u) == 0, 0)) y = 0.0f;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+template <bool Cross, bool High, bool Low>
 void runInputStage(const InputStage& st, int32_t frames) {
-    // Working copies, so that stores to the buffers do not force the state through memory.
-    ChannelGate gate = st.gate;
-    BiquadFilter hp = st.highPass;
-    BiquadFilter lp = st.lowPass;
+    BiquadRun hp(st.highPass);
+    BiquadRun lp(st.lowPass);
     for (int32_t j = 0; j < frames; ++j) {
         float x = st.own[j];
-        if constexpr (Gate) {
-            // |x| + |silence| is |x| exactly, so mono needs no branch.
-            const float level = std::fabs(x) + std::fabs(st.other[j]);
-            gate.step(level);
-            st.gains[j] = gate.gain;
-        }
         if constexpr (Cross) x = x + st.mix * st.other[j];
         if constexpr (High) x = hp.step(x);
         if constexpr (Low) x = lp.step(x);
         st.x[j] = x;
     }
-    st.gate = gate;
-    st.highPass = hp;
-    st.lowPass = lp;
+    hp.save(st.highPass);
+    lp.save(st.lowPass);
 }
 
 using InputStageRun = void (*)(const InputStage&, int32_t);
@@ -89,10 +99,10 @@ using InputStageRun = void (*)(const InputStage&, int32_t);
 template <size_t... Bits>
 constexpr auto inputStageTable(std::index_sequence<Bits...>) {
     return std::array<InputStageRun, sizeof...(Bits)>{
-        runInputStage<(Bits & 1) != 0, (Bits & 2) != 0, (Bits & 4) != 0, (Bits & 8) != 0>...};
+        runInputStage<(Bits & 1) != 0, (Bits & 2) != 0, (Bits & 4) != 0>...};
 }
 
-constexpr auto inputStages = inputStageTable(std::make_index_sequence<16>());
+constexpr auto inputStages = inputStageTable(std::make_index_sequence<8>());
 
 }  // namespace
 
@@ -268,7 +278,7 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
                 std::copy(inputs[i] + start, inputs[i] + start + frames, snapshot[i]);
             else
                 std::fill(snapshot[i], snapshot[i] + frames, 0.0f);
-            silenceNonFinite(snapshot[i], frames);
+            silenceNonFinite(*kernels, snapshot[i], frames);
         }
         for (int32_t i = 0; i < channelCount; ++i) {
             const ChannelSettings& s = settings[i];
@@ -295,12 +305,13 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
 void ReverbEngine::processPiece(int32_t channel, const ChannelSettings& s, const float* own,
                                 const float* other, const Work& work, int32_t frames) {
     ChannelGate& gate = gates[channel];
+    // The gate hears the raw inputs only, so it runs as a stage of its own.
+    if (s.gateOn) gate.run(own, other, work.gains, frames);
     const float* x = own;
-    if (s.gateOn || s.crossFeed || s.highPassOn || s.lowPassOn) {
-        const InputStage stage{gate,  filters[2 + channel], filters[channel], s.mix, own,
-                               other, work.x,               work.gains};
-        const int32_t which = (s.gateOn ? 1 : 0) | (s.crossFeed ? 2 : 0) |
-                              (s.highPassOn ? 4 : 0) | (s.lowPassOn ? 8 : 0);
+    if (s.crossFeed || s.highPassOn || s.lowPassOn) {
+        const InputStage stage{filters[2 + channel], filters[channel], s.mix, own, other, work.x};
+        const int32_t which =
+            (s.crossFeed ? 1 : 0) | (s.highPassOn ? 2 : 0) | (s.lowPassOn ? 4 : 0);
         inputStages[which](stage, frames);
         x = work.x;
     }
@@ -393,8 +404,11 @@ void ReverbEngine::runAllpasses(int32_t channel, float* acc, int32_t frames) {
 }
 
 void ReverbEngine::recoverIfNonFinite(int32_t channel, const float* wetOut, int32_t frames) {
-    double sum = 0.0;
-    for (int32_t j = 0; j < frames; ++j) sum += wetOut[j] * 0.0;  // NaN/inf survive, finite -> 0
+    if (kernels->anyNonFinite(wetOut, frames)) {
+        silenceChannel(channel);
+        return;
+    }
+    double sum = 0.0;  // NaN and infinity survive the products, finite values give 0
     for (int32_t k = 0; k < tuning::combCount; ++k)
         sum += combs[channel * tuning::combCount + k].filterStore * 0.0;
     const BiquadFilter& hp = filters[2 + channel];

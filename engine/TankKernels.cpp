@@ -168,6 +168,33 @@ template <int W>
     }
 }
 
+// A scan for NaN and infinity (all exponent bits set), without a branch per sample.
+template <int W>
+[[gnu::always_inline]] inline bool anyNonFiniteBody(const float* samples, int32_t n) {
+    using I = typename Lanes<W>::I;
+    I found{};
+    int32_t t = 0;
+    for (; t + W <= n; t += W) {
+        I bits;
+        std::memcpy(&bits, samples + t, sizeof bits);
+        found |= (bits & exponentBits) == exponentBits;
+    }
+    bool any = false;
+    for (int k = 0; k < W; ++k) any = any || found[k] != 0;
+    for (; t < n; ++t) {
+        uint32_t bits;
+        std::memcpy(&bits, samples + t, sizeof bits);
+        any = any || (bits & static_cast<uint32_t>(exponentBits)) == static_cast<uint32_t>(exponentBits);
+    }
+    return any;
+}
+
+__attribute__((target("avx2"))) bool anyNonFiniteAvx2(const float* samples, int32_t n) {
+    return anyNonFiniteBody<8>(samples, n);
+}
+
+bool anyNonFiniteSse2(const float* samples, int32_t n) { return anyNonFiniteBody<4>(samples, n); }
+
 __attribute__((target("avx2"))) void combsAvx2(CombLanes& c, const float* input, float* sum,
                                                int32_t n) {
     combsBody<8>(c, input, sum, n);
@@ -186,8 +213,8 @@ void allpassSse2(float* line, float feedback, float* acc, int32_t n) {
     allpassBody<4>(line, feedback, acc, n);
 }
 
-constexpr TankKernels avx2Table{"avx2", combsAvx2, allpassAvx2};
-constexpr TankKernels sse2Table{"sse2", combsSse2, allpassSse2};
+constexpr TankKernels avx2Table{"avx2", combsAvx2, allpassAvx2, anyNonFiniteAvx2};
+constexpr TankKernels sse2Table{"sse2", combsSse2, allpassSse2, anyNonFiniteSse2};
 
 }  // namespace
 

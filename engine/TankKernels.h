@@ -27,6 +27,8 @@ struct TankKernels {
     // [audio thread; caller holds the effect's lock] n samples of one all-pass whose run
     // starts at line (no wrap within n), acc filtered in place.
     void (*allpass)(float* line, float feedback, float* acc, int32_t n);
+    // [audio thread; no lock] Whether any of n samples is a NaN or an infinity.
+    bool (*anyNonFinite)(const float* samples, int32_t n);
 
     // [any thread; no lock] The widest table this processor runs.
     static const TankKernels& best();
