@@ -42,7 +42,8 @@ float ChannelGate::closingStep() const {
     return -1.0f / (fade * sampleRate * tuning::perMilli);
 }
 
-void ChannelGate::run(const float* own, const float* other, float* gains, int32_t frames) {
+void ChannelGate::runBody(const float* own, const float* other, float* gains,
+                                 int32_t frames) {
     const double fastK = fastKeep, fastT = fastTake, slowK = slowKeep, slowT = slowTake;
     const double opening = openThreshold, closing = closeThreshold;
     const float openStep = 1.0f / (sampleRate * tuning::perMilli);
@@ -86,4 +87,13 @@ void ChannelGate::run(const float* own, const float* other, float* gains, int32_
     gainStep = stepSize;
     isOpen = open;
     isRamping = ramping;
+}
+
+void ChannelGate::run(const float* own, const float* other, float* gains, int32_t frames) {
+    runBody(own, other, gains, frames);
+}
+
+__attribute__((target("avx2"))) void ChannelGate::runAvx2(const float* own, const float* other,
+                                                          float* gains, int32_t frames) {
+    runBody(own, other, gains, frames);
 }

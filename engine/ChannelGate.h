@@ -39,12 +39,17 @@ struct ChannelGate {
     // level |own| + |other| of each; gains[j] receives the gain after frame j. The same
     // numbers as step(), with the working state held in registers.
     void run(const float* own, const float* other, float* gains, int32_t frames);
+    // [audio thread; caller holds the effect's lock] run() in AVX2's encoding, for processors
+    // that have it (fewer register copies on the serial chain; the same numbers).
+    void runAvx2(const float* own, const float* other, float* gains, int32_t frames);
 
     bool isOn() const;
 
 private:
     void startClosing();
     float closingStep() const;
+    [[gnu::always_inline]] inline void runBody(const float* own, const float* other,
+                                               float* gains, int32_t frames);
 };
 
 static_assert(sizeof(ChannelGate) == 88);

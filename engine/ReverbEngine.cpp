@@ -39,7 +39,7 @@ void silenceNonFinite(const TankKernels& kernels, float* samples, int32_t frames
 constexpr int32_t inputSlots = tuning::channelMax;
 // Piece buffers: the inputs' snapshot, a silent input for mono, the filtered input, the gate
 // gains, the tank's input and the wet part.
-constexpr int32_t scratchSlots = inputSlots + 5;
+constexpr int32_t scratchSlots = inputSlots + 6;
 constexpr int32_t scratchFrames = scratchSlots * tuning::pieceFrames;
 
 // The cross-feed and filters over one piece of one channel, with the stages that are off
@@ -80,7 +80,7 @@ struct BiquadRun {
 };
 
 template <bool Cross, bool High, bool Low>
-void runInputStage(const InputStage& st, int32_t frames) {
+[[gnu::always_inline]] inline void inputLoop(const InputStage& st, int32_t frames) {
     BiquadRun hp(st.highPass);
     BiquadRun lp(st.lowPass);
     for (int32_t j = 0; j < frames; ++j) {
@@ -94,15 +94,30 @@ void runInputStage(const InputStage& st, int32_t frames) {
     lp.save(st.lowPass);
 }
 
+// The same loop twice: with AVX2's three-operand encoding the serial filter chain needs no
+// register copies; the baseline runs everywhere.
+template <bool Cross, bool High, bool Low>
+__attribute__((target("avx2"))) void runInputStageAvx2(const InputStage& st, int32_t frames) {
+    inputLoop<Cross, High, Low>(st, frames);
+}
+
+template <bool Cross, bool High, bool Low>
+void runInputStageSse2(const InputStage& st, int32_t frames) {
+    inputLoop<Cross, High, Low>(st, frames);
+}
+
 using InputStageRun = void (*)(const InputStage&, int32_t);
 
 template <size_t... Bits>
-constexpr auto inputStageTable(std::index_sequence<Bits...>) {
-    return std::array<InputStageRun, sizeof...(Bits)>{
-        runInputStage<(Bits & 1) != 0, (Bits & 2) != 0, (Bits & 4) != 0>...};
+constexpr auto inputStageTable(bool avx2, std::index_sequence<Bits...>) {
+    return avx2 ? std::array<InputStageRun, sizeof...(Bits)>{
+                      runInputStageAvx2<(Bits & 1) != 0, (Bits & 2) != 0, (Bits & 4) != 0>...}
+                : std::array<InputStageRun, sizeof...(Bits)>{
+                      runInputStageSse2<(Bits & 1) != 0, (Bits & 2) != 0, (Bits & 4) != 0>...};
 }
 
-constexpr auto inputStages = inputStageTable(std::make_index_sequence<8>());
+constexpr auto inputStagesAvx2 = inputStageTable(true, std::make_index_sequence<8>());
+constexpr auto inputStagesSse2 = inputStageTable(false, std::make_index_sequence<8>());
 
 }  // namespace
 
@@ -119,10 +134,16 @@ struct ReverbEngine::ChannelSettings {
     float wet;
 };
 
+// The input stages a channel runs, as InputStages bits.
+int32_t inputStagesOf(const ReverbEngine::ChannelSettings& s) {
+    return (s.crossFeed ? stageCross : 0) | (s.highPassOn ? stageHighPass : 0) |
+           (s.lowPassOn ? stageLowPass : 0);
+}
+
 // One channel's piece buffers inside the scratch memory.
 struct ReverbEngine::Work {
     const float* silence;
-    float* x;
+    float* x[inputSlots];
     float* gains;
     float* combIn;
     float* wet;
@@ -260,9 +281,15 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
     // gives with separate buffers, and stays right when an output is also an input.
     float* base = scratch.get();
     float* snapshot[inputSlots] = {base, base + tuning::pieceFrames};
-    const Work work{base + 2 * tuning::pieceFrames, base + 3 * tuning::pieceFrames,
-                    base + 4 * tuning::pieceFrames, base + 5 * tuning::pieceFrames,
-                    base + 6 * tuning::pieceFrames};
+    const Work work{base + 2 * tuning::pieceFrames,
+                    {base + 3 * tuning::pieceFrames, base + 4 * tuning::pieceFrames},
+                    base + 5 * tuning::pieceFrames,
+                    base + 6 * tuning::pieceFrames,
+                    base + 7 * tuning::pieceFrames};
+    // In stereo with the same stages on in both channels (as the parameters always set
+    // them), both channels' cross-feed and filters run together in vector lanes.
+    const int32_t stages0 = inputStagesOf(settings[0]);
+    const bool pairedInput = stereo && stages0 != 0 && stages0 == inputStagesOf(settings[1]);
     const bool mirrorMono =
         channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
     // The pre-delay runs a piece as one read and one write, which needs the piece to fit
@@ -280,10 +307,12 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
                 std::fill(snapshot[i], snapshot[i] + frames, 0.0f);
             silenceNonFinite(*kernels, snapshot[i], frames);
         }
+        if (pairedInput) filterBothChannels(stages0, mix, snapshot, work, frames);
         for (int32_t i = 0; i < channelCount; ++i) {
             const ChannelSettings& s = settings[i];
             const float* own = snapshot[i];
-            processPiece(i, s, own, stereo ? snapshot[1 - i] : work.silence, work, frames);
+            processPiece(i, s, own, stereo ? snapshot[1 - i] : work.silence, work, frames,
+                         pairedInput);
             const float* wetOut = work.wet;
             const int32_t targets = (i == 0 && mirrorMono) ? 2 : 1;
             for (int32_t t = 0; t < targets; ++t) {
@@ -303,17 +332,24 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
 // One channel's chain over one piece, stage by stage: each stage runs over the whole piece
 // before the next, so the tank's loops carry no per-sample bookkeeping of the others.
 void ReverbEngine::processPiece(int32_t channel, const ChannelSettings& s, const float* own,
-                                const float* other, const Work& work, int32_t frames) {
+                                const float* other, const Work& work, int32_t frames,
+                                bool inputDone) {
     ChannelGate& gate = gates[channel];
     // The gate hears the raw inputs only, so it runs as a stage of its own.
-    if (s.gateOn) gate.run(own, other, work.gains, frames);
+    if (s.gateOn) {
+        if (kernels->avx2)
+            gate.runAvx2(own, other, work.gains, frames);
+        else
+            gate.run(own, other, work.gains, frames);
+    }
     const float* x = own;
-    if (s.crossFeed || s.highPassOn || s.lowPassOn) {
-        const InputStage stage{filters[2 + channel], filters[channel], s.mix, own, other, work.x};
-        const int32_t which =
-            (s.crossFeed ? 1 : 0) | (s.highPassOn ? 2 : 0) | (s.lowPassOn ? 4 : 0);
-        inputStages[which](stage, frames);
-        x = work.x;
+    if (inputDone) {
+        x = work.x[channel];
+    } else if (const int32_t which = inputStagesOf(s); which != 0) {
+        const InputStage stage{filters[2 + channel], filters[channel], s.mix, own, other,
+                               work.x[channel]};
+        (kernels->avx2 ? inputStagesAvx2 : inputStagesSse2)[which](stage, frames);
+        x = work.x[channel];
     }
     runPreDelay(channel, x, s.inputGain, work.combIn, frames);
     runCombs(channel, work.combIn, work.wet, frames);
@@ -324,6 +360,33 @@ void ReverbEngine::processPiece(int32_t channel, const ChannelSettings& s, const
     } else {
         const float gain = gate.gain;
         for (int32_t j = 0; j < frames; ++j) wet[j] = (wet[j] * gain) * s.wet;
+    }
+}
+
+// Both channels' cross-feed and filters over one piece, side by side.
+void ReverbEngine::filterBothChannels(int32_t stages, float mix, const float* const own[2],
+                                      const Work& work, int32_t frames) {
+    BiquadPair high, low;
+    for (int32_t c = 0; c < tuning::channelMax; ++c) {
+        for (auto [pair, f] : {std::pair{&high, &filters[2 + c]}, std::pair{&low, &filters[c]}}) {
+            pair->x1[c] = f->x1;
+            pair->x2[c] = f->x2;
+            pair->y1[c] = f->y1;
+            pair->y2[c] = f->y2;
+            pair->b0[c] = f->b0;
+            pair->b1[c] = f->b1;
+            pair->a1[c] = f->a1;
+            pair->a2[c] = f->a2;
+        }
+    }
+    kernels->filterPair(stages, high, low, mix, own, work.x, frames);
+    for (int32_t c = 0; c < tuning::channelMax; ++c) {
+        for (auto [pair, f] : {std::pair{&high, &filters[2 + c]}, std::pair{&low, &filters[c]}}) {
+            f->x1 = pair->x1[c];
+            f->x2 = pair->x2[c];
+            f->y1 = pair->y1[c];
+            f->y2 = pair->y2[c];
+        }
     }
 }
 

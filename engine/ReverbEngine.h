@@ -74,14 +74,17 @@ public:
     const char* kernelVariant() const { return kernels->name; }
     void useBaselineKernels() { kernels = &TankKernels::baseline(); }
 
+    struct ChannelSettings;  // decided once per block and channel
+
 private:
-    struct ChannelSettings;
 
     void refreshReady();
     struct Work;
 
     void processPiece(int32_t channel, const ChannelSettings& settings, const float* own,
-                      const float* other, const Work& work, int32_t frames);
+                      const float* other, const Work& work, int32_t frames, bool inputDone);
+    void filterBothChannels(int32_t stages, float mix, const float* const own[2],
+                            const Work& work, int32_t frames);
     void runPreDelay(int32_t channel, const float* x, float gain, float* combIn, int32_t frames);
     void runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
     void runAllpasses(int32_t channel, float* acc, int32_t frames);

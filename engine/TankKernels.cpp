@@ -189,6 +189,87 @@ template <int W>
     return any;
 }
 
+// One biquad step in two lanes, the one-sample step's products and sums in its order.
+[[gnu::always_inline]] inline Float4 biquadLanes(Float4 x, Float4& x1, Float4& x2, Float4& y1,
+                                                 Float4& y2, Float4 b0, Float4 b1, Float4 a1,
+                                                 Float4 a2) {
+    const Float4 y = flushed<4>(b0 * (x + x2) + b1 * x1 - a1 * y1 - a2 * y2);
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+}
+
+// Lanes 2 and 3 repeat lanes 0 and 1: filling them with zeros would make GCC emit an AVX
+// register move that valgrind's instruction counter cannot decode.
+[[gnu::always_inline]] inline Float4 pairLanes(const float (&v)[2]) {
+    return Float4{v[0], v[1], v[0], v[1]};
+}
+
+[[gnu::always_inline]] inline void savePair(float (&v)[2], Float4 lanes) {
+    v[0] = lanes[0];
+    v[1] = lanes[1];
+}
+
+// The two channels' filter chains are independent, so one vector carries both: each
+// serial chain's latency is paid once for the pair.
+template <bool Cross, bool High, bool Low>
+[[gnu::always_inline]] inline void filterPairBody(BiquadPair& high, BiquadPair& low, float mix,
+                                                  const float* const own[2], float* const x[2],
+                                                  int32_t n) {
+    Float4 hx1 = pairLanes(high.x1), hx2 = pairLanes(high.x2);
+    Float4 hy1 = pairLanes(high.y1), hy2 = pairLanes(high.y2);
+    const Float4 hb0 = pairLanes(high.b0), hb1 = pairLanes(high.b1);
+    const Float4 ha1 = pairLanes(high.a1), ha2 = pairLanes(high.a2);
+    Float4 lx1 = pairLanes(low.x1), lx2 = pairLanes(low.x2);
+    Float4 ly1 = pairLanes(low.y1), ly2 = pairLanes(low.y2);
+    const Float4 lb0 = pairLanes(low.b0), lb1 = pairLanes(low.b1);
+    const Float4 la1 = pairLanes(low.a1), la2 = pairLanes(low.a2);
+    const float* in0 = own[0];
+    const float* in1 = own[1];
+    float* out0 = x[0];
+    float* out1 = x[1];
+    for (int32_t t = 0; t < n; ++t) {
+        Float4 v{in0[t], in1[t], in0[t], in1[t]};
+        if constexpr (Cross) v = v + mix * Float4{in1[t], in0[t], in1[t], in0[t]};
+        if constexpr (High) v = biquadLanes(v, hx1, hx2, hy1, hy2, hb0, hb1, ha1, ha2);
+        if constexpr (Low) v = biquadLanes(v, lx1, lx2, ly1, ly2, lb0, lb1, la1, la2);
+        out0[t] = v[0];
+        out1[t] = v[1];
+    }
+    savePair(high.x1, hx1), savePair(high.x2, hx2), savePair(high.y1, hy1), savePair(high.y2, hy2);
+    savePair(low.x1, lx1), savePair(low.x2, lx2), savePair(low.y1, ly1), savePair(low.y2, ly2);
+}
+
+[[gnu::always_inline]] inline void filterPairAny(int32_t stages, BiquadPair& high,
+                                                 BiquadPair& low, float mix,
+                                                 const float* const own[2], float* const x[2],
+                                                 int32_t n) {
+    switch (stages & 7) {
+        case 1: return filterPairBody<true, false, false>(high, low, mix, own, x, n);
+        case 2: return filterPairBody<false, true, false>(high, low, mix, own, x, n);
+        case 3: return filterPairBody<true, true, false>(high, low, mix, own, x, n);
+        case 4: return filterPairBody<false, false, true>(high, low, mix, own, x, n);
+        case 5: return filterPairBody<true, false, true>(high, low, mix, own, x, n);
+        case 6: return filterPairBody<false, true, true>(high, low, mix, own, x, n);
+        case 7: return filterPairBody<true, true, true>(high, low, mix, own, x, n);
+        default: return filterPairBody<false, false, false>(high, low, mix, own, x, n);
+    }
+}
+
+__attribute__((target("avx2"))) void filterPairAvx2(int32_t stages, BiquadPair& high,
+                                                    BiquadPair& low, float mix,
+                                                    const float* const own[2],
+                                                    float* const x[2], int32_t n) {
+    filterPairAny(stages, high, low, mix, own, x, n);
+}
+
+void filterPairSse2(int32_t stages, BiquadPair& high, BiquadPair& low, float mix,
+                    const float* const own[2], float* const x[2], int32_t n) {
+    filterPairAny(stages, high, low, mix, own, x, n);
+}
+
 __attribute__((target("avx2"))) bool anyNonFiniteAvx2(const float* samples, int32_t n) {
     return anyNonFiniteBody<8>(samples, n);
 }
@@ -213,8 +294,8 @@ void allpassSse2(float* line, float feedback, float* acc, int32_t n) {
     allpassBody<4>(line, feedback, acc, n);
 }
 
-constexpr TankKernels avx2Table{"avx2", combsAvx2, allpassAvx2, anyNonFiniteAvx2};
-constexpr TankKernels sse2Table{"sse2", combsSse2, allpassSse2, anyNonFiniteSse2};
+constexpr TankKernels avx2Table{"avx2", true, combsAvx2, allpassAvx2, filterPairAvx2, anyNonFiniteAvx2};
+constexpr TankKernels sse2Table{"sse2", false, combsSse2, allpassSse2, filterPairSse2, anyNonFiniteSse2};
 
 }  // namespace
 

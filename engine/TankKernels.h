@@ -19,14 +19,30 @@ struct CombLanes {
     float store[tuning::combCount];
 };
 
+// The same input filter of both channels, lane c holding channel c's state and
+// coefficients (b2 equals b0 for both kinds).
+struct BiquadPair {
+    float x1[2], x2[2], y1[2], y2[2];
+    float b0[2], b1[2], a1[2], a2[2];
+};
+
+// Which of the input stages run: cross-feed, high-pass, low-pass.
+enum InputStages : int32_t { stageCross = 1, stageHighPass = 2, stageLowPass = 4 };
+
 struct TankKernels {
     const char* name;  // "avx2" or "sse2"
+    bool avx2;         // whether the processor's AVX2 instructions are in use
     // [audio thread; caller holds the effect's lock] n samples of all eight combs, each fed
     // input[t]; sum[t] = their outputs added in comb order. No row may wrap within n.
     void (*combs)(CombLanes& lanes, const float* input, float* sum, int32_t n);
     // [audio thread; caller holds the effect's lock] n samples of one all-pass whose run
     // starts at line (no wrap within n), acc filtered in place.
     void (*allpass)(float* line, float feedback, float* acc, int32_t n);
+    // [audio thread; caller holds the effect's lock] Both channels' cross-feed and filters
+    // over n samples, side by side in two lanes: x[c][t] from own[c][t] (and the other
+    // channel's input when cross-feeding), through the stages named in `stages`.
+    void (*filterPair)(int32_t stages, BiquadPair& high, BiquadPair& low, float mix,
+                       const float* const own[2], float* const x[2], int32_t n);
     // [audio thread; no lock] Whether any of n samples is a NaN or an infinity.
     bool (*anyNonFinite)(const float* samples, int32_t n);
 
