@@ -59,7 +59,10 @@ build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$bench_build/CMakeCache.tx
   echo
   cat "$results/instructions.md"
   echo
-  echo "### A tail decaying into silence against noise (0-20 s and 20-60 s after the noise)"
+  echo "### A tail decaying into silence against noise"
+  echo
+  echo "tail: 0-20 s after the noise stops; late tail: 20-60 s, where a tail that is not flushed"
+  echo "would compute on subnormal numbers. A ratio above 1 means silence costs more than noise."
   echo
   cat "$results/tail.md"
   echo "### Delay memory per instance (stereo; bytes of every comb, all-pass and pre-delay line)"
