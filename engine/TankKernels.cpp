@@ -242,6 +242,65 @@ template <bool Cross, bool High, bool Low>
     savePair(low.x1, lx1), savePair(low.x2, lx2), savePair(low.y1, ly1), savePair(low.y2, ly2);
 }
 
+// Lanes 0 and 1 from a, lanes 2 and 3 from b.
+[[gnu::always_inline]] inline Float4 highFromLowFrom(Float4 a, Float4 b) {
+    return __builtin_shuffle(a, b, Int4{0, 1, 6, 7});
+}
+
+// Both filters of both channels in one vector: lanes 0 and 1 the high-pass of channels 0
+// and 1, lanes 2 and 3 their low-pass, one sample behind, fed with what the high-pass lanes
+// gave one step before. The first step runs only the high-pass lanes, a last one only the
+// low-pass lanes; in between every step serves all four.
+template <bool Cross>
+[[gnu::always_inline]] inline void filterChainBody(BiquadPair& high, BiquadPair& low, float mix,
+                                                   const float* const own[2],
+                                                   float* const x[2], int32_t n) {
+    auto join = [](const float (&h)[2], const float (&l)[2]) {
+        return Float4{h[0], h[1], l[0], l[1]};
+    };
+    Float4 x1 = join(high.x1, low.x1), x2 = join(high.x2, low.x2);
+    Float4 y1 = join(high.y1, low.y1), y2 = join(high.y2, low.y2);
+    const Float4 b0 = join(high.b0, low.b0), b1 = join(high.b1, low.b1);
+    const Float4 a1 = join(high.a1, low.a1), a2 = join(high.a2, low.a2);
+    const float* in0 = own[0];
+    const float* in1 = own[1];
+    float* out0 = x[0];
+    float* out1 = x[1];
+    auto input = [&](int32_t t) {
+        Float4 v{in0[t], in1[t], in0[t], in1[t]};
+        if constexpr (Cross) v = v + mix * Float4{in1[t], in0[t], in1[t], in0[t]};
+        return v;
+    };
+
+    // First step: the low-pass lanes compute nothing of use and keep their state.
+    Float4 v = input(0);
+    Float4 y = biquadLanes(v, x1, x2, y1, y2, b0, b1, a1, a2);
+    const Float4 lowX1 = join(low.x1, low.x1), lowX2 = join(low.x2, low.x2);
+    const Float4 lowY1 = join(low.y1, low.y1), lowY2 = join(low.y2, low.y2);
+    x1 = highFromLowFrom(x1, lowX1);
+    x2 = highFromLowFrom(x2, lowX2);
+    y1 = highFromLowFrom(y1, lowY1);
+    y2 = highFromLowFrom(y2, lowY2);
+    // Two steps per turn let the state move between registers without copies.
+#pragma GCC unroll 2
+    for (int32_t t = 1; t < n; ++t) {
+        v = __builtin_shuffle(input(t), y, Int4{0, 1, 4, 5});
+        y = biquadLanes(v, x1, x2, y1, y2, b0, b1, a1, a2);
+        out0[t - 1] = y[2];
+        out1[t - 1] = y[3];
+    }
+    // Last step: the high-pass lanes keep their state.
+    const Float4 highX1 = x1, highX2 = x2, highY1 = y1, highY2 = y2;
+    v = __builtin_shuffle(v, y, Int4{0, 1, 4, 5});
+    y = biquadLanes(v, x1, x2, y1, y2, b0, b1, a1, a2);
+    out0[n - 1] = y[2];
+    out1[n - 1] = y[3];
+    high.x1[0] = highX1[0], high.x1[1] = highX1[1], high.x2[0] = highX2[0], high.x2[1] = highX2[1];
+    high.y1[0] = highY1[0], high.y1[1] = highY1[1], high.y2[0] = highY2[0], high.y2[1] = highY2[1];
+    low.x1[0] = x1[2], low.x1[1] = x1[3], low.x2[0] = x2[2], low.x2[1] = x2[3];
+    low.y1[0] = y1[2], low.y1[1] = y1[3], low.y2[0] = y2[2], low.y2[1] = y2[3];
+}
+
 [[gnu::always_inline]] inline void filterPairAny(int32_t stages, BiquadPair& high,
                                                  BiquadPair& low, float mix,
                                                  const float* const own[2], float* const x[2],
@@ -252,8 +311,8 @@ template <bool Cross, bool High, bool Low>
         case 3: return filterPairBody<true, true, false>(high, low, mix, own, x, n);
         case 4: return filterPairBody<false, false, true>(high, low, mix, own, x, n);
         case 5: return filterPairBody<true, false, true>(high, low, mix, own, x, n);
-        case 6: return filterPairBody<false, true, true>(high, low, mix, own, x, n);
-        case 7: return filterPairBody<true, true, true>(high, low, mix, own, x, n);
+        case 6: return filterChainBody<false>(high, low, mix, own, x, n);
+        case 7: return filterChainBody<true>(high, low, mix, own, x, n);
         default: return filterPairBody<false, false, false>(high, low, mix, own, x, n);
     }
 }
