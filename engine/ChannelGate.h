@@ -44,10 +44,11 @@ struct ChannelGate {
     void runAvx2(const float* own, const float* other, float* gains, int32_t frames);
 
     bool isOn() const;
+    // [any thread; caller holds the effect's lock] The gain step of a closing ramp.
+    float closingStep() const;
 
 private:
     void startClosing();
-    float closingStep() const;
     [[gnu::always_inline]] inline void runBody(const float* own, const float* other,
                                                float* gains, int32_t frames);
 };

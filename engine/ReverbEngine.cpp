@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "engine/GatePair.h"
+
 namespace {
 
 // A field as the engine uses it: inside its range unchanged, outside held to the range,
@@ -39,7 +41,7 @@ void silenceNonFinite(const TankKernels& kernels, float* samples, int32_t frames
 constexpr int32_t inputSlots = tuning::channelMax;
 // Piece buffers: the inputs' snapshot, a silent input for mono, the filtered input, the gate
 // gains, the tank's input and the wet part.
-constexpr int32_t scratchSlots = inputSlots + 6;
+constexpr int32_t scratchSlots = inputSlots + 7;
 constexpr int32_t scratchFrames = scratchSlots * tuning::pieceFrames;
 
 // The cross-feed and filters over one piece of one channel, with the stages that are off
@@ -144,7 +146,7 @@ int32_t inputStagesOf(const ReverbEngine::ChannelSettings& s) {
 struct ReverbEngine::Work {
     const float* silence;
     float* x[inputSlots];
-    float* gains;
+    float* gains[inputSlots];
     float* combIn;
     float* wet;
 };
@@ -283,13 +285,15 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
     float* snapshot[inputSlots] = {base, base + tuning::pieceFrames};
     const Work work{base + 2 * tuning::pieceFrames,
                     {base + 3 * tuning::pieceFrames, base + 4 * tuning::pieceFrames},
-                    base + 5 * tuning::pieceFrames,
-                    base + 6 * tuning::pieceFrames,
-                    base + 7 * tuning::pieceFrames};
+                    {base + 5 * tuning::pieceFrames, base + 6 * tuning::pieceFrames},
+                    base + 7 * tuning::pieceFrames,
+                    base + 8 * tuning::pieceFrames};
     // In stereo with the same stages on in both channels (as the parameters always set
     // them), both channels' cross-feed and filters run together in vector lanes.
     const int32_t stages0 = inputStagesOf(settings[0]);
     const bool pairedInput = stereo && stages0 != 0 && stages0 == inputStagesOf(settings[1]);
+    // In stereo both gates hear the same level, so two that are on run side by side.
+    const bool pairedGates = stereo && settings[0].gateOn && settings[1].gateOn;
     const bool mirrorMono =
         channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
     // The pre-delay runs a piece as one read and one write, which needs the piece to fit
@@ -308,11 +312,17 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
             silenceNonFinite(*kernels, snapshot[i], frames);
         }
         if (pairedInput) filterBothChannels(stages0, mix, snapshot, work, frames);
+        if (pairedGates) {
+            if (kernels->avx2)
+                GatePair::runAvx2(gates, snapshot[0], snapshot[1], work.gains, frames);
+            else
+                GatePair::run(gates, snapshot[0], snapshot[1], work.gains, frames);
+        }
         for (int32_t i = 0; i < channelCount; ++i) {
             const ChannelSettings& s = settings[i];
             const float* own = snapshot[i];
             processPiece(i, s, own, stereo ? snapshot[1 - i] : work.silence, work, frames,
-                         pairedInput);
+                         pairedInput, pairedGates);
             const float* wetOut = work.wet;
             const int32_t targets = (i == 0 && mirrorMono) ? 2 : 1;
             for (int32_t t = 0; t < targets; ++t) {
@@ -333,14 +343,15 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
 // before the next, so the tank's loops carry no per-sample bookkeeping of the others.
 void ReverbEngine::processPiece(int32_t channel, const ChannelSettings& s, const float* own,
                                 const float* other, const Work& work, int32_t frames,
-                                bool inputDone) {
+                                bool inputDone, bool gateDone) {
     ChannelGate& gate = gates[channel];
     // The gate hears the raw inputs only, so it runs as a stage of its own.
-    if (s.gateOn) {
+    float* gains = work.gains[channel];
+    if (s.gateOn && !gateDone) {
         if (kernels->avx2)
-            gate.runAvx2(own, other, work.gains, frames);
+            gate.runAvx2(own, other, gains, frames);
         else
-            gate.run(own, other, work.gains, frames);
+            gate.run(own, other, gains, frames);
     }
     const float* x = own;
     if (inputDone) {
@@ -356,7 +367,7 @@ void ReverbEngine::processPiece(int32_t channel, const ChannelSettings& s, const
     runAllpasses(channel, work.wet, frames);
     float* wet = work.wet;
     if (s.gateOn) {
-        for (int32_t j = 0; j < frames; ++j) wet[j] = (wet[j] * work.gains[j]) * s.wet;
+        for (int32_t j = 0; j < frames; ++j) wet[j] = (wet[j] * gains[j]) * s.wet;
     } else {
         const float gain = gate.gain;
         for (int32_t j = 0; j < frames; ++j) wet[j] = (wet[j] * gain) * s.wet;

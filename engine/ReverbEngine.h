@@ -82,7 +82,8 @@ private:
     struct Work;
 
     void processPiece(int32_t channel, const ChannelSettings& settings, const float* own,
-                      const float* other, const Work& work, int32_t frames, bool inputDone);
+                      const float* other, const Work& work, int32_t frames, bool inputDone,
+                      bool gateDone);
     void filterBothChannels(int32_t stages, float mix, const float* const own[2],
                             const Work& work, int32_t frames);
     void runPreDelay(int32_t channel, const float* x, float gain, float* combIn, int32_t frames);

@@ -1,0 +1,20 @@
+// The gates of both channels in stereo, where both hear the same level |left| + |right|:
+// their envelopes run side by side in two double lanes, and the per-channel decisions
+// (open, close, ramp) are taken only on the samples where one of them can change
+// something. The same numbers as ChannelGate::step on each gate.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/ChannelGate.h"
+
+class GatePair {
+public:
+    // [audio thread; caller holds the effect's lock] frames samples of both gates; gains[c][j]
+    // receives gate c's gain after frame j.
+    static void run(ChannelGate (&gates)[2], const float* left, const float* right,
+                    float* const gains[2], int32_t frames);
+    // [audio thread; caller holds the effect's lock] run() in AVX2's encoding.
+    static void runAvx2(ChannelGate (&gates)[2], const float* left, const float* right,
+                        float* const gains[2], int32_t frames);
+};
