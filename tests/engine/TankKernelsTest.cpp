@@ -1,0 +1,98 @@
+// The engine's vector paths on the shapes the ordinary programs never reach: lines shorter
+// than one vector tile, runs of a few samples between wraps, a pre-delay as long as its
+// line, and the variants where only one of two channels has its gate or filters on. Both
+// kernel tables are held to the reference model bit for bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "ReverbImplementations.h"
+#include "TestSignals.h"
+
+namespace {
+
+template <class Impl>
+std::unique_ptr<Impl> startedAt(const ProgramRecord& program, float rate, int32_t channels) {
+    auto impl = std::make_unique<Impl>();
+    impl->program() = program;
+    impl->start(rate, channels);
+    return impl;
+}
+
+// Runs engine and model side by side over blocks of random sizes; true when every output
+// sample has the same bits.
+template <class Impl>
+void expectSameAsModel(const ProgramRecord& program, float rate, int32_t channels,
+                       std::mt19937& rng) {
+    auto impl = startedAt<Impl>(program, rate, channels);
+    auto model = startedAt<ReferenceAdapter>(program, rate, channels);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    std::uniform_int_distribution<int32_t> size(1, 700);
+    for (int32_t block = 0; block < 12; ++block) {
+        const int32_t frames = size(rng);
+        const bool replacing = block % 3 != 0;
+        Buffers a(static_cast<size_t>(frames));
+        for (int c = 0; c < 2; ++c)
+            for (int32_t j = 0; j < frames; ++j) {
+                // Bursts and silences, so that gates open and close within a block.
+                a.in[c][j] = (block % 4 == 3) ? 0.0f : noise(rng);
+                a.out[c][j] = noise(rng);
+            }
+        Buffers b = a;
+        b.point();
+        impl->process(a.inputs, a.outputs, 2, frames, replacing);
+        model->process(b.inputs, b.outputs, 2, frames, replacing);
+        for (int c = 0; c < channels; ++c)
+            ASSERT_EQ(firstDifference(a.out[c], b.out[c]), -1)
+                << "block " << block << " channel " << c;
+    }
+}
+
+template <class Impl>
+class TankKernels : public ::testing::Test {};
+
+using EngineVariants = ::testing::Types<EngineAdapter, BaselineEngineAdapter>;
+TYPED_TEST_SUITE(TankKernels, EngineVariants);
+
+// At 1 to 3 kHz and small rooms the combs are 2 to 20 samples long and the all-passes 5 to
+// 40: runs end every few samples and many fill no whole tile.
+TYPED_TEST(TankKernels, ShortLinesMatchTheModel) {
+    std::mt19937 rng(testSeed(41));
+    struct Case {
+        float rate, roomSize, preDelayMs;
+    };
+    for (Case c : {Case{1000.0f, 0.1f, 0.0f}, Case{1000.0f, 0.1f, 100.0f},
+                   Case{2000.0f, 0.25f, 3.0f}, Case{3000.0f, 0.1f, 50.0f},
+                   Case{3000.0f, 0.6f, 100.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, room " << c.roomSize << ", "
+                                        << c.preDelayMs << " ms");
+        ProgramRecord program;
+        program.loadFactoryProgram(10);  // gate on
+        program.roomSize = c.roomSize;
+        program.preDelayMs = c.preDelayMs;
+        program.stereoMix = 0.3f;
+        program.highPassHz = 60.0f;
+        program.lowPassHz = 400.0f;
+        for (int32_t channels : {1, 2}) expectSameAsModel<TypeParam>(program, c.rate, channels, rng);
+    }
+}
+
+// Channels whose stages differ (only a chunk can make them so) run one by one instead of
+// side by side.
+TYPED_TEST(TankKernels, ChannelsWithDifferentStagesMatchTheModel) {
+    std::mt19937 rng(testSeed(42));
+    for (int32_t variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        ProgramRecord program;
+        program.loadFactoryProgram(10);
+        program.highPassHz = 150.0f;
+        program.lowPassHz = 6000.0f;
+        if (variant == 0) program.gates[1].gateOn = 0.0f;  // one gate on, one off
+        if (variant == 1) program.gates[0].openThreshold = 0.3f;  // unequal gates
+        if (variant == 2) program.stereoMix = 0.0f;              // filters without cross-feed
+        expectSameAsModel<TypeParam>(program, 44100.0f, 2, rng);
+    }
+}
+
+}  // namespace
