@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     // The checksum keeps the work observable; the frame count is what the script divides by.
     double sum = 0.0;
     for (float v : left) sum += v;
-    std::printf("program=%s frames=%ld checksum=%.6g\n", program->label, blocks * blockFrames, sum);
+    std::printf("program=%s frames=%ld checksum=%.6g variant=%s\n", program->label,
+                blocks * blockFrames, sum, ReverbEngine::simdVariant());
     return 0;
 }

@@ -127,6 +127,7 @@ std::string rateName(float rate) { return std::to_string(static_cast<int>(rate))
 }  // namespace
 
 int main(int argc, char** argv) {
+    benchmark::AddCustomContext("engine_variant", ReverbEngine::simdVariant());
     for (const BenchProgram& program : benchsetting::programs) {
         const std::string name = std::string("engine/") + program.label + "/stereo/" +
                                  rateName(referenceRate) + "/" + std::to_string(referenceBlock);

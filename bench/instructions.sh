@@ -25,4 +25,7 @@ for program in plain filters+gate; do
   ir=$(awk '/^summary:/ { print $2 }' "$out")
   [ -n "$counted" ] && [ -n "$ir" ] || { echo "no count for $program" >&2; exit 1; }
   awk -v p="$program" -v ir="$ir" -v n="$counted" 'BEGIN { printf "| %s | %.1f |\n", p, ir / n }'
+  variant=$(sed -n 's/.*variant=\([a-z0-9]*\).*/\1/p' <<<"$report")
 done
+echo
+echo "Engine vector variant: ${variant:-unknown}"
