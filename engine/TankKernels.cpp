@@ -4,6 +4,8 @@
 
 // The lane helpers below are always inlined into the two tables' functions, so the ABI of
 // passing 32-byte vectors without AVX, which GCC warns about, never comes into play.
+// Loops over lanes, combs and tile rows carry an unroll pragma: unrolled, their arrays live
+// in registers at every optimisation level, not only where -O3 would unroll them anyway.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
@@ -76,16 +78,19 @@ template <int W>
     const Int8 halfLow{0, 1, 2, 3, 8, 9, 10, 11};
     const Int8 halfHigh{4, 5, 6, 7, 12, 13, 14, 15};
     Float8 t[8], s[8];
+#pragma GCC unroll 8
     for (int r = 0; r < 8; r += 2) {
         t[r] = __builtin_shuffle(m[r], m[r + 1], low);
         t[r + 1] = __builtin_shuffle(m[r], m[r + 1], high);
     }
+#pragma GCC unroll 8
     for (int r = 0; r < 8; r += 4) {
         s[r] = __builtin_shuffle(t[r], t[r + 2], pairLow);
         s[r + 1] = __builtin_shuffle(t[r], t[r + 2], pairHigh);
         s[r + 2] = __builtin_shuffle(t[r + 1], t[r + 3], pairLow);
         s[r + 3] = __builtin_shuffle(t[r + 1], t[r + 3], pairHigh);
     }
+#pragma GCC unroll 8
     for (int r = 0; r < 4; ++r) {
         m[r] = __builtin_shuffle(s[r], s[r + 4], halfLow);
         m[r + 4] = __builtin_shuffle(s[r], s[r + 4], halfHigh);
@@ -102,6 +107,7 @@ template <int W>
     using F = typename Lanes<W>::F;
     constexpr int G = tuning::combCount / W;  // groups of W combs
     F d1[G], d2[G], feedback[G], store_[G];
+#pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {
         d1[g] = load<F>(c.damp1 + g * W);
         d2[g] = load<F>(c.damp2 + g * W);
@@ -109,34 +115,45 @@ template <int W>
         store_[g] = load<F>(c.store + g * W);
     }
     float* rows[tuning::combCount];
+#pragma GCC unroll 8
     for (int k = 0; k < tuning::combCount; ++k) rows[k] = c.rows[k];
 
     int32_t t = 0;
     for (; t + W <= n; t += W) {
         F tile[G][W];
+#pragma GCC unroll 8
         for (int k = 0; k < tuning::combCount; ++k)
             tile[k / W][k % W] = flushed<W>(load<F>(rows[k] + t));
         F s = tile[0][0];
+#pragma GCC unroll 8
         for (int k = 1; k < tuning::combCount; ++k) s = s + tile[k / W][k % W];
         store(sum + t, s);
+#pragma GCC unroll 8
         for (int g = 0; g < G; ++g) transpose(tile[g]);
+#pragma GCC unroll 8
         for (int j = 0; j < W; ++j) {
+#pragma GCC unroll 8
             for (int g = 0; g < G; ++g) {
                 store_[g] = flushed<W>(tile[g][j] * d2[g] + store_[g] * d1[g]);
                 tile[g][j] = store_[g] * feedback[g] + input[t + j];
             }
         }
+#pragma GCC unroll 8
         for (int g = 0; g < G; ++g) transpose(tile[g]);
+#pragma GCC unroll 8
         for (int k = 0; k < tuning::combCount; ++k) store(rows[k] + t, tile[k / W][k % W]);
     }
     // The last samples of a run that fill no whole tile, one instant at a time.
     for (; t < n; ++t) {
         float s = 0.0f;
+#pragma GCC unroll 8
         for (int g = 0; g < G; ++g) {
             F out;
+#pragma GCC unroll 8
             for (int k = 0; k < W; ++k) out[k] = flushedOne(rows[g * W + k][t]);
             store_[g] = flushed<W>(out * d2[g] + store_[g] * d1[g]);
             const F written = store_[g] * feedback[g] + input[t];
+#pragma GCC unroll 8
             for (int k = 0; k < W; ++k) {
                 rows[g * W + k][t] = written[k];
                 s = (g == 0 && k == 0) ? out[k] : s + out[k];
@@ -144,6 +161,7 @@ template <int W>
         }
         sum[t] = s;
     }
+#pragma GCC unroll 8
     for (int g = 0; g < G; ++g) store(c.store + g * W, store_[g]);
 }
 
@@ -180,6 +198,7 @@ template <int W>
         found |= (bits & exponentBits) == exponentBits;
     }
     bool any = false;
+#pragma GCC unroll 8
     for (int k = 0; k < W; ++k) any = any || found[k] != 0;
     for (; t < n; ++t) {
         uint32_t bits;
