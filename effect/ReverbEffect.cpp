@@ -70,6 +70,7 @@ void ReverbEffect::parameterText(int32_t index, char* text) {
 
 void ReverbEffect::parameterUnit(int32_t index, char* text) {
     if (text == nullptr) return;
+    LockHolder hold(lock);
     const char* unit = parameterUnitOf(index, engine.highPassHz, engine.lowPassHz, engine.decay);
     if (unit != nullptr) std::strcpy(text, unit);
 }
@@ -139,11 +140,12 @@ bool ReverbEffect::programNameAt(int32_t /*category*/, int32_t index, char* text
 
 int32_t ReverbEffect::saveChunk(void** data, bool oneProgram) {
     if (data == nullptr) return 0;
+    LockHolder hold(lock);
     if (oneProgram) {
-        *data = static_cast<ProgramRecord*>(&engine);
+        static_cast<const ProgramRecord&>(engine).writeImage(programImage);
+        *data = programImage;
         return programChunkSize;
     }
-    LockHolder hold(lock);
     bank[currentProgram].copyParameters(engine);  // the image shows the program as it is heard
     *data = &bank[0];
     return bankChunkSize;

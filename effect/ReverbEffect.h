@@ -34,7 +34,8 @@ public:
     void parameterName(int32_t index, char* text) override;
     // [any, takes the lock]
     void parameterText(int32_t index, char* text) override;
-    // [any, no lock] Reads the filter and decay fields unlocked.
+    // [any, takes the lock] The unit follows the filter and decay fields, which another thread
+    // may be writing.
     void parameterUnit(int32_t index, char* text) override;
 
     // ---- processing ----
@@ -60,7 +61,7 @@ public:
     bool programNameAt(int32_t category, int32_t index, char* text) override;
 
     // ---- chunks ----
-    // [ui, bank takes the lock] Hands out the working record (288 bytes) or the bank (9216).
+    // [ui, takes the lock] Hands out a copy of the working record (288 bytes) or the bank (9216).
     int32_t saveChunk(void** data, bool oneProgram) override;
     // [ui, takes the lock] 1 when taken; a chunk of the wrong size answers 0 and changes nothing.
     int32_t loadChunk(void* data, int32_t byteSize, bool oneProgram) override;
@@ -86,6 +87,9 @@ private:
     ReverbEngine engine;
     ProgramRecord bank[programCount];
     EffectLock lock;
+    // The one-program chunk handed to the host: a copy taken under the lock, because the audio
+    // thread keeps writing the working record while the host copies the chunk away.
+    uint8_t programImage[programChunkSize] = {};
 };
 
 static_assert(sizeof(ProgramRecord[ReverbEffect::programCount]) ==

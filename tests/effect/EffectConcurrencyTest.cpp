@@ -1,7 +1,8 @@
 // One effect driven from three threads at once, as hosts do: the audio thread processes blocks
 // while automation writes parameters and the user-interface thread selects programs, renames
-// them, switches the effect off and on and loads chunks. Built under the thread sanitizer by
-// scripts/checks/30-tsan.sh; here it shows that nothing crashes and the sound stays finite.
+// them, switches the effect off and on, saves and loads chunks and reads value texts and
+// units. Built under the thread sanitizer by scripts/checks/30-tsan.sh; here it shows that
+// nothing crashes and the sound stays finite.
 #include "host/EffectFactory.h"
 #include "host/EffectOpcode.h"
 #include "host/HostRequest.h"
@@ -104,12 +105,13 @@ TEST(EffectConcurrency, ProcessingWhileParametersProgramsAndChunksChange) {
             plugin.change(i, value(random));
             (void)plugin.value(index(random));
             if (step % 4 == 0) plugin.dispatch(opParameterText, i, 0, text);
+            if (step % 4 == 1) plugin.dispatch(opParameterUnit, i, 0, text);
         }
     });
 
     std::mt19937 random(seed + 2);
     std::uniform_int_distribution<int32_t> program(0, 31);
-    std::uniform_int_distribution<int32_t> action(0, 9);
+    std::uniform_int_distribution<int32_t> action(0, 10);
     char name[64];
     for (int32_t step = 0; step < interfaceSteps; ++step) {
         switch (action(random)) {
@@ -132,6 +134,12 @@ TEST(EffectConcurrency, ProcessingWhileParametersProgramsAndChunksChange) {
                 plugin.dispatch(opActivation, 0, 0);
                 plugin.dispatch(opActivation, 0, 1);
                 break;
+            case 9: {
+                // The program chunk is copied away while audio and automation change the record.
+                std::vector<uint8_t> saved = plugin.save(true);
+                plugin.dispatch(opLoadChunk, 1, static_cast<int32_t>(saved.size()), saved.data());
+                break;
+            }
             default: plugin.dispatch(opProgramNameAt, program(random), 0, name); break;
         }
     }
