@@ -1,5 +1,6 @@
 #include "engine/TankKernels.h"
 
+#include <bit>
 #include <cstring>
 
 // The lane helpers below are always inlined into the two tables' functions, so the ABI of
@@ -46,9 +47,9 @@ template <class F>
 template <int W>
 [[gnu::always_inline]] inline typename Lanes<W>::F flushed(typename Lanes<W>::F v) {
     using I = typename Lanes<W>::I;
-    const I bits = reinterpret_cast<I>(v);
+    const I bits = std::bit_cast<I>(v);
     const I keep = (bits & exponentBits) != 0;
-    return reinterpret_cast<typename Lanes<W>::F>(bits & keep);
+    return std::bit_cast<typename Lanes<W>::F>(bits & keep);
 }
 
 [[gnu::always_inline]] inline float flushedOne(float v) {
@@ -60,40 +61,34 @@ template <int W>
 // Rows become columns: after the call m[j] holds element j of every former row. The
 // shuffles are the processor's unpack and half-exchange patterns, nothing is computed.
 [[gnu::always_inline]] inline void transpose(Float4 (&m)[4]) {
-    const Float4 t0 = __builtin_shuffle(m[0], m[1], Int4{0, 4, 1, 5});
-    const Float4 t1 = __builtin_shuffle(m[0], m[1], Int4{2, 6, 3, 7});
-    const Float4 t2 = __builtin_shuffle(m[2], m[3], Int4{0, 4, 1, 5});
-    const Float4 t3 = __builtin_shuffle(m[2], m[3], Int4{2, 6, 3, 7});
-    m[0] = __builtin_shuffle(t0, t2, Int4{0, 1, 4, 5});
-    m[1] = __builtin_shuffle(t0, t2, Int4{2, 3, 6, 7});
-    m[2] = __builtin_shuffle(t1, t3, Int4{0, 1, 4, 5});
-    m[3] = __builtin_shuffle(t1, t3, Int4{2, 3, 6, 7});
+    const Float4 t0 = __builtin_shufflevector(m[0], m[1], 0, 4, 1, 5);
+    const Float4 t1 = __builtin_shufflevector(m[0], m[1], 2, 6, 3, 7);
+    const Float4 t2 = __builtin_shufflevector(m[2], m[3], 0, 4, 1, 5);
+    const Float4 t3 = __builtin_shufflevector(m[2], m[3], 2, 6, 3, 7);
+    m[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    m[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    m[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    m[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
 [[gnu::always_inline]] inline void transpose(Float8 (&m)[8]) {
-    const Int8 low{0, 8, 1, 9, 4, 12, 5, 13};
-    const Int8 high{2, 10, 3, 11, 6, 14, 7, 15};
-    const Int8 pairLow{0, 1, 8, 9, 4, 5, 12, 13};
-    const Int8 pairHigh{2, 3, 10, 11, 6, 7, 14, 15};
-    const Int8 halfLow{0, 1, 2, 3, 8, 9, 10, 11};
-    const Int8 halfHigh{4, 5, 6, 7, 12, 13, 14, 15};
     Float8 t[8], s[8];
 #pragma GCC unroll 8
     for (int r = 0; r < 8; r += 2) {
-        t[r] = __builtin_shuffle(m[r], m[r + 1], low);
-        t[r + 1] = __builtin_shuffle(m[r], m[r + 1], high);
+        t[r] = __builtin_shufflevector(m[r], m[r + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[r + 1] = __builtin_shufflevector(m[r], m[r + 1], 2, 10, 3, 11, 6, 14, 7, 15);
     }
 #pragma GCC unroll 8
     for (int r = 0; r < 8; r += 4) {
-        s[r] = __builtin_shuffle(t[r], t[r + 2], pairLow);
-        s[r + 1] = __builtin_shuffle(t[r], t[r + 2], pairHigh);
-        s[r + 2] = __builtin_shuffle(t[r + 1], t[r + 3], pairLow);
-        s[r + 3] = __builtin_shuffle(t[r + 1], t[r + 3], pairHigh);
+        s[r] = __builtin_shufflevector(t[r], t[r + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        s[r + 1] = __builtin_shufflevector(t[r], t[r + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        s[r + 2] = __builtin_shufflevector(t[r + 1], t[r + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        s[r + 3] = __builtin_shufflevector(t[r + 1], t[r + 3], 2, 3, 10, 11, 6, 7, 14, 15);
     }
 #pragma GCC unroll 8
     for (int r = 0; r < 4; ++r) {
-        m[r] = __builtin_shuffle(s[r], s[r + 4], halfLow);
-        m[r + 4] = __builtin_shuffle(s[r], s[r + 4], halfHigh);
+        m[r] = __builtin_shufflevector(s[r], s[r + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        m[r + 4] = __builtin_shufflevector(s[r], s[r + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
 }
 
@@ -263,7 +258,7 @@ template <bool Cross, bool High, bool Low>
 
 // Lanes 0 and 1 from a, lanes 2 and 3 from b.
 [[gnu::always_inline]] inline Float4 highFromLowFrom(Float4 a, Float4 b) {
-    return __builtin_shuffle(a, b, Int4{0, 1, 6, 7});
+    return __builtin_shufflevector(a, b, 0, 1, 6, 7);
 }
 
 // Both filters of both channels in one vector: lanes 0 and 1 the high-pass of channels 0
@@ -303,14 +298,14 @@ template <bool Cross>
     // Two steps per turn let the state move between registers without copies.
 #pragma GCC unroll 2
     for (int32_t t = 1; t < n; ++t) {
-        v = __builtin_shuffle(input(t), y, Int4{0, 1, 4, 5});
+        v = __builtin_shufflevector(input(t), y, 0, 1, 4, 5);
         y = biquadLanes(v, x1, x2, y1, y2, b0, b1, a1, a2);
         out0[t - 1] = y[2];
         out1[t - 1] = y[3];
     }
     // Last step: the high-pass lanes keep their state.
     const Float4 highX1 = x1, highX2 = x2, highY1 = y1, highY2 = y2;
-    v = __builtin_shuffle(v, y, Int4{0, 1, 4, 5});
+    v = __builtin_shufflevector(v, y, 0, 1, 4, 5);
     y = biquadLanes(v, x1, x2, y1, y2, b0, b1, a1, a2);
     out0[n - 1] = y[2];
     out1[n - 1] = y[3];
