@@ -323,24 +323,38 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
             const float* own = snapshot[i];
             processPiece(i, s, own, stereo ? snapshot[1 - i] : work.silence, work, frames,
                          pairedInput, pairedGates);
-            const float* wetOut = work.wet;
+            // The first output gets the fused gate, wet gain and mix; a mirrored second one
+            // reuses the wet part the first left in the buffer.
+            WetMix mix{work.wet, s.gateOn ? work.gains[i] : nullptr, gates[i].gain, s.wet, s.dry,
+                       own, nullptr};
+            bool mixed = false;
+            bool nonFinite = false;
             const int32_t targets = (i == 0 && mirrorMono) ? 2 : 1;
             for (int32_t t = 0; t < targets; ++t) {
                 if (i + t >= outputCount || outputs[i + t] == nullptr) continue;
                 float* out = outputs[i + t] + start;
-                if (replacing) {
-                    for (int32_t j = 0; j < frames; ++j) out[j] = s.dry * own[j] + wetOut[j];
+                if (!mixed) {
+                    mix.out = out;
+                    nonFinite = kernels->mixWet(mix, replacing, frames);
+                    mixed = true;
+                } else if (replacing) {
+                    for (int32_t j = 0; j < frames; ++j) out[j] = s.dry * own[j] + work.wet[j];
                 } else {
-                    for (int32_t j = 0; j < frames; ++j) out[j] = out[j] + wetOut[j];
+                    for (int32_t j = 0; j < frames; ++j) out[j] = out[j] + work.wet[j];
                 }
             }
-            recoverIfNonFinite(i, wetOut, frames);
+            if (!mixed) {  // no output to write: the wet part is still checked
+                mix.out = work.x[i];
+                nonFinite = kernels->mixWet(mix, true, frames);
+            }
+            recoverIfNonFinite(i, nonFinite);
         }
     }
 }
 
-// One channel's chain over one piece, stage by stage: each stage runs over the whole piece
-// before the next, so the tank's loops carry no per-sample bookkeeping of the others.
+// One channel's chain over one piece up to the tank's output in work.wet, with the gate's
+// gains beside it; stage by stage: each stage runs over the whole piece before the next, so
+// the tank's loops carry no per-sample bookkeeping of the others.
 void ReverbEngine::processPiece(int32_t channel, const ChannelSettings& s, const float* own,
                                 const float* other, const Work& work, int32_t frames,
                                 bool inputDone, bool gateDone) {
@@ -365,13 +379,6 @@ void ReverbEngine::processPiece(int32_t channel, const ChannelSettings& s, const
     runPreDelay(channel, x, s.inputGain, work.combIn, frames);
     runCombs(channel, work.combIn, work.wet, frames);
     runAllpasses(channel, work.wet, frames);
-    float* wet = work.wet;
-    if (s.gateOn) {
-        for (int32_t j = 0; j < frames; ++j) wet[j] = (wet[j] * gains[j]) * s.wet;
-    } else {
-        const float gain = gate.gain;
-        for (int32_t j = 0; j < frames; ++j) wet[j] = (wet[j] * gain) * s.wet;
-    }
 }
 
 // Both channels' cross-feed and filters over one piece, side by side.
@@ -477,8 +484,8 @@ void ReverbEngine::runAllpasses(int32_t channel, float* acc, int32_t frames) {
     }
 }
 
-void ReverbEngine::recoverIfNonFinite(int32_t channel, const float* wetOut, int32_t frames) {
-    if (kernels->anyNonFinite(wetOut, frames)) {
+void ReverbEngine::recoverIfNonFinite(int32_t channel, bool wetNonFinite) {
+    if (wetNonFinite) {
         silenceChannel(channel);
         return;
     }

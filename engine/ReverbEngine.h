@@ -89,7 +89,7 @@ private:
     void runPreDelay(int32_t channel, const float* x, float gain, float* combIn, int32_t frames);
     void runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
     void runAllpasses(int32_t channel, float* acc, int32_t frames);
-    void recoverIfNonFinite(int32_t channel, const float* wetOut, int32_t frames);
+    void recoverIfNonFinite(int32_t channel, bool wetNonFinite);
     void silenceChannel(int32_t channel);
     void writeDryOnly(const float* const* inputs, float* const* outputs, int32_t sampleFrames,
                       bool replacing, int32_t outputCount);

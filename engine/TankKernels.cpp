@@ -1,6 +1,7 @@
 #include "engine/TankKernels.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 // The lane helpers below are always inlined into the two tables' functions, so the ABI of
@@ -343,6 +344,47 @@ void filterPairSse2(int32_t stages, BiquadPair& high, BiquadPair& low, float mix
     filterPairAny(stages, high, low, mix, own, x, n);
 }
 
+template <int W, bool PerSample, bool Replacing>
+[[gnu::always_inline]] inline bool mixWetBody(const WetMix& m, int32_t n) {
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    float* acc = m.acc;
+    float* out = m.out;
+    I found{};
+    int32_t t = 0;
+    for (; t + W <= n; t += W) {
+        const F tank = load<F>(acc + t);
+        const F wet = (PerSample ? tank * load<F>(m.gains + t) : tank * m.gain) * m.wet;
+        store(acc + t, wet);
+        const F mixed = Replacing ? m.dry * load<F>(m.own + t) + wet : load<F>(out + t) + wet;
+        store(out + t, mixed);
+        found |= (std::bit_cast<I>(wet) & exponentBits) == exponentBits;
+    }
+    bool any = false;
+#pragma GCC unroll 8
+    for (int k = 0; k < W; ++k) any = any || found[k] != 0;
+    for (; t < n; ++t) {
+        const float wet = (acc[t] * (PerSample ? m.gains[t] : m.gain)) * m.wet;
+        acc[t] = wet;
+        out[t] = Replacing ? m.dry * m.own[t] + wet : out[t] + wet;
+        any = any || !std::isfinite(wet);
+    }
+    return any;
+}
+
+template <int W>
+[[gnu::always_inline]] inline bool mixWetAny(const WetMix& m, bool replacing, int32_t n) {
+    if (m.gains != nullptr)
+        return replacing ? mixWetBody<W, true, true>(m, n) : mixWetBody<W, true, false>(m, n);
+    return replacing ? mixWetBody<W, false, true>(m, n) : mixWetBody<W, false, false>(m, n);
+}
+
+__attribute__((target("avx2"))) bool mixWetAvx2(const WetMix& m, bool replacing, int32_t n) {
+    return mixWetAny<8>(m, replacing, n);
+}
+
+bool mixWetSse2(const WetMix& m, bool replacing, int32_t n) { return mixWetAny<4>(m, replacing, n); }
+
 __attribute__((target("avx2"))) bool anyNonFiniteAvx2(const float* samples, int32_t n) {
     return anyNonFiniteBody<8>(samples, n);
 }
@@ -367,8 +409,8 @@ void allpassSse2(float* line, float feedback, float* acc, int32_t n) {
     allpassBody<4>(line, feedback, acc, n);
 }
 
-constexpr TankKernels avx2Table{"avx2", true, combsAvx2, allpassAvx2, filterPairAvx2, anyNonFiniteAvx2};
-constexpr TankKernels sse2Table{"sse2", false, combsSse2, allpassSse2, filterPairSse2, anyNonFiniteSse2};
+constexpr TankKernels avx2Table{"avx2", true, combsAvx2, allpassAvx2, filterPairAvx2, mixWetAvx2, anyNonFiniteAvx2};
+constexpr TankKernels sse2Table{"sse2", false, combsSse2, allpassSse2, filterPairSse2, mixWetSse2, anyNonFiniteSse2};
 
 }  // namespace
 

@@ -26,6 +26,18 @@ struct BiquadPair {
     float b0[2], b1[2], a1[2], a2[2];
 };
 
+// The last stage of a channel: the tank's output through the gate and the wet gain into a
+// host buffer. gains is null when the gate is off (then gain holds its fixed gain).
+struct WetMix {
+    float* acc;          // the tank's output in, the wet part out
+    const float* gains;  // the gate's gain per sample, or null
+    float gain;
+    float wet;
+    float dry;
+    const float* own;  // the channel's input (replacing only)
+    float* out;
+};
+
 // Which of the input stages run: cross-feed, high-pass, low-pass.
 enum InputStages : int32_t { stageCross = 1, stageHighPass = 2, stageLowPass = 4 };
 
@@ -43,6 +55,10 @@ struct TankKernels {
     // channel's input when cross-feeding), through the stages named in `stages`.
     void (*filterPair)(int32_t stages, BiquadPair& high, BiquadPair& low, float mix,
                        const float* const own[2], float* const x[2], int32_t n);
+    // [audio thread; caller holds the effect's lock] n samples of wet = (acc x gain) x wet,
+    // stored back into acc, and out = dry x own + wet (replacing) or out + wet (adding).
+    // Answers whether any wet sample is a NaN or an infinity.
+    bool (*mixWet)(const WetMix& mix, bool replacing, int32_t n);
     // [audio thread; no lock] Whether any of n samples is a NaN or an infinity.
     bool (*anyNonFinite)(const float* samples, int32_t n);
 
