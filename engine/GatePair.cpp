@@ -1,6 +1,10 @@
 #include "engine/GatePair.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+
+#include <emmintrin.h>
 
 #include "engine/EngineTuning.h"
 
@@ -45,7 +49,7 @@ struct GateLane {
 
 Mask2 laneMask(bool a, bool b) { return Mask2{a ? -1 : 0, b ? -1 : 0}; }
 
-[[gnu::always_inline]] inline void runPair(ChannelGate (&gates)[2], const float* left,
+[[gnu::always_inline]] inline bool runPair(ChannelGate (&gates)[2], const float* left,
                                            const float* right, float* const gains[2],
                                            int32_t frames) {
     GateLane lane[2];
@@ -72,20 +76,42 @@ Mask2 laneMask(bool a, bool b) { return Mask2{a ? -1 : 0, b ? -1 : 0}; }
     };
     Mask2 closed, opened, ramping;
     watch(closed, opened, ramping);
-    float* gains0 = gains[0];
-    float* gains1 = gains[1];
-    for (int32_t j = 0; j < frames; ++j) {
+    // One sample of both envelopes; true when a lane has a decision or a ramp step to take.
+    auto envelopes = [&](int32_t j) {
         const double level = std::fabs(left[j]) + std::fabs(right[j]);
         fast = fastK * fast + fastT * level;
         slow = slowK * slow + slowT * level;
         const Mask2 act = ((fast > opening) & closed) | ((slow < closing) & opened) | ramping;
-        if (__builtin_expect((act[0] | act[1]) != 0, 0)) {
-            lane[0].decide(fast[0], slow[0]);
-            lane[1].decide(fast[1], slow[1]);
-            watch(closed, opened, ramping);
+        return _mm_movemask_pd(std::bit_cast<__m128d>(act)) != 0;  // SSE2: every x86-64 has it
+    };
+    auto decide = [&] {
+        lane[0].decide(fast[0], slow[0]);
+        lane[1].decide(fast[1], slow[1]);
+        watch(closed, opened, ramping);
+    };
+    float* gains0 = gains[0];
+    float* gains1 = gains[1];
+    // While neither gain moves nothing is written; from the first sample where one may, the
+    // gains of the samples before are filled in and every later one is written.
+    int32_t j = 0;
+    bool varying = false;
+    for (; j < frames; ++j) {
+        if (__builtin_expect(envelopes(j), 0)) {
+            std::fill(gains0, gains0 + j, lane[0].gain);
+            std::fill(gains1, gains1 + j, lane[1].gain);
+            varying = true;
+            break;
         }
+    }
+    if (varying) {
+        decide();
         gains0[j] = lane[0].gain;
         gains1[j] = lane[1].gain;
+        for (++j; j < frames; ++j) {
+            if (__builtin_expect(envelopes(j), 0)) decide();
+            gains0[j] = lane[0].gain;
+            gains1[j] = lane[1].gain;
+        }
     }
     for (int c = 0; c < 2; ++c) {
         ChannelGate& g = gates[c];
@@ -96,17 +122,18 @@ Mask2 laneMask(bool a, bool b) { return Mask2{a ? -1 : 0, b ? -1 : 0}; }
         g.isOpen = lane[c].open;
         g.isRamping = lane[c].ramping;
     }
+    return varying;
 }
 
 }  // namespace
 
-void GatePair::run(ChannelGate (&gates)[2], const float* left, const float* right,
+bool GatePair::run(ChannelGate (&gates)[2], const float* left, const float* right,
                    float* const gains[2], int32_t frames) {
-    runPair(gates, left, right, gains, frames);
+    return runPair(gates, left, right, gains, frames);
 }
 
-__attribute__((target("avx2"))) void GatePair::runAvx2(ChannelGate (&gates)[2],
+__attribute__((target("avx2"))) bool GatePair::runAvx2(ChannelGate (&gates)[2],
                                                        const float* left, const float* right,
                                                        float* const gains[2], int32_t frames) {
-    runPair(gates, left, right, gains, frames);
+    return runPair(gates, left, right, gains, frames);
 }

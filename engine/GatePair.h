@@ -10,11 +10,13 @@
 
 class GatePair {
 public:
-    // [audio thread; caller holds the effect's lock] frames samples of both gates; gains[c][j]
-    // receives gate c's gain after frame j.
-    static void run(ChannelGate (&gates)[2], const float* left, const float* right,
+    // [audio thread; caller holds the effect's lock] frames samples of both gates. True when a
+    // gain may have moved: then gains[c][j] holds gate c's gain after frame j. False when
+    // both stayed as they were over the whole run: nothing is written, each gate's gain
+    // field holds the gain of every frame.
+    static bool run(ChannelGate (&gates)[2], const float* left, const float* right,
                     float* const gains[2], int32_t frames);
     // [audio thread; caller holds the effect's lock] run() in AVX2's encoding.
-    static void runAvx2(ChannelGate (&gates)[2], const float* left, const float* right,
+    static bool runAvx2(ChannelGate (&gates)[2], const float* left, const float* right,
                         float* const gains[2], int32_t frames);
 };

@@ -312,11 +312,11 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
             silenceNonFinite(*kernels, snapshot[i], frames);
         }
         if (pairedInput) filterBothChannels(stages0, mix, snapshot, work, frames);
+        bool gainsVary = true;  // per-sample gains written for every channel whose gate is on
         if (pairedGates) {
-            if (kernels->avx2)
-                GatePair::runAvx2(gates, snapshot[0], snapshot[1], work.gains, frames);
-            else
-                GatePair::run(gates, snapshot[0], snapshot[1], work.gains, frames);
+            gainsVary = kernels->avx2
+                            ? GatePair::runAvx2(gates, snapshot[0], snapshot[1], work.gains, frames)
+                            : GatePair::run(gates, snapshot[0], snapshot[1], work.gains, frames);
         }
         for (int32_t i = 0; i < channelCount; ++i) {
             const ChannelSettings& s = settings[i];
@@ -325,7 +325,8 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
                          pairedInput, pairedGates);
             // The first output gets the fused gate, wet gain and mix; a mirrored second one
             // reuses the wet part the first left in the buffer.
-            WetMix mix{work.wet, s.gateOn ? work.gains[i] : nullptr, gates[i].gain, s.wet, s.dry,
+            const bool perSample = s.gateOn && gainsVary;
+            WetMix mix{work.wet, perSample ? work.gains[i] : nullptr, gates[i].gain, s.wet, s.dry,
                        own, nullptr};
             bool mixed = false;
             bool nonFinite = false;
