@@ -31,9 +31,8 @@ int32_t scaledLength(int32_t tableLength, float scale) {
 }
 
 // A NaN or infinity from the host would ring in the filters, lines and gate envelopes for
-// ever; such samples are taken as silence. One branch-free scan per piece finds them.
-void silenceNonFinite(const TankKernels& kernels, float* samples, int32_t frames) {
-    if (!kernels.anyNonFinite(samples, frames)) return;
+// ever; such samples are taken as silence.
+void silenceNonFinite(float* samples, int32_t frames) {
     for (int32_t j = 0; j < frames; ++j)
         if (!std::isfinite(samples[j])) samples[j] = 0.0f;
 }
@@ -305,11 +304,10 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
     for (int32_t start = 0; start < sampleFrames; start += pieceLimit) {
         const int32_t frames = std::min(pieceLimit, sampleFrames - start);
         for (int32_t i = 0; i < channelCount; ++i) {
-            if (inputs[i] != nullptr)
-                std::copy(inputs[i] + start, inputs[i] + start + frames, snapshot[i]);
-            else
+            if (inputs[i] == nullptr)
                 std::fill(snapshot[i], snapshot[i] + frames, 0.0f);
-            silenceNonFinite(*kernels, snapshot[i], frames);
+            else if (kernels->copyChecked(snapshot[i], inputs[i] + start, frames))
+                silenceNonFinite(snapshot[i], frames);
         }
         if (pairedInput) filterBothChannels(stages0, mix, snapshot, work, frames);
         bool gainsVary = true;  // per-sample gains written for every channel whose gate is on
@@ -427,12 +425,12 @@ void ReverbEngine::runPreDelay(int32_t channel, const float* x, float gain, floa
     int32_t read = pre.readIndex;
     for (int32_t done = 0; done < fromLine;) {
         const int32_t run = std::min(fromLine - done, length - read);
-        for (int32_t j = 0; j < run; ++j) combIn[done + j] = buffer[read + j] * gain;
+        kernels->scale(combIn + done, buffer + read, gain, run);
         done += run;
         read += run;
         if (read == length) read = 0;
     }
-    for (int32_t j = fromLine; j < frames; ++j) combIn[j] = x[j - delay] * gain;
+    if (fromLine < frames) kernels->scale(combIn + fromLine, x, gain, frames - fromLine);
 
     int32_t at = write;
     for (int32_t done = 0; done < frames;) {

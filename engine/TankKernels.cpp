@@ -182,26 +182,35 @@ template <int W>
     }
 }
 
-// A scan for NaN and infinity (all exponent bits set), without a branch per sample.
+// A copy that also looks for NaN and infinity (all exponent bits set), without a branch per
+// sample.
 template <int W>
-[[gnu::always_inline]] inline bool anyNonFiniteBody(const float* samples, int32_t n) {
+[[gnu::always_inline]] inline bool copyCheckedBody(float* to, const float* from, int32_t n) {
+    using F = typename Lanes<W>::F;
     using I = typename Lanes<W>::I;
     I found{};
     int32_t t = 0;
     for (; t + W <= n; t += W) {
-        I bits;
-        std::memcpy(&bits, samples + t, sizeof bits);
-        found |= (bits & exponentBits) == exponentBits;
+        const F v = load<F>(from + t);
+        store(to + t, v);
+        found |= (std::bit_cast<I>(v) & exponentBits) == exponentBits;
     }
     bool any = false;
 #pragma GCC unroll 8
     for (int k = 0; k < W; ++k) any = any || found[k] != 0;
     for (; t < n; ++t) {
-        uint32_t bits;
-        std::memcpy(&bits, samples + t, sizeof bits);
-        any = any || (bits & static_cast<uint32_t>(exponentBits)) == static_cast<uint32_t>(exponentBits);
+        to[t] = from[t];
+        any = any || !std::isfinite(from[t]);
     }
     return any;
+}
+
+template <int W>
+[[gnu::always_inline]] inline void scaleBody(float* to, const float* from, float gain, int32_t n) {
+    using F = typename Lanes<W>::F;
+    int32_t t = 0;
+    for (; t + W <= n; t += W) store(to + t, load<F>(from + t) * gain);
+    for (; t < n; ++t) to[t] = from[t] * gain;
 }
 
 // One biquad step in two lanes, the one-sample step's products and sums in its order.
@@ -385,11 +394,22 @@ __attribute__((target("avx2"))) bool mixWetAvx2(const WetMix& m, bool replacing,
 
 bool mixWetSse2(const WetMix& m, bool replacing, int32_t n) { return mixWetAny<4>(m, replacing, n); }
 
-__attribute__((target("avx2"))) bool anyNonFiniteAvx2(const float* samples, int32_t n) {
-    return anyNonFiniteBody<8>(samples, n);
+__attribute__((target("avx2"))) bool copyCheckedAvx2(float* to, const float* from, int32_t n) {
+    return copyCheckedBody<8>(to, from, n);
 }
 
-bool anyNonFiniteSse2(const float* samples, int32_t n) { return anyNonFiniteBody<4>(samples, n); }
+bool copyCheckedSse2(float* to, const float* from, int32_t n) {
+    return copyCheckedBody<4>(to, from, n);
+}
+
+__attribute__((target("avx2"))) void scaleAvx2(float* to, const float* from, float gain,
+                                               int32_t n) {
+    scaleBody<8>(to, from, gain, n);
+}
+
+void scaleSse2(float* to, const float* from, float gain, int32_t n) {
+    scaleBody<4>(to, from, gain, n);
+}
 
 __attribute__((target("avx2"))) void combsAvx2(CombLanes& c, const float* input, float* sum,
                                                int32_t n) {
@@ -409,8 +429,22 @@ void allpassSse2(float* line, float feedback, float* acc, int32_t n) {
     allpassBody<4>(line, feedback, acc, n);
 }
 
-constexpr TankKernels avx2Table{"avx2", true, combsAvx2, allpassAvx2, filterPairAvx2, mixWetAvx2, anyNonFiniteAvx2};
-constexpr TankKernels sse2Table{"sse2", false, combsSse2, allpassSse2, filterPairSse2, mixWetSse2, anyNonFiniteSse2};
+constexpr TankKernels avx2Table{.name = "avx2",
+                                .avx2 = true,
+                                .combs = combsAvx2,
+                                .allpass = allpassAvx2,
+                                .filterPair = filterPairAvx2,
+                                .mixWet = mixWetAvx2,
+                                .copyChecked = copyCheckedAvx2,
+                                .scale = scaleAvx2};
+constexpr TankKernels sse2Table{.name = "sse2",
+                                .avx2 = false,
+                                .combs = combsSse2,
+                                .allpass = allpassSse2,
+                                .filterPair = filterPairSse2,
+                                .mixWet = mixWetSse2,
+                                .copyChecked = copyCheckedSse2,
+                                .scale = scaleSse2};
 
 }  // namespace
 

@@ -59,8 +59,10 @@ struct TankKernels {
     // stored back into acc, and out = dry x own + wet (replacing) or out + wet (adding).
     // Answers whether any wet sample is a NaN or an infinity.
     bool (*mixWet)(const WetMix& mix, bool replacing, int32_t n);
-    // [audio thread; no lock] Whether any of n samples is a NaN or an infinity.
-    bool (*anyNonFinite)(const float* samples, int32_t n);
+    // [audio thread; no lock] Copies n samples; answers whether any is a NaN or an infinity.
+    bool (*copyChecked)(float* to, const float* from, int32_t n);
+    // [audio thread; no lock] to[t] = from[t] x gain for n samples.
+    void (*scale)(float* to, const float* from, float gain, int32_t n);
 
     // [any thread; no lock] The widest table this processor runs.
     static const TankKernels& best();
