@@ -111,8 +111,13 @@ template <int W>
         store_[g] = load<F>(c.store + g * W);
     }
     float* rows[tuning::combCount];
+    F rowFeedback[tuning::combCount];  // comb k's feedback in every lane
 #pragma GCC unroll 8
-    for (int k = 0; k < tuning::combCount; ++k) rows[k] = c.rows[k];
+    for (int k = 0; k < tuning::combCount; ++k) {
+        rows[k] = c.rows[k];
+#pragma GCC unroll 8
+        for (int l = 0; l < W; ++l) rowFeedback[k][l] = c.feedback[k];
+    }
 
     int32_t t = 0;
     for (; t + W <= n; t += W) {
@@ -126,18 +131,22 @@ template <int W>
         store(sum + t, s);
 #pragma GCC unroll 8
         for (int g = 0; g < G; ++g) transpose(tile[g]);
+        // Only the store is serial; what goes back into the lines (input + store x feedback)
+        // is computed after turning the stores back, one vector per comb for W instants.
 #pragma GCC unroll 8
         for (int j = 0; j < W; ++j) {
 #pragma GCC unroll 8
             for (int g = 0; g < G; ++g) {
                 store_[g] = flushed<W>(tile[g][j] * d2[g] + store_[g] * d1[g]);
-                tile[g][j] = store_[g] * feedback[g] + input[t + j];
+                tile[g][j] = store_[g];
             }
         }
 #pragma GCC unroll 8
         for (int g = 0; g < G; ++g) transpose(tile[g]);
+        const F in = load<F>(input + t);
 #pragma GCC unroll 8
-        for (int k = 0; k < tuning::combCount; ++k) store(rows[k] + t, tile[k / W][k % W]);
+        for (int k = 0; k < tuning::combCount; ++k)
+            store(rows[k] + t, tile[k / W][k % W] * rowFeedback[k] + in);
     }
     // The last samples of a run that fill no whole tile, one instant at a time.
     for (; t < n; ++t) {
