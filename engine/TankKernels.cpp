@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 // The lane helpers below are always inlined into the two tables' functions, so the ABI of
 // passing 32-byte vectors without AVX, which GCC warns about, never comes into play.
 // Loops over lanes, combs and tile rows carry an unroll pragma: unrolled, their arrays live
@@ -44,6 +46,17 @@ template <class F>
     std::memcpy(p, &v, sizeof v);
 }
 
+// Whether any lane of a comparison's result is set; SSE2's mask extraction serves both
+// widths.
+[[gnu::always_inline]] inline bool anyLane(Int4 m) {
+    return _mm_movemask_ps(std::bit_cast<__m128>(m)) != 0;
+}
+
+[[gnu::always_inline]] inline bool anyLane(Int8 m) {
+    return anyLane(Int4(__builtin_shufflevector(m, m, 0, 1, 2, 3) |
+                        __builtin_shufflevector(m, m, 4, 5, 6, 7)));
+}
+
 // The flush rule lane by lane: a zero exponent field (zero or subnormal) gives +0.0.
 template <int W>
 [[gnu::always_inline]] inline typename Lanes<W>::F flushed(typename Lanes<W>::F v) {
@@ -51,6 +64,28 @@ template <int W>
     const I bits = std::bit_cast<I>(v);
     const I keep = (bits & exponentBits) != 0;
     return std::bit_cast<typename Lanes<W>::F>(bits & keep);
+}
+
+// Lanes whose exponent field is zero: those the flush rule may change (+0.0 it leaves).
+template <int W>
+[[gnu::always_inline]] inline typename Lanes<W>::I hasZeroExponent(typename Lanes<W>::F v) {
+    return (std::bit_cast<typename Lanes<W>::I>(v) & exponentBits) == 0;
+}
+
+// Whether the flush rule changes any lane of the tile: a subnormal or -0.0.
+template <int W, int G>
+[[gnu::always_inline]] inline bool anyFlushChanges(const typename Lanes<W>::F (&tile)[G][W]) {
+    using I = typename Lanes<W>::I;
+    I changes{};
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j) {
+            const I bits = std::bit_cast<I>(tile[g][j]);
+            changes |= ((bits & exponentBits) == 0) & (bits != 0);
+        }
+    }
+    return anyLane(changes);
 }
 
 [[gnu::always_inline]] inline float flushedOne(float v) {
@@ -101,6 +136,7 @@ template <int W>
 [[gnu::always_inline]] inline void combsBody(CombLanes& c, const float* input, float* sum,
                                              int32_t n) {
     using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
     constexpr int G = tuning::combCount / W;  // groups of W combs
     F d1[G], d2[G], feedback[G], store_[G];
 #pragma GCC unroll 8
@@ -133,12 +169,38 @@ template <int W>
         for (int g = 0; g < G; ++g) transpose(tile[g]);
         // Only the store is serial; what goes back into the lines (input + store x feedback)
         // is computed after turning the stores back, one vector per comb for W instants.
+        // The store's flush is a rarely taken branch, off the serial chain: the chain runs on
+        // the plain sums, and only where a sum of the tile has a zero exponent field (a zero,
+        // or what the flush would change) are they looked at; if one is a subnormal or -0,
+        // the tile runs again with the flush in the chain.
+        F first[G];
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) first[g] = store_[g];
+        I zeroExponent{};
 #pragma GCC unroll 8
         for (int j = 0; j < W; ++j) {
 #pragma GCC unroll 8
             for (int g = 0; g < G; ++g) {
-                store_[g] = flushed<W>(tile[g][j] * d2[g] + store_[g] * d1[g]);
+                store_[g] = tile[g][j] * d2[g] + store_[g] * d1[g];
                 tile[g][j] = store_[g];
+                zeroExponent |= hasZeroExponent<W>(store_[g]);
+            }
+        }
+        if (__builtin_expect(anyLane(zeroExponent), 0) && anyFlushChanges<W, G>(tile)) {
+#pragma GCC unroll 8
+            for (int g = 0; g < G; ++g) store_[g] = first[g];
+#pragma GCC unroll 8
+            for (int k = 0; k < tuning::combCount; ++k)
+                tile[k / W][k % W] = flushed<W>(load<F>(rows[k] + t));
+#pragma GCC unroll 8
+            for (int g = 0; g < G; ++g) transpose(tile[g]);
+#pragma GCC unroll 8
+            for (int j = 0; j < W; ++j) {
+#pragma GCC unroll 8
+                for (int g = 0; g < G; ++g) {
+                    store_[g] = flushed<W>(tile[g][j] * d2[g] + store_[g] * d1[g]);
+                    tile[g][j] = store_[g];
+                }
             }
         }
 #pragma GCC unroll 8
@@ -177,6 +239,7 @@ template <int W>
                                                int32_t n) {
     using F = typename Lanes<W>::F;
     int32_t t = 0;
+#pragma GCC unroll 2
     for (; t + W <= n; t += W) {
         const F x = load<F>(acc + t);
         const F delayed = flushed<W>(load<F>(line + t));
@@ -199,6 +262,7 @@ template <int W>
     using I = typename Lanes<W>::I;
     I found{};
     int32_t t = 0;
+#pragma GCC unroll 2
     for (; t + W <= n; t += W) {
         const F v = load<F>(from + t);
         store(to + t, v);
@@ -218,6 +282,7 @@ template <int W>
 [[gnu::always_inline]] inline void scaleBody(float* to, const float* from, float gain, int32_t n) {
     using F = typename Lanes<W>::F;
     int32_t t = 0;
+#pragma GCC unroll 2
     for (; t + W <= n; t += W) store(to + t, load<F>(from + t) * gain);
     for (; t < n; ++t) to[t] = from[t] * gain;
 }
@@ -370,6 +435,7 @@ template <int W, bool PerSample, bool Replacing>
     float* out = m.out;
     I found{};
     int32_t t = 0;
+#pragma GCC unroll 2
     for (; t + W <= n; t += W) {
         const F tank = load<F>(acc + t);
         const F wet = (PerSample ? tank * load<F>(m.gains + t) : tank * m.gain) * m.wet;
