@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <random>
 
 #include "ReverbImplementations.h"
@@ -93,6 +94,35 @@ TYPED_TEST(TankKernels, ChannelsWithDifferentStagesMatchTheModel) {
         if (variant == 2) program.stereoMix = 0.0f;              // filters without cross-feed
         expectSameAsModel<TypeParam>(program, 44100.0f, 2, rng);
     }
+}
+
+// The combs' loop stores obey the flush rule: as a tail fades through the subnormal range
+// they step from normal numbers straight to +0.0, never to a subnormal or -0. A subnormal
+// store lasts a few dozen samples before it underflows, so the state is read every tile.
+TYPED_TEST(TankKernels, FadingStoresAreFlushed) {
+    std::mt19937 rng(testSeed(43));
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    ProgramRecord program = plainProgram();
+    program.decay = 0.0005f;
+    auto impl = startedAt<TypeParam>(program, 44100.0f, 2);
+    Buffers first(1500);
+    for (int c = 0; c < 2; ++c)
+        for (float& v : first.in[c]) v = 1e-30f * noise(rng);  // quiet enough to reach zero
+    impl->process(first.inputs, first.outputs, 2, first.frames(), true);
+    int32_t zeroStores = 0;
+    for (int32_t block = 0; block < 800; ++block) {
+        Buffers b(8);
+        impl->process(b.inputs, b.outputs, 2, b.frames(), true);
+        for (int32_t c = 0; c < 2; ++c) {
+            for (int32_t k = 0; k < 8; ++k) {
+                const uint32_t bits = std::bit_cast<uint32_t>(impl->engine.comb(c, k).filterStore);
+                ASSERT_FALSE((bits & 0x7f800000u) == 0 && bits != 0)
+                    << "block " << block << " channel " << c << " comb " << k << ": " << bits;
+                zeroStores += bits == 0 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(zeroStores, 0);  // the tail did reach zero
 }
 
 }  // namespace
