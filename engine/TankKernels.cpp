@@ -7,10 +7,10 @@
 #include <emmintrin.h>
 
 // The lane helpers below are always inlined into the two tables' functions, so the ABI of
-// passing 32-byte vectors without AVX, which GCC warns about, never comes into play.
-// Loops over lanes, combs and tile rows carry an unroll pragma: unrolled, their arrays live
-// in registers at every optimisation level, not only where -O3 would unroll them anyway.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// passing 32-byte vectors without AVX never comes into play (engine/CMakeLists.txt silences
+// the compiler's note about it). Loops over lanes, combs and tile rows carry an unroll
+// pragma: unrolled, their arrays live in registers at every optimisation level, not only
+// where -O3 would unroll them anyway.
 
 namespace {
 
