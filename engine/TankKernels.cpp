@@ -72,6 +72,30 @@ template <int W>
     return (std::bit_cast<typename Lanes<W>::I>(v) & exponentBits) == 0;
 }
 
+// Collects whether any of the vectors it is shown has a lane with a zero exponent field.
+// With 8 lanes the smallest exponent field is kept (AVX2 has an unsigned minimum); SSE2,
+// which has none, collects the comparisons instead.
+template <int W>
+struct ExponentWatch;
+
+template <>
+struct ExponentWatch<8> {
+    typedef uint32_t Bits8 __attribute__((vector_size(32)));
+    Bits8 lowest = Bits8{} - 1u;
+    [[gnu::always_inline]] void add(Float8 v) {
+        const Bits8 exponent = std::bit_cast<Bits8>(v) & static_cast<uint32_t>(exponentBits);
+        lowest = exponent < lowest ? exponent : lowest;
+    }
+    [[gnu::always_inline]] bool anyZero() const { return anyLane(Int8(lowest == 0u)); }
+};
+
+template <>
+struct ExponentWatch<4> {
+    Int4 zero{};
+    [[gnu::always_inline]] void add(Float4 v) { zero |= hasZeroExponent<4>(v); }
+    [[gnu::always_inline]] bool anyZero() const { return anyLane(zero); }
+};
+
 // Whether the flush rule changes any lane of the tile: a subnormal or -0.0.
 template <int W, int G>
 [[gnu::always_inline]] inline bool anyFlushChanges(const typename Lanes<W>::F (&tile)[G][W]) {
@@ -136,7 +160,6 @@ template <int W>
 [[gnu::always_inline]] inline void combsBody(CombLanes& c, const float* input, float* sum,
                                              int32_t n) {
     using F = typename Lanes<W>::F;
-    using I = typename Lanes<W>::I;
     constexpr int G = tuning::combCount / W;  // groups of W combs
     F d1[G], d2[G], feedback[G], store_[G];
 #pragma GCC unroll 8
@@ -176,17 +199,17 @@ template <int W>
         F first[G];
 #pragma GCC unroll 8
         for (int g = 0; g < G; ++g) first[g] = store_[g];
-        I zeroExponent{};
+        ExponentWatch<W> watch;
 #pragma GCC unroll 8
         for (int j = 0; j < W; ++j) {
 #pragma GCC unroll 8
             for (int g = 0; g < G; ++g) {
                 store_[g] = tile[g][j] * d2[g] + store_[g] * d1[g];
                 tile[g][j] = store_[g];
-                zeroExponent |= hasZeroExponent<W>(store_[g]);
+                watch.add(store_[g]);
             }
         }
-        if (__builtin_expect(anyLane(zeroExponent), 0) && anyFlushChanges<W, G>(tile)) {
+        if (__builtin_expect(watch.anyZero(), 0) && anyFlushChanges<W, G>(tile)) {
 #pragma GCC unroll 8
             for (int g = 0; g < G; ++g) store_[g] = first[g];
 #pragma GCC unroll 8
