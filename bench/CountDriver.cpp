@@ -1,6 +1,8 @@
 // Runs the engine alone for instruction counting under callgrind: warms the tank up with noise,
 // then processes the measured frames with collection switched on around that loop only.
-// Usage: lrm-count-driver plain|filters+gate [FRAMES [WARM-UP FRAMES]]
+// With --silence the measured frames are silence, after a tail long enough to die out to
+// exact zero: silence should cost no more than noise.
+// Usage: lrm-count-driver [--silence] plain|filters+gate [FRAMES [WARM-UP FRAMES]]
 // Run it as: valgrind --tool=callgrind --collect-atstart=no lrm-count-driver plain
 #include "bench/BenchProgram.h"
 #include "bench/EngineSetup.h"
@@ -25,6 +27,8 @@ constexpr int32_t channels = 2;
 constexpr long defaultFrames = 88200;
 constexpr long defaultWarmUpFrames = 88200;
 constexpr long largestFrames = 1L << 30;
+// Program 0's tail falls about 26 dB a second: after this it is exact silence.
+constexpr long tailFrames = 50 * 44100;
 
 bool parseFrames(const char* text, long& frames) {
     char* end = nullptr;
@@ -37,6 +41,12 @@ bool parseFrames(const char* text, long& frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* self = argv[0];
+    const bool silence = argc >= 2 && std::strcmp(argv[1], "--silence") == 0;
+    if (silence) {
+        --argc;
+        ++argv;
+    }
     const BenchProgram* program = nullptr;
     if (argc >= 2)
         for (const BenchProgram& p : benchsetting::programs)
@@ -45,7 +55,8 @@ int main(int argc, char** argv) {
     long warmUp = defaultWarmUpFrames;
     if (program == nullptr || argc > 4 || (argc >= 3 && !parseFrames(argv[2], frames)) ||
         (argc == 4 && !parseFrames(argv[3], warmUp))) {
-        std::fprintf(stderr, "usage: %s plain|filters+gate [FRAMES [WARM-UP FRAMES]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--silence] plain|filters+gate [FRAMES [WARM-UP FRAMES]]\n",
+                     self);
         return 2;
     }
 
@@ -58,12 +69,18 @@ int main(int argc, char** argv) {
 
     for (long done = 0; done < warmUp; done += blockFrames)
         engine->processBlock(noise.next(blockFrames), outputs, blockFrames, true, channels);
+    const std::vector<float> zeros(blockFrames, 0.0f);
+    const float* quiet[channels] = {zeros.data(), zeros.data()};
+    if (silence)
+        for (long done = 0; done < tailFrames; done += blockFrames)
+            engine->processBlock(quiet, outputs, blockFrames, true, channels);
 
     // Whole blocks only, so every counted frame went through the same path.
     const long blocks = (frames + blockFrames - 1) / blockFrames;
     CALLGRIND_TOGGLE_COLLECT;
     for (long b = 0; b < blocks; ++b)
-        engine->processBlock(noise.next(blockFrames), outputs, blockFrames, true, channels);
+        engine->processBlock(silence ? quiet : noise.next(blockFrames), outputs, blockFrames, true,
+                             channels);
     CALLGRIND_TOGGLE_COLLECT;
 
     // The checksum keeps the work observable; the frame count is what the script divides by.
