@@ -23,9 +23,11 @@ struct BiquadFilter {
     // [any thread; caller holds the effect's lock] Forgets the last inputs and outputs.
     void reset() { x1 = x2 = y1 = y2 = 0.0f; }
 
-    // [audio thread; caller holds the effect's lock] One sample (b2 equals b0 for both kinds).
+    // [audio thread; caller holds the effect's lock] One sample (b2 equals b0 for both kinds);
+    // a filter fallen quiet clears its output memory.
     float step(float x) {
-        const float y = flushed(b0 * (x + x2) + b1 * x1 - a1 * y1 - a2 * y2);
+        float y = flushed(b0 * (x + x2) + b1 * x1 - a1 * y1 - a2 * y2);
+        if (filterFallsQuiet(x, x1, x2, y, y1)) y = y1 = 0.0f;
         x2 = x1;
         x1 = x;
         y2 = y1;

@@ -6,6 +6,8 @@
 
 #include <emmintrin.h>
 
+#include "engine/Flush.h"
+
 // The lane helpers below are always inlined into the two tables' functions, so the ABI of
 // passing 32-byte vectors without AVX never comes into play (engine/CMakeLists.txt silences
 // the compiler's note about it). Loops over lanes, combs and tile rows carry an unroll
@@ -310,11 +312,21 @@ template <int W>
     for (; t < n; ++t) to[t] = from[t] * gain;
 }
 
-// One biquad step in two lanes, the one-sample step's products and sums in its order.
+// One biquad step in two lanes, the one-sample step's products and sums in its order, and
+// the same quiet rule.
 [[gnu::always_inline]] inline Float4 biquadLanes(Float4 x, Float4& x1, Float4& x2, Float4& y1,
                                                  Float4& y2, Float4 b0, Float4 b1, Float4 a1,
                                                  Float4 a2) {
-    const Float4 y = flushed<4>(b0 * (x + x2) + b1 * x1 - a1 * y1 - a2 * y2);
+    Float4 y = flushed<4>(b0 * (x + x2) + b1 * x1 - a1 * y1 - a2 * y2);
+    const Float4 quiet = Float4{} + filterQuietLevel;
+    const Int4 small = (y < quiet) & (y > -quiet);
+    // Rarely taken but in silence: lanes fallen quiet clear their output memory.
+    if (__builtin_expect(anyLane(small), 0)) {
+        const Int4 fallen = small & (y1 < quiet) & (y1 > -quiet) & (x == 0.0f) & (x1 == 0.0f) &
+                            (x2 == 0.0f);
+        y = std::bit_cast<Float4>(std::bit_cast<Int4>(y) & ~fallen);
+        y1 = std::bit_cast<Float4>(std::bit_cast<Int4>(y1) & ~fallen);
+    }
     x2 = x1;
     x1 = x;
     y2 = y1;

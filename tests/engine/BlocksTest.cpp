@@ -262,6 +262,26 @@ TEST(BiquadFilter, KindsPassTheirBandAndStayStableUpToAndPastHalfTheRate) {
     }
 }
 
+// Poles close to 1 make a float32 filter circle around 1e-35 instead of decaying; falling
+// quiet ends that, so an impulse's response reaches exact zero and stays there.
+TEST(BiquadFilter, LowHighPassesAtHighRatesFallToExactZero) {
+    struct Case {
+        float hz, rate;
+    };
+    for (Case c : {Case{20.0f, 192000.0f}, Case{21.0f, 192000.0f}, Case{33.0f, 176400.0f},
+                   Case{33.0f, 44100.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.hz << " Hz at " << c.rate);
+        BiquadFilter f(FilterKind::HighPass);
+        f.setup(c.hz, c.rate, true);
+        f.step(1.0f);
+        const int64_t frames = static_cast<int64_t>(3.0 * c.rate);
+        int64_t lastNonZero = 0;
+        for (int64_t n = 1; n < frames; ++n)
+            if (f.step(0.0f) != 0.0f) lastNonZero = n;
+        EXPECT_LT(lastNonZero, static_cast<int64_t>(1.5 * c.rate));
+    }
+}
+
 TEST(BiquadFilter, SubnormalOutputIsFlushed) {
     BiquadFilter f(FilterKind::LowPass);
     f.setup(1000.0f, 44100.0f, true);

@@ -213,6 +213,36 @@ TYPED_TEST_P(ReverbContract, SilenceAfterClearingIsExactSilence) {
         for (float v : quiet.out[c]) ASSERT_EQ(v, 0.0f);
 }
 
+// A high-pass just above its lowest cutoff at a high rate has poles so close to 1 that in
+// float32 its output would circle around 1e-36 for ever; the tail must still end.
+TYPED_TEST_P(ReverbContract, TailThroughALowHighPassEndsInExactSilence) {
+    for (float rate : {192000.0f, 384000.0f}) {
+        SCOPED_TRACE(rate);
+        ProgramRecord program = plainProgram();
+        program.highPassHz = 20.5f;
+        program.decay = 0.0001f;  // the shortest tail the tank has
+        program.roomSize = 1.0f;
+        auto impl = this->make(program, rate, 2);
+        std::mt19937 rng(testSeed(29));
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        Buffers b(4096);
+        const int64_t burst = static_cast<int64_t>(0.1 * rate);
+        const int64_t silentFrom = static_cast<int64_t>(2.0 * rate);  // 1.9 s after the burst
+        const int64_t total = static_cast<int64_t>(2.5 * rate);
+        int64_t lastSound = -1;
+        for (int64_t done = 0; done < total; done += b.frames()) {
+            for (int c = 0; c < 2; ++c)
+                for (int32_t j = 0; j < b.frames(); ++j)
+                    b.in[c][size_t(j)] = done + j < burst ? noise(rng) : 0.0f;
+            impl->process(b.inputs, b.outputs, 2, b.frames(), true);
+            for (int c = 0; c < 2; ++c)
+                for (int32_t j = 0; j < b.frames(); ++j)
+                    if (b.out[c][size_t(j)] != 0.0f) lastSound = done + j;
+        }
+        EXPECT_LT(lastSound, silentFrom) << "last non-zero sample " << lastSound / rate << " s";
+    }
+}
+
 TYPED_TEST_P(ReverbContract, ZeroFramesTouchNothing) {
     ProgramRecord program;
     program.loadFactoryProgram(10);
@@ -441,6 +471,7 @@ REGISTER_TYPED_TEST_SUITE_P(ReverbContract, ImpulseArrivesOneSampleAfterFirstCom
                             AllDryReplacingGivesTheInputBack, AddingAddsTheWetPartOnly,
                             ClosedGateSilencesTheReverberatingTank, StereoGatesHearBothInputs,
                             FiltersEngageOnlyInsideTheirRange, SilenceAfterClearingIsExactSilence,
+                            TailThroughALowHighPassEndsInExactSilence,
                             ZeroFramesTouchNothing, InPlaceEqualsOutOfPlace,
                             MonoWritesItsResultToBothOutputs, BlockSplitsDoNotChangeTheSound,
                             MatchesReferenceModelBitForBit);
