@@ -54,8 +54,8 @@ void ChannelGate::runBody(const float* own, const float* other, float* gains,
     uint8_t open = isOpen, ramping = isRamping;
     for (int32_t j = 0; j < frames; ++j) {
         const double level = std::fabs(own[j]) + std::fabs(other[j]);
-        fast = fastK * fast + fastT * level;
-        slow = slowK * slow + slowT * level;
+        fast = flushedEnvelope(fastK * fast + fastT * level);
+        slow = flushedEnvelope(slowK * slow + slowT * level);
         if (open == 0 && fast > opening) {
             open = 1;
             ramping = 1;

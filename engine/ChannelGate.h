@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/EngineTuning.h"
+#include "engine/Flush.h"
 
 struct ChannelGate {
     double fastEnv;   // input level envelope, 1 ms time constant
@@ -72,13 +73,13 @@ static_assert(offsetof(ChannelGate, closeThreshold) == 76);
 static_assert(offsetof(ChannelGate, openThreshold) == 80);
 
 inline void ChannelGate::step(double level) {
-    fastEnv = fastKeep * fastEnv + fastTake * level;
+    fastEnv = flushedEnvelope(fastKeep * fastEnv + fastTake * level);
     if (fastEnv > openThreshold && isOpen == 0) {
         isOpen = 1;
         isRamping = 1;
         gainStep = 1.0f / (sampleRate * tuning::perMilli);  // open in one millisecond
     }
-    slowEnv = slowKeep * slowEnv + slowTake * level;
+    slowEnv = flushedEnvelope(slowKeep * slowEnv + slowTake * level);
     if (slowEnv < closeThreshold && isOpen == 1) startClosing();
     if (isRamping) {
         gain = gain + gainStep;

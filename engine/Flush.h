@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bit>
+#include <cfloat>
 #include <cstdint>
 
 // An input filter left without input rings on: in float32 a second-order filter whose poles
@@ -19,6 +20,12 @@ inline bool filterFallsQuiet(float x, float x1, float x2, float y, float y1) {
     return x == 0.0f && x1 == 0.0f && x2 == 0.0f && y < filterQuietLevel &&
            y > -filterQuietLevel && y1 < filterQuietLevel && y1 > -filterQuietLevel;
 }
+
+// The gate's float64 envelopes sink into subnormals in silence and, each step rounding back
+// onto itself, stay there, where every step is slow arithmetic. Under the smallest normal
+// double they become +0.0: no threshold a record can hold tells such a level from silence.
+// Any thread; no lock.
+inline double flushedEnvelope(double v) { return v < DBL_MIN ? 0.0 : v; }
 
 // Any thread; no lock. Branch-free: keeps the bits unless the exponent field is zero.
 inline float flushed(float v) {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 
 #include <emmintrin.h>
 
 #include "engine/EngineTuning.h"
+#include "engine/Flush.h"
 
 namespace {
 
@@ -65,6 +67,7 @@ Mask2 laneMask(bool a, bool b) { return Mask2{a ? -1 : 0, b ? -1 : 0}; }
     const Double2 slowT{gates[0].slowTake, gates[1].slowTake};
     const Double2 opening{lane[0].opening, lane[1].opening};
     const Double2 closing{lane[0].closing, lane[1].closing};
+    const Double2 normalFloor = Double2{} + DBL_MIN;
     Double2 fast{gates[0].fastEnv, gates[1].fastEnv};
     Double2 slow{gates[0].slowEnv, gates[1].slowEnv};
     // Which comparison can change a lane: the opening one while closed, the closing one
@@ -81,6 +84,9 @@ Mask2 laneMask(bool a, bool b) { return Mask2{a ? -1 : 0, b ? -1 : 0}; }
         const double level = std::fabs(left[j]) + std::fabs(right[j]);
         fast = fastK * fast + fastT * level;
         slow = slowK * slow + slowT * level;
+        // flushedEnvelope, lane by lane
+        fast = std::bit_cast<Double2>(std::bit_cast<Mask2>(fast) & Mask2(fast >= normalFloor));
+        slow = std::bit_cast<Double2>(std::bit_cast<Mask2>(slow) & Mask2(slow >= normalFloor));
         const Mask2 act = ((fast > opening) & closed) | ((slow < closing) & opened) | ramping;
         return _mm_movemask_pd(std::bit_cast<__m128d>(act)) != 0;  // SSE2: every x86-64 has it
     };

@@ -315,6 +315,16 @@ std::vector<float> run(ChannelGate& g, double level, int n) {
 
 }  // namespace
 
+// In silence the float64 envelopes would sink into subnormals and stay there, each step
+// rounding back onto itself; they must reach exact zero.
+TEST(ChannelGate, EnvelopesFallToExactZeroInSilence) {
+    ChannelGate g = makeGate(0.1f, 0.05f, 10.0f);
+    run(g, 1.0, 1000);
+    run(g, 0.0, 400000);  // the slow envelope's 10 ms falls through 1e-308 in about 313 000
+    EXPECT_EQ(g.fastEnv, 0.0);
+    EXPECT_EQ(g.slowEnv, 0.0);
+}
+
 TEST(ChannelGate, StartsClosedOpensInAMillisecondAndFadesOverFadeOut) {
     ChannelGate g = makeGate(0.1f, 0.05f, 10.0f);
     EXPECT_EQ(g.gain, 0.0f);

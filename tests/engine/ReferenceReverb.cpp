@@ -1,6 +1,7 @@
 #include "ReferenceReverb.h"
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -121,12 +122,14 @@ void ReferenceReverb::clearMemory() {
 
 void ReferenceReverb::gateStep(Gate& g, const ChannelGate& p, double level) const {
     g.fastEnv = g.fastKeep * g.fastEnv + g.fastTake * level;
+    if (g.fastEnv < DBL_MIN) g.fastEnv = 0.0;  // subnormal envelopes become +0.0
     if (g.fastEnv > p.openThreshold && !g.open) {
         g.open = true;
         g.ramping = true;
         g.gainStep = 1.0f / (g.rate * 0.001f);
     }
     g.slowEnv = g.slowKeep * g.slowEnv + g.slowTake * level;
+    if (g.slowEnv < DBL_MIN) g.slowEnv = 0.0;
     if (g.slowEnv < p.closeThreshold && g.open) {
         g.open = false;
         g.ramping = true;
