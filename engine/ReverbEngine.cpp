@@ -72,7 +72,7 @@ struct BiquadRun {
     // taken except in silence, where it is just as predictable.
     float step(float x) {
         float y = b0 * (x + x2) + b1 * x1 - a1 * y1 - a2 * y2;
-        if (__builtin_expect(y < filterQuietLevel && y > -filterQuietLevel, 0)) {
+        if (__builtin_expect(y != 0.0f && y < filterQuietLevel && y > -filterQuietLevel, 0)) {
             if ((std::bit_cast<uint32_t>(y) & 0x7f800000u) == 0) y = 0.0f;
             if (filterFallsQuiet(x, x1, x2, y, y1)) y = y1 = 0.0f;
         }

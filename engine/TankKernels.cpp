@@ -74,9 +74,11 @@ template <int W>
     return (std::bit_cast<typename Lanes<W>::I>(v) & exponentBits) == 0;
 }
 
-// Collects whether any of the vectors it is shown has a lane with a zero exponent field.
-// With 8 lanes the smallest exponent field is kept (AVX2 has an unsigned minimum); SSE2,
-// which has none, collects the comparisons instead.
+// Collects whether any of the vectors it is shown may hold, in some lane, a value the flush
+// would change: a zero exponent field in a lane that is not +0.0 throughout. The bits are
+// or-ed as well, so silence (all +0.0) never sends a tile to the exact scan. With 8 lanes the
+// smallest exponent field is kept (AVX2 has an unsigned minimum); SSE2, which has none,
+// collects the comparisons instead.
 template <int W>
 struct ExponentWatch;
 
@@ -84,18 +86,27 @@ template <>
 struct ExponentWatch<8> {
     typedef uint32_t Bits8 __attribute__((vector_size(32)));
     Bits8 lowest = Bits8{} - 1u;
+    Bits8 seen{};
     [[gnu::always_inline]] void add(Float8 v) {
-        const Bits8 exponent = std::bit_cast<Bits8>(v) & static_cast<uint32_t>(exponentBits);
+        const Bits8 bits = std::bit_cast<Bits8>(v);
+        const Bits8 exponent = bits & static_cast<uint32_t>(exponentBits);
         lowest = exponent < lowest ? exponent : lowest;
+        seen |= bits;
     }
-    [[gnu::always_inline]] bool anyZero() const { return anyLane(Int8(lowest == 0u)); }
+    [[gnu::always_inline]] bool anyZero() const {
+        return anyLane(Int8((lowest == 0u) & (seen != 0u)));
+    }
 };
 
 template <>
 struct ExponentWatch<4> {
     Int4 zero{};
-    [[gnu::always_inline]] void add(Float4 v) { zero |= hasZeroExponent<4>(v); }
-    [[gnu::always_inline]] bool anyZero() const { return anyLane(zero); }
+    Int4 seen{};
+    [[gnu::always_inline]] void add(Float4 v) {
+        zero |= hasZeroExponent<4>(v);
+        seen |= std::bit_cast<Int4>(v);
+    }
+    [[gnu::always_inline]] bool anyZero() const { return anyLane(zero & (seen != 0)); }
 };
 
 // Whether the flush rule changes any lane of the tile: a subnormal or -0.0.
@@ -319,7 +330,7 @@ template <int W>
                                                  Float4 a2) {
     Float4 y = flushed<4>(b0 * (x + x2) + b1 * x1 - a1 * y1 - a2 * y2);
     const Float4 quiet = Float4{} + filterQuietLevel;
-    const Int4 small = (y < quiet) & (y > -quiet);
+    const Int4 small = (y != 0.0f) & (y < quiet) & (y > -quiet);
     // Rarely taken but in silence: lanes fallen quiet clear their output memory.
     if (__builtin_expect(anyLane(small), 0)) {
         const Int4 fallen = small & (y1 < quiet) & (y1 > -quiet) & (x == 0.0f) & (x1 == 0.0f) &
