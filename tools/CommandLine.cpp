@@ -30,23 +30,23 @@ CommandLine::CommandLine(const HostCommand& command, const std::vector<std::stri
             hasInline = true;
         }
         if (name == "-q") name = "--quiet";
-        const OptionSpec* spec = nullptr;
+        const OptionRule* rule = nullptr;
         for (const auto& o : command.options)
-            if (name == o.name) spec = &o;
-        if (spec == nullptr)
+            if (name == o.name) rule = &o;
+        if (rule == nullptr)
             throw usageError("unknown option " + name + " for " + command.name + "; see '" +
                              command.name + " --help'");
-        if (spec->valueName == nullptr) {
+        if (rule->valueName == nullptr) {
             if (hasInline) throw usageError("option " + name + " takes no value");
             values_[name].push_back("");
         } else if (hasInline) {
             values_[name].push_back(inlineValue);
         } else {
             if (i + 1 >= arguments.size())
-                throw usageError("option " + name + " needs a value (" + spec->valueName + ")");
+                throw usageError("option " + name + " needs a value (" + rule->valueName + ")");
             values_[name].push_back(arguments[++i]);
         }
-        if (!spec->repeatable && values_[name].size() > 1)
+        if (!rule->repeatable && values_[name].size() > 1)
             throw usageError("option " + name + " given more than once");
     }
 }

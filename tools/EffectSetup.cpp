@@ -98,7 +98,7 @@ double secondsOf(PluginHost& host, int index) {
 
 } // namespace
 
-std::vector<OptionSpec> effectOptions() {
+std::vector<OptionRule> effectOptions() {
     return {
         {"--plugin", "PATH", false},       {"--program", "NAME|INDEX", false},
         {"--set", "PARAM=VALUE", true},    {"--load-program", "FILE", false},

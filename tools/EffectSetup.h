@@ -11,8 +11,8 @@
 class CommandLine;
 class PluginHost;
 
-// The option specs, to append to a command's own.
-std::vector<OptionSpec> effectOptions();
+// The option rules, to append to a command's own.
+std::vector<OptionRule> effectOptions();
 // The help lines describing them.
 extern const char* const effectOptionsHelp;
 

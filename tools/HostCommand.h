@@ -7,7 +7,7 @@
 
 class CommandLine;
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;      // "--tail"
     const char* valueName; // "SECONDS", or nullptr for a plain switch
     bool repeatable;
@@ -18,7 +18,7 @@ struct HostCommand {
     const char* summary;  // one line for the program's help
     const char* synopsis; // "render IN OUT [options]"
     const char* details;  // the rest of the command's help, options explained
-    std::vector<OptionSpec> options;
+    std::vector<OptionRule> options;
     // [main thread] Runs the command; answers the exit code or throws ToolError.
     int (*run)(const CommandLine& line);
 };

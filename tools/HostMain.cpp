@@ -35,7 +35,7 @@ void printProgramHelp(std::FILE* to) {
 void printCommandHelp(const HostCommand& c) {
     std::printf("usage: %s %s\n%s\n\n%s", programName, c.synopsis, c.summary, c.details);
     bool shared = false;
-    for (const OptionSpec& o : c.options)
+    for (const OptionRule& o : c.options)
         if (std::strcmp(o.name, "--set") == 0) shared = true;
     if (shared) std::printf("%s", effectOptionsHelp);
 }

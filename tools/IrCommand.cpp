@@ -61,9 +61,9 @@ int runIr(const CommandLine& line) {
     return exitSuccess;
 }
 
-std::vector<OptionSpec> irOptions() {
-    std::vector<OptionSpec> o = effectOptions();
-    std::vector<OptionSpec> own = renderSettingOptions();
+std::vector<OptionRule> irOptions() {
+    std::vector<OptionRule> o = effectOptions();
+    std::vector<OptionRule> own = renderSettingOptions();
     o.insert(o.end(), own.begin(), own.end());
     o.push_back({"--rate", "HZ", false});
     o.push_back({"--plot", "OUT.png", false});

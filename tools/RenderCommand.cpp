@@ -82,9 +82,9 @@ int runRender(const CommandLine& line) {
     return exitSuccess;
 }
 
-std::vector<OptionSpec> renderOptions() {
-    std::vector<OptionSpec> o = effectOptions();
-    std::vector<OptionSpec> own = renderSettingOptions();
+std::vector<OptionRule> renderOptions() {
+    std::vector<OptionRule> o = effectOptions();
+    std::vector<OptionRule> own = renderSettingOptions();
     o.insert(o.end(), own.begin(), own.end());
     o.push_back({"--dry-run", nullptr, false});
     o.push_back({"--format", "NAME", false});

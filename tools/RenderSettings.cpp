@@ -11,7 +11,7 @@ constexpr double longestTailOption = 3600.0;
 
 } // namespace
 
-std::vector<OptionSpec> renderSettingOptions() {
+std::vector<OptionRule> renderSettingOptions() {
     return {{"--tail", "SECONDS", false},
             {"--block", "N", false},
             {"--mode", "replace|add", false},

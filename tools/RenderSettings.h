@@ -13,6 +13,6 @@ struct RenderSettings {
     bool replacing = true;
 };
 
-std::vector<OptionSpec> renderSettingOptions();
+std::vector<OptionRule> renderSettingOptions();
 // Throws ToolError (command line) for values out of range or not numbers.
 RenderSettings readRenderSettings(const CommandLine& line);
