@@ -165,32 +165,40 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
     return 1;
 }
 
+namespace {
+
+// The pixel at logical (x, y) of a context, or null when it lies outside its clip; the
+// caller holds the registry's lock.
+uint32_t* pixelAt(DeviceContext* dc, int x, int y, PixelTarget& t)
+{
+    if (!dc)
+        return nullptr;
+    t = dc->target();
+    const long long sx = static_cast<long long>(x) + t.origin.x, sy = static_cast<long long>(y) + t.origin.y;
+    if (!t.valid() || !t.inClip(sx, sy))
+        return nullptr;
+    return &t.surface->row(sy)[sx];
+}
+
+} // namespace
+
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 {
     Lock lock(GdiRegistry::lock());
-    DeviceContext* dc = reg().find(hdc);
-    if (!dc)
+    PixelTarget t;
+    uint32_t* pixel = pixelAt(reg().find(hdc), x, y, t);
+    if (!pixel)
         return CLR_INVALID;
-    PixelTarget t = dc->target();
-    const long long sx = static_cast<long long>(x) + t.origin.x, sy = static_cast<long long>(y) + t.origin.y;
-    if (!t.valid() || !t.inClip(sx, sy))
-        return CLR_INVALID;
-    const uint32_t p = t.toDevice(Surface::fromColorRef(color));
-    t.surface->row(sy)[sx] = p;
-    return Surface::toColorRef(p);
+    *pixel = t.toDevice(Surface::fromColorRef(color));
+    return Surface::toColorRef(*pixel);
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y)
 {
     Lock lock(GdiRegistry::lock());
-    DeviceContext* dc = reg().find(hdc);
-    if (!dc)
-        return CLR_INVALID;
-    PixelTarget t = dc->target();
-    const long long sx = static_cast<long long>(x) + t.origin.x, sy = static_cast<long long>(y) + t.origin.y;
-    if (!t.valid() || !t.inClip(sx, sy))
-        return CLR_INVALID;
-    return Surface::toColorRef(t.surface->row(sy)[sx]);
+    PixelTarget t;
+    const uint32_t* pixel = pixelAt(reg().find(hdc), x, y, t);
+    return pixel ? Surface::toColorRef(*pixel) : CLR_INVALID;
 }
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
