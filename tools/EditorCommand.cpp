@@ -2,6 +2,7 @@
 // editor is reached only through the dispatcher (bounds, open, idle, close) and a host window
 // on the platform layer's headless desktop.
 #include "tools/CommandLine.h"
+#include "tools/EditorBounds.h"
 #include "tools/EffectSetup.h"
 #include "tools/HostCommand.h"
 #include "tools/PluginHost.h"
@@ -16,16 +17,9 @@
 namespace {
 
 // The editor's operations, by number, as the interface fixes them.
-constexpr int32_t opEditorBounds = 13;
 constexpr int32_t opEditorOpen = 14;
 constexpr int32_t opEditorClose = 15;
 constexpr int32_t opEditorIdle = 19;
-
-// The rectangle the editor reports: four signed 16-bit edges.
-struct EditorBounds {
-    int16_t top, left, bottom, right;
-};
-static_assert(sizeof(EditorBounds) == 8, "four 16-bit edges");
 
 // Where the host window stands on the desktop, and where a click on the panel's diagram area
 // lands (inside its lower-left logo area, in the panel's own coordinates).
@@ -99,12 +93,9 @@ int runEditor(const CommandLine& line) {
     if (!host->hasEditor()) throw processingError("the plug-in has no editor");
     applyEffectOptions(*host, line);
 
-    EditorBounds* bounds = nullptr;
-    if (host->dispatchOpcode(opEditorBounds, 0, 0, &bounds, 0.0f) == 0 || bounds == nullptr)
-        throw processingError("the plug-in reports no editor rectangle");
-    const int width = bounds->right - bounds->left, height = bounds->bottom - bounds->top;
-    if (width <= 0 || height <= 0)
-        throw processingError("the plug-in reports an empty editor rectangle");
+    int width = 0, height = 0;
+    if (!readEditorSize(*host, width, height))
+        throw processingError("the plug-in reports no usable editor rectangle");
 
     Raster picture(1, 1, RasterColor{0, 0, 0});
     {
@@ -130,6 +121,16 @@ std::vector<OptionRule> editorOptions() {
 }
 
 } // namespace
+
+bool readEditorSize(PluginHost& host, int& width, int& height) {
+    constexpr int32_t opEditorBounds = 13;
+    EditorBounds* bounds = nullptr;
+    if (!host.hasEditor() || host.dispatchOpcode(opEditorBounds, 0, 0, &bounds, 0.0f) == 0 || bounds == nullptr)
+        return false;
+    width = bounds->right - bounds->left;
+    height = bounds->bottom - bounds->top;
+    return width > 0 && height > 0;
+}
 
 extern const HostCommand editorCommand;
 const HostCommand editorCommand{
