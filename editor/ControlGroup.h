@@ -3,8 +3,6 @@
 // them, and only while the editor is open.
 #pragma once
 
-#include <atomic>
-
 #include "editor/ParameterBinding.h"
 
 class GuiFader;
