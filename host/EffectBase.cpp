@@ -25,7 +25,7 @@ static int32_t entryDispatch(PluginDescriptor* descriptor, int32_t opcode, int32
     if (opcode == opClose) {
         // The host lets go of the effect whatever its close hook does.
         try {
-            effect->closeAndDestroy();
+            effect->closeAndDestroy(index, value, pointer, opt);
         } catch (...) {
         }
         return 1;
@@ -138,22 +138,22 @@ bool EffectBase::endEditorTracking() {
         if (editor != nullptr) editor->close();
     }
     if (!destroyPending) return false;
-    destroyPending = false;
-    try {
-        dispatch(opClose, 0, 0, nullptr, 0.0f);
-    } catch (...) {
-    }
-    delete this;
+    destroyNow();
     return true;
 }
 
-void EffectBase::closeAndDestroy() {
-    if (editorTrackingDepth > 0) {
+void EffectBase::closeAndDestroy(int32_t index, int32_t value, void* pointer, float opt) {
+    pendingClose = {index, value, pointer, opt};
+    if (editorTrackingDepth > 0)
         destroyPending = true;
-        return;
-    }
+    else
+        destroyNow();
+}
+
+void EffectBase::destroyNow() {
     try {
-        dispatch(opClose, 0, 0, nullptr, 0.0f);
+        dispatch(opClose, pendingClose.index, pendingClose.value, pendingClose.pointer,
+                 pendingClose.opt);
     } catch (...) {
     }
     delete this;

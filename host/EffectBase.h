@@ -117,9 +117,9 @@ public:
     // destroys the effect if the host asked for it meanwhile. True when the effect is gone:
     // the caller must touch nothing of it, its editor or the editor's controls any more.
     bool endEditorTracking();
-    // [ui, no lock] Operation 1 as the entry runs it: the close hook, then the destruction, which
-    // waits for the end of a tracking loop.
-    void closeAndDestroy();
+    // [ui, no lock] Operation 1 as the entry runs it: dispatch with the host's arguments, then
+    // the destruction; both wait for the end of a tracking loop.
+    void closeAndDestroy(int32_t index, int32_t value, void* pointer, float opt);
 
     // [any, no lock] The record handed to the host.
     PluginDescriptor* pluginDescriptor() { return &descriptor; }
@@ -136,6 +136,15 @@ protected:
     int32_t editorTrackingDepth = 0;
     bool closePending = false;
     bool destroyPending = false;
+    // The arguments of a destruction kept for the end of a tracking loop.
+    struct {
+        int32_t index;
+        int32_t value;
+        void* pointer;
+        float opt;
+    } pendingClose{};
+    // Operation 1 through dispatch, then the destruction itself.
+    void destroyNow();
     HostCallback hostCallback;
     int32_t programTotal;
     int32_t parameterTotal;
