@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -170,8 +171,9 @@ public:
         if (kind == dropFileNames)
             for (int32_t i = 0; i < count; ++i)
                 dropItems.push_back(static_cast<const char*>(items[i]));
-        else if (kind == dropText && count > 0)
-            dropItems.push_back(static_cast<const char*>(items[0]));
+        else if (kind == dropText && count > 0) // the text need not end within its block
+            dropItems.push_back(std::string(static_cast<const char*>(items[0]),
+                                            strnlen(static_cast<const char*>(items[0]), count)));
         return acceptsDrops;
     }
     bool turnWheel(GuiCanvas* canvas, const GuiPoint& point, float distance) override {
