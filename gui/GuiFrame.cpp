@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "gui/GuiDropTarget.h"
 #include "host/ModuleHandle.h"
 #include "platform/Ole.h"
 
@@ -277,12 +278,25 @@ int32_t GuiFrame::notifyEditEnd(int32_t parameterIndex) {
 // ---- Drop target ---------------------------------------------------------------------------
 
 void GuiFrame::registerDropTarget() {
-    // The drop target of the frame's window is registered here, right after the window exists.
+    GuiDropTarget* target = new (std::nothrow) GuiDropTarget(this);
+    if (target == nullptr) return;
+    if (FAILED(RegisterDragDrop(window, target))) {
+        // Nobody took the reference that would have ended it: it ends here.
+        target->AddRef();
+        target->Release();
+        return;
+    }
+    dropTarget = target;
+    dropRegistered = true;
 }
 
 void GuiFrame::revokeDropTarget() {
+    // OLE may hold a reference of its own during a drag, so revoking need not end the
+    // target: it must not deliver to this frame any more.
+    if (dropTarget != nullptr) dropTarget->forgetFrame();
     if (dropRegistered && window != nullptr) RevokeDragDrop(window);
     dropRegistered = false;
+    dropTarget = nullptr;
 }
 
 // ---- The window procedure --------------------------------------------------------------------

@@ -78,6 +78,8 @@ private:
     // Draws on a fresh device context of the window and gives it back.
     template <typename Draw>
     void withWindowCanvas(Draw draw);
+    // Registered right after the window exists; revoked once, on whichever of the frame's
+    // destruction and the window's destroy message comes first.
     void registerDropTarget();
     void revokeDropTarget();
 
@@ -94,4 +96,6 @@ private:
     HWND window = nullptr;
     // A window was created, so this frame counts among the class's users.
     bool countsAsClassUser = false;
+    // The registered target; the registration holds its only reference, the frame none.
+    GuiDropTarget* dropTarget = nullptr;
 };
