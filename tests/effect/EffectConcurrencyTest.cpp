@@ -6,6 +6,7 @@
 #include "host/EffectFactory.h"
 #include "host/EffectOpcode.h"
 #include "host/HostRequest.h"
+#include "hostkit/HostedEffect.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 namespace {
 
 int32_t quietHost(PluginDescriptor*, int32_t request, int32_t, int32_t, void*, float) {
-    return request == reqVersion ? 2400 : 0;
+    return request == reqVersion ? hostVersionAnswer : 0;
 }
 
 uint32_t chosenSeed() {
