@@ -7,6 +7,7 @@
 #include "host/EffectOpcode.h"
 #include "host/HostRequest.h"
 #include "hostkit/HostedEffect.h"
+#include "tests/support/TestSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,6 @@ namespace {
 
 int32_t quietHost(PluginDescriptor*, int32_t request, int32_t, int32_t, void*, float) {
     return request == reqVersion ? hostVersionAnswer : 0;
-}
-
-uint32_t chosenSeed() {
-    if (const char* fixed = std::getenv("LRM_STRESS_SEED")) return static_cast<uint32_t>(std::strtoul(fixed, nullptr, 10));
-    return std::random_device{}();
 }
 
 class Plugin {
@@ -59,8 +55,7 @@ constexpr int32_t automationSteps = 6000;
 constexpr int32_t interfaceSteps = 1500;
 
 TEST(EffectConcurrency, ProcessingWhileParametersProgramsAndChunksChange) {
-    const uint32_t seed = chosenSeed();
-    std::printf("seed %u (set LRM_STRESS_SEED to replay)\n", seed);
+    const uint32_t seed = testSeed(20261221);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
 
     EffectBase* effect = createEffect(quietHost);
