@@ -6,6 +6,7 @@
 
 #include "host/EffectOpcode.h"
 #include "host/PluginDescriptor.h"
+#include "hostkit/HostVersion.h"
 #include "hostkit/PluginLibrary.h"
 #include "hostkit/PluginRequest.h"
 
@@ -15,10 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// What this project's hosts answer to the version request; any non-zero value lets the
-// plug-in start.
-constexpr int32_t hostVersionAnswer = 2400;
 
 // How the callback reaches one effect's answer (defined beside the callback).
 struct RequestRoute;

@@ -6,7 +6,7 @@
 #include "host/EffectFactory.h"
 #include "host/EffectOpcode.h"
 #include "host/HostRequest.h"
-#include "hostkit/HostedEffect.h"
+#include "hostkit/HostVersion.h"
 #include "tests/support/TestSeed.h"
 
 #include <gtest/gtest.h>

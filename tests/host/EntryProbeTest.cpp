@@ -8,7 +8,7 @@
 
 #include "host/HostRequest.h"
 #include "host/PluginDescriptor.h"
-#include "hostkit/HostedEffect.h"
+#include "hostkit/HostVersion.h"
 
 namespace {
 
