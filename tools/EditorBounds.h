@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-class PluginHost;
+class HostedEffect;
 
 struct EditorBounds {
     int16_t top, left, bottom, right;
@@ -12,4 +12,4 @@ static_assert(sizeof(EditorBounds) == 8, "four 16-bit edges");
 
 // [main thread] The editor's width and height; false when the plug-in reports no editor, no
 // rectangle or an empty one.
-bool readEditorSize(PluginHost& host, int& width, int& height);
+bool readEditorSize(HostedEffect& host, int& width, int& height);
