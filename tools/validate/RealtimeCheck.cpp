@@ -5,6 +5,7 @@
 #include "tools/validate/CheckContext.h"
 #include "tools/validate/CheckFailure.h"
 #include "tools/validate/CheckHelpers.h"
+#include "tools/validate/CheckSkipped.h"
 #include "tools/validate/EffectInstance.h"
 #include "tools/validate/PluginModule.h"
 #include "tools/validate/StereoBuffers.h"
@@ -20,7 +21,7 @@ constexpr int blocksPerRun = 24;
 
 std::string runRealtimeCheck(CheckContext& context) {
     if (!AllocationCounter::available())
-        return "not measured: this process cannot see its allocations (run without a heap tool)";
+        throw CheckSkipped("not measured: this process cannot see its allocations (run without a heap tool)");
     PluginModule module(context.pluginPath);
     SeededRandom& random = context.random;
     std::vector<int> blocks = hostBlockSizes();
