@@ -8,6 +8,7 @@
 #include "tools/PendingFile.h"
 #include "tools/PluginHost.h"
 #include "tools/RenderSettings.h"
+#include "tools/SoundFileReader.h"
 #include "tools/SoundFileWriter.h"
 #include "tools/ToolError.h"
 
@@ -30,7 +31,8 @@ int runIr(const CommandLine& line) {
     int rate = defaultImpulseRate;
     if (line.has("--rate")) {
         long r = parseInteger(line.value("--rate"), "--rate");
-        if (r < 8000 || r > 384000) throw usageError("--rate must be from 8000 to 384000 Hz");
+        if (r < lowestSampleRate || r > highestSampleRate)
+            throw usageError("--rate must be from 8000 to 768000 Hz");
         rate = static_cast<int>(r);
     }
     // An impulse response wants the resolution of floats where the container has them.
