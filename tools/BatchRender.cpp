@@ -3,7 +3,7 @@
 #include "tools/CommandLine.h"
 #include "tools/EffectSetup.h"
 #include "tools/FileRender.h"
-#include "tools/PluginHost.h"
+#include "hostkit/HostedEffect.h"
 #include "tools/PendingFile.h"
 #include "tools/ProgressBar.h"
 #include "tools/SignalCleanup.h"

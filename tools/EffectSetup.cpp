@@ -3,7 +3,7 @@
 #include "tools/CommandLine.h"
 #include "tools/ParameterValue.h"
 #include "tools/PendingFile.h"
-#include "tools/PluginHost.h"
+#include "hostkit/HostedEffect.h"
 #include "tools/Suggestion.h"
 #include "tools/ToolError.h"
 
@@ -57,7 +57,7 @@ std::vector<uint8_t> readChunkFile(const std::string& path) {
     return bytes;
 }
 
-void loadChunkFile(PluginHost& host, const std::string& path, bool oneProgram) {
+void loadChunkFile(HostedEffect& host, const std::string& path, bool oneProgram) {
     std::vector<uint8_t> bytes = readChunkFile(path);
     const char* kind = oneProgram ? "program" : "bank";
     if (!host.loadChunk(bytes, oneProgram))
@@ -65,7 +65,7 @@ void loadChunkFile(PluginHost& host, const std::string& path, bool oneProgram) {
                               std::to_string(bytes.size()) + " bytes)");
 }
 
-void saveChunkFile(PluginHost& host, const std::string& path, bool oneProgram) {
+void saveChunkFile(HostedEffect& host, const std::string& path, bool oneProgram) {
     std::vector<uint8_t> bytes = host.saveChunk(oneProgram);
     if (bytes.empty())
         throw processingError(std::string("the plug-in gave no ") +
@@ -83,14 +83,14 @@ double leadingNumber(const std::string& text) {
     return end == start || !std::isfinite(v) ? NAN : v;
 }
 
-int parameterByName(PluginHost& host, const std::string& name) {
+int parameterByName(HostedEffect& host, const std::string& name) {
     for (int i = 0; i < host.parameterCount(); ++i)
         if (lower(host.parameterName(i)) == lower(name)) return i;
     return -1;
 }
 
 // A parameter by a beginning of its name that no other name shares ("Thresh"); -1 otherwise.
-int parameterByPrefix(PluginHost& host, const std::string& prefix) {
+int parameterByPrefix(HostedEffect& host, const std::string& prefix) {
     int found = -1;
     for (int i = 0; i < host.parameterCount() && !prefix.empty(); ++i)
         if (lower(host.parameterName(i)).rfind(lower(prefix), 0) == 0) {
@@ -113,7 +113,7 @@ void refuseSameTarget(const std::string& a, const char* aName, const std::string
 }
 
 // A parameter's value in the unit seconds, from its text and unit; NaN when unknown.
-double secondsOf(PluginHost& host, int index) {
+double secondsOf(HostedEffect& host, int index) {
     if (index < 0) return NAN;
     double v = leadingNumber(host.parameterText(index));
     std::string unit = lower(host.parameterUnit(index));
@@ -150,8 +150,20 @@ std::string pluginPath(const CommandLine& line) {
     return executableFolder(line.programPath()) + "/" + pluginFileName;
 }
 
-std::unique_ptr<PluginHost> loadPlugin(const CommandLine& line) {
-    return PluginHost::load(pluginPath(line));
+std::unique_ptr<HostedEffect> loadPlugin(const CommandLine& line) {
+    const std::string path = pluginPath(line);
+    std::string error;
+    // The program ends soon after; the library stays for whatever the plug-in left to run at exit.
+    std::shared_ptr<PluginLibrary> library =
+        PluginLibrary::open(path, error, PluginLibrary::Unload::never);
+    if (library == nullptr) throw processingError("cannot load plug-in " + path + ": " + error);
+    auto host = std::make_unique<HostedEffect>(library);
+    if (host->descriptor() == nullptr) throw processingError("the plug-in refused to start: " + path);
+    const std::string problem = HostedEffect::descriptorProblem(*host->descriptor());
+    if (!problem.empty())
+        throw processingError("the plug-in's descriptor is not valid (" + problem + "): " + path);
+    host->dispatch(opOpen);
+    return host;
 }
 
 void checkEffectOutputs(const CommandLine& line, const std::string& soundOutput) {
@@ -165,7 +177,7 @@ void checkEffectOutputs(const CommandLine& line, const std::string& soundOutput)
         if (!p.empty()) checkOutputPath(p);
 }
 
-void applyEffectOptions(PluginHost& host, const CommandLine& line, bool saveChunks) {
+void applyEffectOptions(HostedEffect& host, const CommandLine& line, bool saveChunks) {
     if (line.has("--load-bank")) loadChunkFile(host, line.value("--load-bank"), false);
     if (line.has("--program")) host.selectProgram(findProgram(host, line.value("--program")));
     if (line.has("--load-program")) loadChunkFile(host, line.value("--load-program"), true);
@@ -193,7 +205,7 @@ void applyEffectOptions(PluginHost& host, const CommandLine& line, bool saveChun
     if (line.has("--save-bank")) saveChunkFile(host, line.value("--save-bank"), false);
 }
 
-int findProgram(PluginHost& host, const std::string& nameOrIndex) {
+int findProgram(HostedEffect& host, const std::string& nameOrIndex) {
     const int count = host.programCount();
     bool numeric = !nameOrIndex.empty() &&
                    std::all_of(nameOrIndex.begin(), nameOrIndex.end(),
@@ -217,7 +229,7 @@ int findProgram(PluginHost& host, const std::string& nameOrIndex) {
                      "; programs are: " + valid);
 }
 
-int findParameter(PluginHost& host, const std::string& name) {
+int findParameter(HostedEffect& host, const std::string& name) {
     int index = parameterByName(host, name);
     if (index < 0) index = parameterByPrefix(host, name);
     if (index >= 0) return index;
@@ -231,7 +243,7 @@ int findParameter(PluginHost& host, const std::string& name) {
                      "; parameters are: " + valid);
 }
 
-double defaultTailSeconds(PluginHost& host) {
+double defaultTailSeconds(HostedEffect& host) {
     double decay = secondsOf(host, parameterByName(host, "Decay"));
     if (!std::isfinite(decay)) return fallbackTailSeconds;
     // The decay time is quoted for a room of size 1; bigger rooms ring longer.

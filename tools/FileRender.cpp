@@ -5,7 +5,7 @@
 #include "tools/EffectSetup.h"
 #include "tools/OutputFormat.h"
 #include "tools/PendingFile.h"
-#include "tools/PluginHost.h"
+#include "hostkit/HostedEffect.h"
 #include "tools/SoundFileReader.h"
 #include "tools/SoundFileWriter.h"
 #include "tools/ToolError.h"
@@ -109,7 +109,7 @@ RenderJob readRenderJob(const CommandLine& line) {
 
 double tailSecondsFor(const CommandLine& line, const RenderJob& job) {
     if (line.has("--tail")) return job.settings.tailSeconds;
-    std::unique_ptr<PluginHost> host = loadPlugin(line);
+    std::unique_ptr<HostedEffect> host = loadPlugin(line);
     applyEffectOptions(*host, line, false);
     return defaultTailSeconds(*host);
 }
@@ -134,7 +134,7 @@ void renderFile(const CommandLine& line, const RenderJob& job, RenderProgress& p
     int format = chooseOutputFormat(reader.format(), job.outPath, job.formatOption, job.bitsOption,
                                     outChannels);
 
-    std::unique_ptr<PluginHost> host = loadPlugin(line);
+    std::unique_ptr<HostedEffect> host = loadPlugin(line);
     if (job.settings.replacing && !host->canReplace())
         throw processingError("the plug-in cannot replace its output; use --mode add");
     applyEffectOptions(*host, line, job.saveChunks);

@@ -7,7 +7,7 @@
 #include "tools/ImpulsePlot.h"
 #include "tools/OutputFormat.h"
 #include "tools/PendingFile.h"
-#include "tools/PluginHost.h"
+#include "hostkit/HostedEffect.h"
 #include "tools/RenderSettings.h"
 #include "tools/ResponseFigures.h"
 #include "tools/SoundFileReader.h"
@@ -112,7 +112,7 @@ int runIr(const CommandLine& line) {
     }
     checkEffectOutputs(line, outPath);
 
-    std::unique_ptr<PluginHost> host = loadPlugin(line);
+    std::unique_ptr<HostedEffect> host = loadPlugin(line);
     if (settings.replacing && !host->canReplace())
         throw processingError("the plug-in cannot replace its output; use --mode add");
     applyEffectOptions(*host, line);

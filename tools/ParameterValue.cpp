@@ -1,7 +1,7 @@
 #include "tools/ParameterValue.h"
 
 #include "tools/CommandLine.h"
-#include "tools/PluginHost.h"
+#include "hostkit/HostedEffect.h"
 #include "tools/ToolError.h"
 
 #include <algorithm>
@@ -64,7 +64,7 @@ struct Shown {
     std::string family;
 };
 
-Shown shownAt(PluginHost& host, int index, float x) {
+Shown shownAt(HostedEffect& host, int index, float x) {
     host.setParameter(index, x);
     Shown s;
     s.shown = trimmed(host.parameterText(index));
@@ -81,7 +81,7 @@ Shown shownAt(PluginHost& host, int index, float x) {
 
 std::string described(const Shown& s) { return s.unit.empty() ? s.shown : s.shown + " " + s.unit; }
 
-ToolError outOfRange(PluginHost& host, int index, const std::string& value) {
+ToolError outOfRange(HostedEffect& host, int index, const std::string& value) {
     std::string low = described(shownAt(host, index, 0.0f));
     std::string high = described(shownAt(host, index, 1.0f));
     return usageError(host.parameterName(index) + "=" + value + " is outside its range, " + low +
@@ -89,7 +89,7 @@ ToolError outOfRange(PluginHost& host, int index, const std::string& value) {
 }
 
 // The trial value in the middle of the run of trial values showing text.
-float byText(PluginHost& host, int index, const std::string& value, const std::vector<Shown>& grid) {
+float byText(HostedEffect& host, int index, const std::string& value, const std::vector<Shown>& grid) {
     std::string wanted = lower(trimmed(value));
     const std::string unit = lower(grid.front().unit);
     if (!unit.empty() && wanted.size() > unit.size() &&
@@ -111,7 +111,7 @@ float byText(PluginHost& host, int index, const std::string& value, const std::v
 
 } // namespace
 
-float normalizedValueFor(PluginHost& host, int index, const std::string& value) {
+float normalizedValueFor(HostedEffect& host, int index, const std::string& value) {
     double number = 0.0;
     std::string unit;
     const bool numeric = splitNumber(value, number, unit);

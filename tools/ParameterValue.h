@@ -6,9 +6,9 @@
 
 #include <string>
 
-class PluginHost;
+class HostedEffect;
 
 // [main thread] Answers the normalized value; leaves the parameter at some trial value.
 // Throws ToolError (command line) for a value outside the parameter's range, naming the
 // range, or one in another unit.
-float normalizedValueFor(PluginHost& host, int index, const std::string& value);
+float normalizedValueFor(HostedEffect& host, int index, const std::string& value);

@@ -3,7 +3,7 @@
 #include "tools/ToolError.h"
 #include "tools/validate/CheckFailure.h"
 #include "tools/validate/CheckSkipped.h"
-#include "tools/validate/PluginModule.h"
+#include "tools/validate/EffectInstance.h"
 #include "tools/validate/ValidatorCheck.h"
 
 #include <atomic>
@@ -170,7 +170,7 @@ bool runValidator(const ValidatorOptions& options) {
     Watchdog watchdog(options.timeLimitSeconds);
     int passed = 0, failed = 0, skipped = 0;
     try {
-        PluginModule module(options.pluginPath);
+        openPluginLibrary(options.pluginPath);
     } catch (const CheckFailure& e) {
         std::printf("FAIL load: %s\n", e.what());
         return false;
