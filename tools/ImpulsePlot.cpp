@@ -6,6 +6,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cctype>
@@ -363,6 +364,11 @@ void writeImpulsePlot(const std::string& path, const std::vector<float>& interle
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
         throw processingError("cannot draw " + path + ": " +
                               cairo_status_to_string(cairo_surface_status(surface)));
+    ownedSurface.reset();
+    // Fonts are loaded once per picture; what cairo and the font library keep of them is
+    // handed back, so that leak checkers see a clean exit.
+    cairo_debug_reset_static_data();
+    FcFini();
     PendingFile file(path);
     file.write(bytes.data(), bytes.size());
     file.commit();

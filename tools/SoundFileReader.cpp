@@ -51,12 +51,18 @@ SoundFileReader::SoundFileReader(const std::string& path)
     if (file_ == nullptr)
         throw processingError("unsupported or damaged sound file " + path_ + ": " +
                               sf_strerror(nullptr));
+    // The destructor does not run for a constructor that throws: the file closes here.
+    auto refuse = [this](const std::string& why) {
+        sf_close(file_);
+        file_ = nullptr;
+        throw processingError(why);
+    };
     if (info_.channels < 1 || info_.samplerate < 1)
-        throw processingError("unsupported sound file " + path_ + ": no channels or no sample rate");
+        refuse("unsupported sound file " + path_ + ": no channels or no sample rate");
     if (info_.samplerate < lowestSampleRate || info_.samplerate > highestSampleRate)
-        throw processingError(path_ + " is at " + std::to_string(info_.samplerate) +
-                              " Hz; sample rates from " + std::to_string(lowestSampleRate) + " to " +
-                              std::to_string(highestSampleRate) + " Hz can be rendered");
+        refuse(path_ + " is at " + std::to_string(info_.samplerate) + " Hz; sample rates from " +
+               std::to_string(lowestSampleRate) + " to " + std::to_string(highestSampleRate) +
+               " Hz can be rendered");
     promised_ = frames() > 0 ? promisedFromLog(file_, frames()) : 0;
 }
 
