@@ -108,6 +108,10 @@ TEST_F(RenderTest, FormatAndBitsOptionsOverrideTheInput) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(readSound(path(c.out)).format, c.format);
     }
+    // Opus, from its extension, at one of the rates it takes.
+    writeSound(path("in48.wav"), testSignal(2, 48000, 0.1, 14, wav16));
+    ASSERT_EQ(runHost({"render", "-q", "--tail", "0", path("in48.wav"), path("x.opus")}).exitCode, 0);
+    EXPECT_EQ(readSound(path("x.opus")).format, SF_FORMAT_OGG | SF_FORMAT_OPUS);
     HostResult r = runHost({"render", "--format", "flac", "--bits", "float", path("in.wav"),
                             path("w.flac")});
     EXPECT_EQ(r.exitCode, 1);

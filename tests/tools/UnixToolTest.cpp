@@ -46,6 +46,13 @@ TEST_F(UnixToolTest, PipesInAndOutMatchAFileRender) {
             EXPECT_TRUE(got.samples == reference.samples) << "differs from the file render";
         }
     }
+    // From a pipe the length is unknown: a WAV output starts as RF64, in case it passes 4 GiB,
+    // and ends as plain WAV when it does not.
+    HostResult w = runShell("cat " + shellQuoted(path("in.au")) + " | " + host + "- " + shellQuoted(path("e.wav")));
+    ASSERT_EQ(w.exitCode, 0) << w.err;
+    Sound wav = readSound(path("e.wav"));
+    EXPECT_EQ(wav.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT); // float WAV, extensible header
+    EXPECT_TRUE(wav.samples == reference.samples);
     // WAV needs seeking: a pipe cannot take it, and says why.
     HostResult r = runShell(host + "--format wav " + shellQuoted(path("in.au")) + " - | cat > /dev/null");
     EXPECT_NE(r.err.find("does not support pipe write"), std::string::npos) << r.err;
