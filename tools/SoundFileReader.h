@@ -23,7 +23,8 @@ public:
     int sampleRate() const { return info_.samplerate; }
     int format() const { return info_.format; }
     // Frame count the file holds as far as can be seen; 0 when unknown (a pipe).
-    int64_t frames() const { return info_.frames > 0 && info_.frames != SF_COUNT_MAX ? info_.frames : 0; }
+    // (A stream of unknown length announces a count near the largest there is.)
+    int64_t frames() const { return info_.frames > 0 && info_.frames < unknownLength ? info_.frames : 0; }
     // Frame count the header promises, which a cut-off file does not hold; 0 when unknown.
     int64_t promisedFrames() const { return promised_; }
     const std::string& name() const { return path_; }
@@ -32,6 +33,8 @@ public:
     int64_t read(float* interleaved, int64_t count);
 
 private:
+    static constexpr int64_t unknownLength = int64_t{1} << 48;
+
     std::string path_;
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};

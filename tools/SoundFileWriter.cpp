@@ -99,7 +99,7 @@ SoundFileWriter::SoundFileWriter(const std::string& path, int format, int channe
     const int container = format & SF_FORMAT_TYPEMASK;
     if ((container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX) &&
         (expectedFrames < 0 ||
-         expectedFrames * channels * bytesPerSample(format) > plainWavDataLimit))
+         expectedFrames > plainWavDataLimit / (channels * bytesPerSample(format))))
         format = SF_FORMAT_RF64 | (format & SF_FORMAT_SUBMASK);
     SF_INFO info{};
     info.samplerate = sampleRate;

@@ -48,8 +48,12 @@ TEST_F(UnixToolTest, PipesInAndOutMatchAFileRender) {
     }
     // From a pipe the length is unknown: a WAV output starts as RF64, in case it passes 4 GiB,
     // and ends as plain WAV when it does not.
-    HostResult w = runShell("cat " + shellQuoted(path("in.au")) + " | " + host + "- " + shellQuoted(path("e.wav")));
+    HostResult w = runShell(host + "--dry-run " + shellQuoted(path("in.au")) + " - | " + host + "- " +
+                            shellQuoted(path("e.wav")));
     ASSERT_EQ(w.exitCode, 0) << w.err;
+    EXPECT_EQ(w.err, "") << "a stream of unknown length is no cut-off file";
+    // The room kept for the 64-bit sizes is what a downgraded RF64 file shows.
+    EXPECT_EQ(readBytes(path("e.wav")).substr(12, 4), "JUNK");
     Sound wav = readSound(path("e.wav"));
     EXPECT_EQ(wav.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT); // float WAV, extensible header
     EXPECT_TRUE(wav.samples == reference.samples);
