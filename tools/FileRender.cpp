@@ -193,6 +193,7 @@ void renderFile(const CommandLine& line, const RenderJob& job, RenderProgress& p
         left -= n;
     }
     if (!job.dryRun) host->stop();
+    if (!spill) progress.end();
     const int64_t promised = std::max(reader.promisedFrames(), inputFrames);
     if (promised > inputDone)
         std::fprintf(stderr, "lirandomere-host: warning: %s: premature end of input: %lld of %lld frames\n",
@@ -214,6 +215,7 @@ void renderFile(const CommandLine& line, const RenderJob& job, RenderProgress& p
         }
     }
     writer.commit();
+    progress.end();
     if (writer.clippedSamples() > 0)
         std::fprintf(stderr,
                      "lirandomere-host: warning: %s: clipped %lld samples (peak %s); lower the input "

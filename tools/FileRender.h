@@ -32,6 +32,8 @@ public:
     // The length to render, once known (0 when it is not, as from a pipe).
     virtual void total(double seconds) = 0;
     virtual void done(double seconds) = 0;
+    // The render is over: warnings and the summary follow on lines of their own.
+    virtual void end() {}
 };
 
 // The render options of the command line, without the file names; throws ToolError.

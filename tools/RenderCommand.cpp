@@ -21,7 +21,7 @@ public:
     void done(double seconds) override {
         if (bar_) bar_->update(seconds);
     }
-    void finish() {
+    void end() override {
         if (bar_) bar_->finish();
     }
 
@@ -39,7 +39,6 @@ int runRender(const CommandLine& line) {
     job.outPath = line.positional()[1];
     BarProgress progress(job.quiet);
     renderFile(line, job, progress);
-    progress.finish();
     return exitSuccess;
 }
 
