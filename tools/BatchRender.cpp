@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -66,7 +67,6 @@ std::string outputFor(const std::string& folder, const std::string& input, const
 }
 
 [[noreturn]] void runChild(const CommandLine& line, RenderJob job, int fd) {
-    forgetInheritedCleanup();
     PipeProgress progress(fd);
     int code = exitSuccess;
     try {
@@ -146,15 +146,24 @@ int renderMany(const CommandLine& line, const RenderJob& options) {
             job.saveChunks = false;
             // Summaries of several files at once would run into the bar.
             job.quiet = options.quiet || bar.visible();
+            // A signal between the fork and the child's entry in the list would miss the child:
+            // it waits until both sides know where they stand.
+            sigset_t interrupting, previous;
+            sigemptyset(&interrupting);
+            for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupting, s);
+            sigprocmask(SIG_BLOCK, &interrupting, &previous);
             pid_t pid = fork();
-            if (pid < 0) throw processingError(std::string("cannot start a render: ") + std::strerror(errno));
             if (pid == 0) {
+                forgetInheritedCleanup();
+                sigprocmask(SIG_SETMASK, &previous, nullptr);
                 close(ends[0]);
                 for (const Child& c : running) close(c.fd);
                 runChild(line, job, ends[1]);
             }
+            if (pid > 0) rememberChild(pid);
+            sigprocmask(SIG_SETMASK, &previous, nullptr);
+            if (pid < 0) throw processingError(std::string("cannot start a render: ") + std::strerror(errno));
             close(ends[1]);
-            rememberChild(pid);
             running.push_back({pid, ends[0], next, 0.0});
             ++next;
         }
