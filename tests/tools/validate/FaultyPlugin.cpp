@@ -54,7 +54,7 @@ float parameterValue(PluginDescriptor*, int32_t index) { return index == 0 ? par
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) PluginDescriptor* faultyMain(HostCallback)
+extern "C" LRM_EXPORT PluginDescriptor* faultyMain(HostCallback)
     __asm__("main");
 
 extern "C" PluginDescriptor* faultyMain(HostCallback) {
