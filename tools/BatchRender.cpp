@@ -56,7 +56,8 @@ std::string leafOf(const std::string& path) {
 }
 
 // The output of one input: its own name in the folder, with the extension of --format.
-std::string outputFor(const std::string& folder, const std::string& input, const std::string& format) {
+std::string outputFor(const std::string& folder, const std::string& input,
+                      const std::string& format) {
     std::string leaf = leafOf(input);
     if (!format.empty()) {
         auto dot = leaf.find_last_of('.');
@@ -86,7 +87,7 @@ std::string outputFor(const std::string& folder, const std::string& input, const
     _exit(code);
 }
 
-} // namespace
+}  // namespace
 
 int renderMany(const CommandLine& line, const RenderJob& options) {
     const std::vector<std::string>& inputs = line.positional();
@@ -108,7 +109,8 @@ int renderMany(const CommandLine& line, const RenderJob& options) {
         std::string out = outputFor(folder, in, options.formatOption);
         if (!names.insert(leafOf(out)).second)
             throw usageError("two inputs would both be written to " + out);
-        if (sameFile(in, out)) throw usageError("the output " + out + " is the input file; it is never overwritten");
+        if (sameFile(in, out))
+            throw usageError("the output " + out + " is the input file; it is never overwritten");
         checkOutputPath(out);
         outputs.push_back(out);
     }
@@ -139,7 +141,9 @@ int renderMany(const CommandLine& line, const RenderJob& options) {
     while (next < inputs.size() || !running.empty()) {
         while (next < inputs.size() && static_cast<long>(running.size()) < jobs) {
             int ends[2];
-            if (pipe(ends) != 0) throw processingError(std::string("cannot start a render: ") + std::strerror(errno));
+            if (pipe(ends) != 0)
+                throw processingError(std::string("cannot start a render: ") +
+                                      std::strerror(errno));
             RenderJob job = options;
             job.inPath = inputs[next];
             job.outPath = outputs[next];
@@ -162,7 +166,9 @@ int renderMany(const CommandLine& line, const RenderJob& options) {
             }
             if (pid > 0) rememberChild(pid);
             sigprocmask(SIG_SETMASK, &previous, nullptr);
-            if (pid < 0) throw processingError(std::string("cannot start a render: ") + std::strerror(errno));
+            if (pid < 0)
+                throw processingError(std::string("cannot start a render: ") +
+                                      std::strerror(errno));
             close(ends[1]);
             running.push_back({pid, ends[0], next, 0.0});
             ++next;
@@ -170,7 +176,8 @@ int renderMany(const CommandLine& line, const RenderJob& options) {
         std::vector<pollfd> fds;
         for (const Child& c : running) fds.push_back({c.fd, POLLIN, 0});
         if (poll(fds.data(), fds.size(), pollMilliseconds) < 0 && errno != EINTR)
-            throw processingError(std::string("cannot follow the renders: ") + std::strerror(errno));
+            throw processingError(std::string("cannot follow the renders: ") +
+                                  std::strerror(errno));
         for (size_t i = running.size(); i-- > 0;) {
             if (fds[i].revents == 0) continue;
             Child& c = running[i];
@@ -204,7 +211,8 @@ int renderMany(const CommandLine& line, const RenderJob& options) {
     }
     bar.finish();
     if (failures > 0) {
-        std::fprintf(stderr, "lirandomere-host: %zu of %zu files failed\n", failures, inputs.size());
+        std::fprintf(stderr, "lirandomere-host: %zu of %zu files failed\n", failures,
+                     inputs.size());
         return exitProcessing;
     }
     return exitSuccess;

@@ -29,7 +29,7 @@ double fittedTime(const std::vector<double>& curve, double rate, double top, dou
     return slope < 0.0 ? -60.0 / slope : -1.0;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<double> schroederCurve(const std::vector<double>& samples) {
     std::vector<double> curve(samples.size());

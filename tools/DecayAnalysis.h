@@ -6,7 +6,7 @@
 #include <vector>
 
 struct DecayFigures {
-    double edt = -1.0; // seconds; negative when the range is not there to fit
+    double edt = -1.0;  // seconds; negative when the range is not there to fit
     double t20 = -1.0;
     double t30 = -1.0;
     // T30 where the decay allows it, else T20, else negative.

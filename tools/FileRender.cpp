@@ -44,10 +44,13 @@ public:
     }
     void rewind() {
         if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
-            throw processingError(std::string("cannot read back the temporary file for --normalize: ") +
-                                  std::strerror(errno));
+            throw processingError(
+                std::string("cannot read back the temporary file for --normalize: ") +
+                std::strerror(errno));
     }
-    size_t read(float* samples, size_t count) { return std::fread(samples, sizeof(float), count, file_); }
+    size_t read(float* samples, size_t count) {
+        return std::fread(samples, sizeof(float), count, file_);
+    }
 
 private:
     std::FILE* file_;
@@ -69,12 +72,14 @@ void fadeTail(float* out, int64_t frames, int channels, int64_t frame, int64_t t
     for (int64_t i = 0; i < frames; ++i) {
         int64_t t = frame + i - start;
         if (t < 0) continue;
-        double g = 0.5 * (1.0 + std::cos(M_PI * static_cast<double>(t + 1) / static_cast<double>(fadeFrames)));
+        double g =
+            0.5 *
+            (1.0 + std::cos(M_PI * static_cast<double>(t + 1) / static_cast<double>(fadeFrames)));
         for (int c = 0; c < channels; ++c) out[i * channels + c] *= static_cast<float>(g);
     }
 }
 
-} // namespace
+}  // namespace
 
 RenderJob readRenderJob(const CommandLine& line) {
     RenderJob job;
@@ -86,7 +91,8 @@ RenderJob readRenderJob(const CommandLine& line) {
     job.bitsOption = line.value("--bits");
     if (line.has("--gain")) {
         job.gainDb = parseNumber(line.value("--gain"), "--gain");
-        if (std::fabs(job.gainDb) > loudestGainDb) throw usageError("--gain must be from -60 to 60 dB");
+        if (std::fabs(job.gainDb) > loudestGainDb)
+            throw usageError("--gain must be from -60 to 60 dB");
     }
     if (line.has("--normalize")) {
         if (line.has("--gain")) throw usageError("--gain and --normalize exclude each other");
@@ -98,10 +104,13 @@ RenderJob readRenderJob(const CommandLine& line) {
     }
     if (line.has("--fade")) {
         double ms = parseNumber(line.value("--fade"), "--fade");
-        if (ms < 0.0 || ms > longestFadeSeconds * 1000.0) throw usageError("--fade must be from 0 to 60000 ms");
-        if (!line.has("--tail")) throw usageError("--fade fades out the end of a tail cut by --tail; give --tail too");
+        if (ms < 0.0 || ms > longestFadeSeconds * 1000.0)
+            throw usageError("--fade must be from 0 to 60000 ms");
+        if (!line.has("--tail"))
+            throw usageError("--fade fades out the end of a tail cut by --tail; give --tail too");
         if (ms / 1000.0 > job.settings.tailSeconds)
-            throw usageError("--fade must not be longer than the tail (--tail " + line.value("--tail") + ")");
+            throw usageError("--fade must not be longer than the tail (--tail " +
+                             line.value("--tail") + ")");
         job.fadeSeconds = ms / 1000.0;
     }
     return job;
@@ -117,9 +126,11 @@ double tailSecondsFor(const CommandLine& line, const RenderJob& job) {
 void renderFile(const CommandLine& line, const RenderJob& job, RenderProgress& progress) {
     setActivity("while opening " + job.inPath);
     if (job.inPath != "-") {
-        for (const std::string& target : {job.outPath, line.value("--save-program"), line.value("--save-bank")})
+        for (const std::string& target :
+             {job.outPath, line.value("--save-program"), line.value("--save-bank")})
             if (!target.empty() && target != "-" && sameFile(job.inPath, target))
-                throw usageError("the output " + target + " is the input file; it is never overwritten");
+                throw usageError("the output " + target +
+                                 " is the input file; it is never overwritten");
     }
     checkOutputPath(job.outPath);
     checkEffectOutputs(line, job.outPath);
@@ -138,7 +149,8 @@ void renderFile(const CommandLine& line, const RenderJob& job, RenderProgress& p
     if (job.settings.replacing && !host->canReplace())
         throw processingError("the plug-in cannot replace its output; use --mode add");
     applyEffectOptions(*host, line, job.saveChunks);
-    const double tailSeconds = line.has("--tail") ? job.settings.tailSeconds : defaultTailSeconds(*host);
+    const double tailSeconds =
+        line.has("--tail") ? job.settings.tailSeconds : defaultTailSeconds(*host);
     const int64_t tailFrames = job.dryRun ? 0 : std::llround(tailSeconds * rate);
     const int64_t fadeFrames = std::min<int64_t>(tailFrames, std::llround(job.fadeSeconds * rate));
     const int64_t inputFrames = reader.frames();
@@ -152,7 +164,8 @@ void renderFile(const CommandLine& line, const RenderJob& job, RenderProgress& p
     const int block = job.settings.blockFrames;
     setActivity("while rendering " + reader.name());
     if (!job.dryRun) host->start(rate, block, outChannels);
-    BlockRenderer renderer(job.dryRun ? nullptr : host.get(), outChannels, block, job.settings.replacing);
+    BlockRenderer renderer(job.dryRun ? nullptr : host.get(), outChannels, block,
+                           job.settings.replacing);
 
     // Reading in whole blocks keeps the block boundaries where --block puts them.
     std::vector<float> read(static_cast<size_t>(block * channels));
@@ -178,7 +191,8 @@ void renderFile(const CommandLine& line, const RenderJob& job, RenderProgress& p
     for (;;) {
         int64_t got = reader.read(read.data(), block);
         if (got == 0) break;
-        if (outChannels == channels) std::copy(read.begin(), read.begin() + got * channels, in.begin());
+        if (outChannels == channels)
+            std::copy(read.begin(), read.begin() + got * channels, in.begin());
         else
             for (int64_t i = 0; i < got; ++i) in[2 * i] = in[2 * i + 1] = read[i];
         renderer.run(in.data(), out.data(), got);
@@ -196,13 +210,15 @@ void renderFile(const CommandLine& line, const RenderJob& job, RenderProgress& p
     if (!spill) progress.end();
     const int64_t promised = std::max(reader.promisedFrames(), inputFrames);
     if (promised > inputDone)
-        std::fprintf(stderr, "lirandomere-host: warning: %s: premature end of input: %lld of %lld frames\n",
+        std::fprintf(stderr,
+                     "lirandomere-host: warning: %s: premature end of input: %lld of %lld frames\n",
                      reader.name().c_str(), static_cast<long long>(inputDone),
                      static_cast<long long>(promised));
 
     if (spill) {
         setActivity("while normalizing " + job.outPath);
-        const float scale = peak > 0.0f ? static_cast<float>(decibelsToLinear(job.normalizeDb) / peak) : 1.0f;
+        const float scale =
+            peak > 0.0f ? static_cast<float>(decibelsToLinear(job.normalizeDb) / peak) : 1.0f;
         spill->rewind();
         for (int64_t left = done; left > 0;) {
             int64_t n = std::min<int64_t>(left, block);
@@ -217,12 +233,13 @@ void renderFile(const CommandLine& line, const RenderJob& job, RenderProgress& p
     writer.commit();
     progress.end();
     if (writer.clippedSamples() > 0)
-        std::fprintf(stderr,
-                     "lirandomere-host: warning: %s: clipped %lld samples (peak %s); lower the input "
-                     "(--gain, --normalize), or write float with --bits float\n",
-                     job.outPath == "-" ? "standard output" : job.outPath.c_str(),
-                     static_cast<long long>(writer.clippedSamples()),
-                     decibelsFullScale(writer.peak()).c_str());
+        std::fprintf(
+            stderr,
+            "lirandomere-host: warning: %s: clipped %lld samples (peak %s); lower the input "
+            "(--gain, --normalize), or write float with --bits float\n",
+            job.outPath == "-" ? "standard output" : job.outPath.c_str(),
+            static_cast<long long>(writer.clippedSamples()),
+            decibelsFullScale(writer.peak()).c_str());
     if (!job.quiet)
         std::fprintf(stderr, "%s: %lld frames at %d Hz, %d channel%s\n",
                      job.outPath == "-" ? "standard output" : job.outPath.c_str(),

@@ -10,19 +10,19 @@ class CommandLine;
 
 // What a render follows, after the command line.
 struct RenderJob {
-    std::string inPath;  // "-" reads standard input
-    std::string outPath; // "-" writes standard output
+    std::string inPath;   // "-" reads standard input
+    std::string outPath;  // "-" writes standard output
     RenderSettings settings;
     bool dryRun = false;
     bool quiet = false;
-    bool stereo = false;         // mono input fed to both inputs, two channels written
-    double gainDb = 0.0;         // applied to the output
-    bool normalize = false;      // peak brought to normalizeDb, over a second pass
+    bool stereo = false;     // mono input fed to both inputs, two channels written
+    double gainDb = 0.0;     // applied to the output
+    bool normalize = false;  // peak brought to normalizeDb, over a second pass
     double normalizeDb = -1.0;
-    double fadeSeconds = 0.0;    // the end of the tail faded out over this long
+    double fadeSeconds = 0.0;  // the end of the tail faded out over this long
     std::string formatOption;
     std::string bitsOption;
-    bool saveChunks = true;      // --save-program and --save-bank written by this render
+    bool saveChunks = true;  // --save-program and --save-bank written by this render
 };
 
 // Where a render reports how far it is, in seconds of audio.

@@ -48,7 +48,8 @@ std::string extensionOf(const std::string& path) {
     auto dot = leaf.find_last_of('.');
     if (dot == std::string::npos || dot == 0) return {};
     std::string ext = leaf.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return ext;
 }
 
@@ -83,7 +84,8 @@ double niceStep(double span) {
 class Drawing {
 public:
     explicit Drawing(cairo_t* cr) : cr_(cr) {
-        cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                               CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr_, fontSize);
     }
     void color(const Rgb& c) { cairo_set_source_rgb(cr_, c.r, c.g, c.b); }
@@ -155,8 +157,8 @@ void drawDirectMark(Drawing& d, const Panel& p, const ResponseFigures& f, double
     double w = std::max(3.0, end / secondsShown * p.width);
     d.rect(p.left, p.top, w, p.height, directMark);
     d.text(p.left + w + 4, p.top + 12,
-           f.burst ? "burst (left out of the figures)" : "direct sound (left out of the figures)", 0.0,
-           Rgb{0.45, 0.45, 0.30}, 11.0);
+           f.burst ? "burst (left out of the figures)" : "direct sound (left out of the figures)",
+           0.0, Rgb{0.45, 0.45, 0.30}, 11.0);
 }
 
 void drawWaveform(Drawing& d, const Panel& p, const std::vector<float>& s, int channels,
@@ -171,7 +173,9 @@ void drawWaveform(Drawing& d, const Panel& p, const std::vector<float>& s, int c
         largest = std::max(largest, std::fabs(s[i]));
     }
     if (peak < silentPeak) peak = std::max(direct, silentPeak);
-    auto yOf = [&](double v) { return p.top + std::clamp((1.0 - v / peak) * 0.5, 0.0, 1.0) * p.height; };
+    auto yOf = [&](double v) {
+        return p.top + std::clamp((1.0 - v / peak) * 0.5, 0.0, 1.0) * p.height;
+    };
     d.line(p.left, yOf(0.0), p.right(), yOf(0.0), grid);
     d.clip(p);
     const int columns = static_cast<int>(p.width);
@@ -192,7 +196,8 @@ void drawWaveform(Drawing& d, const Panel& p, const std::vector<float>& s, int c
         cairo_stroke(d.cr());
     }
     d.unclip();
-    for (double v : {-1.0, 0.0, 1.0}) d.text(p.left - 6, yOf(v), v == 0.0 ? "0" : format("%.2g", v * peak), 1.0);
+    for (double v : {-1.0, 0.0, 1.0})
+        d.text(p.left - 6, yOf(v), v == 0.0 ? "0" : format("%.2g", v * peak), 1.0);
     d.textUp(24, p.top + p.height / 2, "amplitude");
     if (f.empty) {
         d.rect(p.left + 40, p.top + p.height / 2 - 34, p.width - 80, 68, Rgb{1.0, 0.95, 0.90});
@@ -207,7 +212,9 @@ void drawWaveform(Drawing& d, const Panel& p, const std::vector<float>& s, int c
 void drawDecay(Drawing& d, const Panel& p, const std::vector<float>& s, int channels,
                int64_t frames, const ResponseFigures& f, double secondsShown) {
     drawDirectMark(d, p, f, secondsShown);
-    auto yOf = [&](double db) { return p.top + std::clamp(db / decayFloorDb, 0.0, 1.0) * p.height; };
+    auto yOf = [&](double db) {
+        return p.top + std::clamp(db / decayFloorDb, 0.0, 1.0) * p.height;
+    };
     for (double db = 0.0; db >= decayFloorDb; db -= decayGridDb) {
         d.line(p.left, yOf(db), p.right(), yOf(db), grid);
         d.text(p.left - 6, yOf(db), format("%.0f", db), 1.0);
@@ -218,7 +225,8 @@ void drawDecay(Drawing& d, const Panel& p, const std::vector<float>& s, int chan
     d.clip(p);
     for (int c = 0; c < channels; ++c) {
         std::vector<double> tail;
-        for (int64_t i = start; i < frames; ++i) tail.push_back(s[static_cast<size_t>(i * channels + c)]);
+        for (int64_t i = start; i < frames; ++i)
+            tail.push_back(s[static_cast<size_t>(i * channels + c)]);
         std::vector<double> curve = schroederCurve(tail);
         if (curve.empty() || !std::isfinite(curve[0])) continue;
         d.color(channelColors[c % 2]);
@@ -229,10 +237,13 @@ void drawDecay(Drawing& d, const Panel& p, const std::vector<float>& s, int chan
             int64_t i = frames * x / columns - start;
             if (i < 0) continue;
             if (i >= static_cast<int64_t>(curve.size())) break;
-            double db = std::isfinite(curve[static_cast<size_t>(i)]) ? curve[static_cast<size_t>(i)] : decayFloorDb * 1.1;
+            double db = std::isfinite(curve[static_cast<size_t>(i)]) ? curve[static_cast<size_t>(i)]
+                                                                     : decayFloorDb * 1.1;
             double px = p.left + x, py = yOf(db);
-            if (started) cairo_line_to(d.cr(), px, py);
-            else cairo_move_to(d.cr(), px, py);
+            if (started)
+                cairo_line_to(d.cr(), px, py);
+            else
+                cairo_move_to(d.cr(), px, py);
             started = true;
         }
         cairo_stroke(d.cr());
@@ -241,8 +252,8 @@ void drawDecay(Drawing& d, const Panel& p, const std::vector<float>& s, int chan
     // The figures, one line per channel, in the panel's upper right.
     for (int c = 0; c < channels && c < static_cast<int>(f.channels.size()); ++c) {
         const ChannelFigures& ch = f.channels[static_cast<size_t>(c)];
-        std::string line = channelName(c, channels) + ":  RT60 " + seconds(ch.decay.rt60()) + "   EDT " +
-                           seconds(ch.decay.edt);
+        std::string line = channelName(c, channels) + ":  RT60 " + seconds(ch.decay.rt60()) +
+                           "   EDT " + seconds(ch.decay.edt);
         if (!f.burst) line += "   first " + seconds(ch.firstArrival);
         if (ch.peak > 0.0) line += "   peak " + format("%+.1f dBFS", 20.0 * std::log10(ch.peak));
         d.text(p.right() - 10, p.top + 16 + 18 * c, line, 1.0, channelColors[c % 2]);
@@ -258,7 +269,9 @@ void drawBands(Drawing& d, const Panel& p, const ResponseFigures& f) {
             if (b.measured) longest = std::max({longest, b.decay.rt60(), b.decay.edt});
     const double step = niceStep(longest * 1.1);
     const double top = std::ceil(longest * 1.1 / step) * step;
-    auto xOf = [&](size_t band) { return p.left + (static_cast<double>(band) + 0.5) / centres.size() * p.width; };
+    auto xOf = [&](size_t band) {
+        return p.left + (static_cast<double>(band) + 0.5) / centres.size() * p.width;
+    };
     auto yOf = [&](double s) { return p.bottom() - s / top * p.height; };
     for (double v = 0.0; v <= top * 1.0000001; v += step) {
         d.line(p.left, yOf(v), p.right(), yOf(v), grid);
@@ -266,7 +279,8 @@ void drawBands(Drawing& d, const Panel& p, const ResponseFigures& f) {
     }
     for (size_t b = 0; b < centres.size(); ++b) {
         double hz = centres[b];
-        d.text(xOf(b), p.bottom() + 12, hz >= 1000.0 ? format("%gk", hz / 1000.0) : format("%g", hz), 0.5);
+        d.text(xOf(b), p.bottom() + 12,
+               hz >= 1000.0 ? format("%gk", hz / 1000.0) : format("%g", hz), 0.5);
     }
     d.text(p.left + p.width / 2, p.bottom() + 30, "octave band (Hz)", 0.5);
     d.textUp(24, p.top + p.height / 2, "seconds");
@@ -284,13 +298,16 @@ void drawBands(Drawing& d, const Panel& p, const ResponseFigures& f) {
                     cairo_stroke(d.cr());
                     continue;
                 }
-                if (started) cairo_line_to(d.cr(), xOf(b), yOf(v));
-                else cairo_move_to(d.cr(), xOf(b), yOf(v));
+                if (started)
+                    cairo_line_to(d.cr(), xOf(b), yOf(v));
+                else
+                    cairo_move_to(d.cr(), xOf(b), yOf(v));
                 started = true;
             }
             cairo_stroke(d.cr());
             d.dashed(false);
-            for (size_t b = 0; b < centres.size() && b < f.channels[c].bands.size() && !early; ++b) {
+            for (size_t b = 0; b < centres.size() && b < f.channels[c].bands.size() && !early;
+                 ++b) {
                 const BandFigures& band = f.channels[c].bands[b];
                 if (!band.measured || band.decay.rt60() <= 0.0) continue;
                 cairo_arc(d.cr(), xOf(b), yOf(band.decay.rt60()), 3.5, 0.0, 2.0 * M_PI);
@@ -306,16 +323,15 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
-} // namespace
+}  // namespace
 
 void checkPlotPath(const std::string& path) {
     kindOf(path);
     checkOutputPath(path);
 }
 
-void writeImpulsePlot(const std::string& path, const std::vector<float>& interleaved,
-                      int channels, int sampleRate, const std::string& title,
-                      const ResponseFigures& figures) {
+void writeImpulsePlot(const std::string& path, const std::vector<float>& interleaved, int channels,
+                      int sampleRate, const std::string& title, const ResponseFigures& figures) {
     const Kind kind = kindOf(path);
     std::string bytes;
     cairo_surface_t* surface = nullptr;
@@ -324,14 +340,20 @@ void writeImpulsePlot(const std::string& path, const std::vector<float>& interle
         surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(plotWidth),
                                              static_cast<int>(plotHeight));
         break;
-    case Kind::svg: surface = cairo_svg_surface_create_for_stream(appendBytes, &bytes, plotWidth, plotHeight); break;
-    case Kind::pdf: surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, plotWidth, plotHeight); break;
+    case Kind::svg:
+        surface = cairo_svg_surface_create_for_stream(appendBytes, &bytes, plotWidth, plotHeight);
+        break;
+    case Kind::pdf:
+        surface = cairo_pdf_surface_create_for_stream(appendBytes, &bytes, plotWidth, plotHeight);
+        break;
     }
-    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> ownedSurface(surface, cairo_surface_destroy);
+    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> ownedSurface(
+        surface, cairo_surface_destroy);
     cairo_t* cr = cairo_create(surface);
     std::unique_ptr<cairo_t, void (*)(cairo_t*)> ownedContext(cr, cairo_destroy);
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-        throw processingError("cannot draw " + path + ": " + cairo_status_to_string(cairo_status(cr)));
+        throw processingError("cannot draw " + path + ": " +
+                              cairo_status_to_string(cairo_status(cr)));
 
     Drawing d(cr);
     d.rect(0, 0, plotWidth, plotHeight, Rgb{1, 1, 1});
@@ -341,7 +363,8 @@ void writeImpulsePlot(const std::string& path, const std::vector<float>& interle
     Panel wave{marginLeft, 50, width, 200};
     Panel decay{marginLeft, 310, width, 260};
     Panel bands{marginLeft, 630, width, 210};
-    d.text(marginLeft, 22, (figures.burst ? "burst response: " : "impulse response: ") + title, 0.0, black, 16.0);
+    d.text(marginLeft, 22, (figures.burst ? "burst response: " : "impulse response: ") + title, 0.0,
+           black, 16.0);
     for (int c = 0; c < channels && c < 2; ++c) {
         double x = plotWidth - marginRight - 190 + c * 100;
         d.rect(x, 17, 22, 8, channelColors[c]);

@@ -12,6 +12,5 @@
 void checkPlotPath(const std::string& path);
 
 // [main thread] Draws interleaved samples and their figures into path; throws ToolError.
-void writeImpulsePlot(const std::string& path, const std::vector<float>& interleaved,
-                      int channels, int sampleRate, const std::string& title,
-                      const ResponseFigures& figures);
+void writeImpulsePlot(const std::string& path, const std::vector<float>& interleaved, int channels,
+                      int sampleRate, const std::string& title, const ResponseFigures& figures);

@@ -53,11 +53,13 @@ void report(const CommandLine& line, const ResponseFigures& figures, const std::
         std::fputs(figuresText(figures).c_str(), to);
     }
     if (figures.empty)
-        std::fprintf(stderr,
-                     "lirandomere-host: warning: the response is empty: nothing came after the %s%s\n",
-                     figures.burst ? "burst" : "impulse",
-                     figures.burst ? "" : " (a gate that a single impulse never opens stays shut); "
-                                          "measure with a noise burst instead: --burst 200");
+        std::fprintf(
+            stderr,
+            "lirandomere-host: warning: the response is empty: nothing came after the %s%s\n",
+            figures.burst ? "burst" : "impulse",
+            figures.burst ? ""
+                          : " (a gate that a single impulse never opens stays shut); "
+                            "measure with a noise burst instead: --burst 200");
 }
 
 int measureFile(const CommandLine& line) {
@@ -75,8 +77,8 @@ int measureFile(const CommandLine& line) {
             throw processingError(inPath + " is longer than 120 seconds; not an impulse response");
     }
     // A recorded response holds no marked direct sound: everything is measured.
-    ResponseFigures figures = measureResponse(samples, reader.channels(), reader.sampleRate(), 0,
-                                              false, false);
+    ResponseFigures figures =
+        measureResponse(samples, reader.channels(), reader.sampleRate(), 0, false, false);
     report(line, figures, inPath, true);
     if (!plot.empty())
         writeImpulsePlot(plot, samples, reader.channels(), reader.sampleRate(), inPath, figures);
@@ -98,7 +100,8 @@ int runIr(const CommandLine& line) {
     double burstMs = 0.0;
     if (line.has("--burst")) {
         burstMs = parseNumber(line.value("--burst"), "--burst");
-        if (burstMs < 1.0 || burstMs > longestBurstMs) throw usageError("--burst must be from 1 to 10000 ms");
+        if (burstMs < 1.0 || burstMs > longestBurstMs)
+            throw usageError("--burst must be from 1 to 10000 ms");
     }
     // An impulse response wants the resolution of floats where the container has them.
     int format = chooseOutputFormat(SF_FORMAT_WAV | SF_FORMAT_FLOAT, outPath,
@@ -108,7 +111,8 @@ int runIr(const CommandLine& line) {
     checkOutputPath(outPath);
     if (!plot.empty()) {
         checkPlotPath(plot);
-        if (sameFile(plot, outPath) || plot == outPath) throw usageError("--plot names the output file " + outPath);
+        if (sameFile(plot, outPath) || plot == outPath)
+            throw usageError("--plot names the output file " + outPath);
     }
     checkEffectOutputs(line, outPath);
 
@@ -123,15 +127,17 @@ int runIr(const CommandLine& line) {
     int64_t tailFrames = std::llround(seconds * rate);
 
     setActivity("while rendering the impulse response");
-    const int64_t burstFrames = burstMs > 0.0 ? std::max<int64_t>(1, std::llround(burstMs / 1000.0 * rate)) : 0;
+    const int64_t burstFrames =
+        burstMs > 0.0 ? std::max<int64_t>(1, std::llround(burstMs / 1000.0 * rate)) : 0;
     std::vector<float> excitation = burstFrames > 0 ? noiseBurst(burstFrames, impulseChannels)
                                                     : std::vector<float>(impulseChannels, 1.0f);
-    std::vector<float> response = renderInMemory(*host, excitation, impulseChannels, rate,
-                                                 settings.blockFrames, settings.replacing,
-                                                 tailFrames);
+    std::vector<float> response =
+        renderInMemory(*host, excitation, impulseChannels, rate, settings.blockFrames,
+                       settings.replacing, tailFrames);
     for (float v : response)
         if (!std::isfinite(v))
-            throw processingError("the plug-in's output is not finite (NaN or infinity); nothing was written");
+            throw processingError(
+                "the plug-in's output is not finite (NaN or infinity); nothing was written");
     // The decay is measured after the excitation: the dry impulse is one frame long; a burst
     // is left out whole.
     const bool burst = burstFrames > 0;
@@ -140,12 +146,14 @@ int runIr(const CommandLine& line) {
                                               !burst && settings.replacing, burst);
     writeSoundFile(outPath, format, impulseChannels, rate, response);
     const bool toStdout = outPath != "-";
-    if (!line.has("--quiet") && !line.has("--json") && toStdout) std::printf("%s\n", outPath.c_str());
+    if (!line.has("--quiet") && !line.has("--json") && toStdout)
+        std::printf("%s\n", outPath.c_str());
     std::string program = host->programNameAt(host->currentProgram());
     report(line, figures, program, toStdout);
     if (!plot.empty()) {
         writeImpulsePlot(plot, response, impulseChannels, rate, program, figures);
-        if (!line.has("--quiet") && !line.has("--json") && toStdout) std::printf("%s\n", plot.c_str());
+        if (!line.has("--quiet") && !line.has("--json") && toStdout)
+            std::printf("%s\n", plot.c_str());
     }
     return exitSuccess;
 }
@@ -164,7 +172,7 @@ std::vector<OptionRule> irOptions() {
     return o;
 }
 
-} // namespace
+}  // namespace
 
 extern const HostCommand irCommand;
 const HostCommand irCommand{

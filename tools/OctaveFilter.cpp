@@ -10,7 +10,7 @@ constexpr int prototypeOrder = 3;
 // bilinear transform still keeps the band's shape.
 constexpr double highestEdgeShare = 0.9;
 
-} // namespace
+}  // namespace
 
 bool OctaveFilter::fits(double centreHz, double sampleRate) {
     return centreHz * std::sqrt(2.0) < highestEdgeShare * sampleRate / 2.0;

@@ -57,10 +57,10 @@ bool splitNumber(const std::string& text, double& number, std::string& unit) {
 }
 
 struct Shown {
-    std::string shown; // as the plug-in writes it
-    std::string text;  // the same in lower case, for comparing
+    std::string shown;  // as the plug-in writes it
+    std::string text;   // the same in lower case, for comparing
     std::string unit;
-    double quantity = NAN; // in the base unit of its family; NaN when the text is no number
+    double quantity = NAN;  // in the base unit of its family; NaN when the text is no number
     std::string family;
 };
 
@@ -89,7 +89,8 @@ ToolError outOfRange(HostedEffect& host, int index, const std::string& value) {
 }
 
 // The trial value in the middle of the run of trial values showing text.
-float byText(HostedEffect& host, int index, const std::string& value, const std::vector<Shown>& grid) {
+float byText(HostedEffect& host, int index, const std::string& value,
+             const std::vector<Shown>& grid) {
     std::string wanted = lower(trimmed(value));
     const std::string unit = lower(grid.front().unit);
     if (!unit.empty() && wanted.size() > unit.size() &&
@@ -101,27 +102,28 @@ float byText(HostedEffect& host, int index, const std::string& value, const std:
         while (j + 1 < grid.size() && grid[j + 1].text == wanted) ++j;
         return static_cast<float>((i + j) / 2) / gridSteps;
     }
-    const bool shownAsNumber = std::all_of(grid.begin(), grid.end(),
-                                           [](const Shown& s) { return std::isfinite(s.quantity); });
+    const bool shownAsNumber = std::all_of(
+        grid.begin(), grid.end(), [](const Shown& s) { return std::isfinite(s.quantity); });
     if (shownAsNumber)
         throw usageError("the value of " + host.parameterName(index) + " must be a number, not '" +
                          value + "'");
     throw outOfRange(host, index, value);
 }
 
-} // namespace
+}  // namespace
 
 float normalizedValueFor(HostedEffect& host, int index, const std::string& value) {
     double number = 0.0;
     std::string unit;
     const bool numeric = splitNumber(value, number, unit);
-    if (numeric && unit.empty() && number >= 0.0 && number <= 1.0) return static_cast<float>(number);
+    if (numeric && unit.empty() && number >= 0.0 && number <= 1.0)
+        return static_cast<float>(number);
 
     std::vector<Shown> grid;
     for (int i = 0; i <= gridSteps; ++i)
         grid.push_back(shownAt(host, index, static_cast<float>(i) / gridSteps));
-    const bool shownAsNumber = std::all_of(grid.begin(), grid.end(),
-                                           [](const Shown& s) { return std::isfinite(s.quantity); });
+    const bool shownAsNumber = std::all_of(
+        grid.begin(), grid.end(), [](const Shown& s) { return std::isfinite(s.quantity); });
     if (!numeric || !shownAsNumber) return byText(host, index, value, grid);
 
     Unit given = unitOf(unit);
@@ -140,7 +142,8 @@ float normalizedValueFor(HostedEffect& host, int index, const std::string& value
     const double target = number * given.factor;
     // Two neighbouring trial values whose quantities enclose the target; then halve.
     for (int i = 0; i < gridSteps; ++i) {
-        double a = grid[static_cast<size_t>(i)].quantity, b = grid[static_cast<size_t>(i) + 1].quantity;
+        double a = grid[static_cast<size_t>(i)].quantity,
+               b = grid[static_cast<size_t>(i) + 1].quantity;
         if (!((a <= target && target <= b) || (b <= target && target <= a))) continue;
         if (a == target) return static_cast<float>(i) / gridSteps;
         if (b == target) return static_cast<float>(i + 1) / gridSteps;
@@ -150,8 +153,10 @@ float normalizedValueFor(HostedEffect& host, int index, const std::string& value
             float mid = 0.5f * (lo + hi);
             if (mid <= lo || mid >= hi) break;
             double q = shownAt(host, index, mid).quantity;
-            if ((q < target) == rising) lo = mid;
-            else hi = mid;
+            if ((q < target) == rising)
+                lo = mid;
+            else
+                hi = mid;
         }
         // The side whose text is nearer the target; hi on a tie, where the text first reaches it.
         double qLo = shownAt(host, index, lo).quantity, qHi = shownAt(host, index, hi).quantity;

@@ -35,7 +35,8 @@ void refuseUnwritable(const std::string& shown, const std::string& target) {
     if (shown.empty() || shown.back() == '/') throw usageError("not a file name: '" + shown + "'");
     struct stat st {};
     if (stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) throw processingError("cannot write " + shown + ": it is a folder");
+        if (S_ISDIR(st.st_mode))
+            throw processingError("cannot write " + shown + ": it is a folder");
         // A file without any write permission is kept, also from a user the system would let
         // through (root).
         if (S_ISREG(st.st_mode) && (access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
@@ -48,10 +49,11 @@ void refuseUnwritable(const std::string& shown, const std::string& target) {
     if (access(folderOf(target).c_str(), W_OK) != 0) throw cannotWrite(shown, errno);
 }
 
-} // namespace
+}  // namespace
 
 PendingFile::PendingFile(const std::string& finalPath)
-    : finalPath_(finalPath), targetPath_(linkTarget(finalPath)) {
+    : finalPath_(finalPath),
+      targetPath_(linkTarget(finalPath)) {
     refuseUnwritable(finalPath, targetPath_);
     std::string pattern = folderOf(targetPath_) + temporaryLeaf;
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -96,12 +98,14 @@ void PendingFile::commit() {
     int result = close(fd_);
     fd_ = -1;
     if (result != 0) throw cannotWrite(finalPath_, errno);
-    if (rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) throw cannotWrite(finalPath_, errno);
+    if (rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0)
+        throw cannotWrite(finalPath_, errno);
     committed_ = true;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

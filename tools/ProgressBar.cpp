@@ -15,15 +15,18 @@ constexpr int barWidth = 30;
 std::string clock(double seconds) {
     long s = std::lround(std::max(0.0, seconds));
     char text[32];
-    if (s >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-    else std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
     return text;
 }
 
-} // namespace
+}  // namespace
 
 ProgressBar::ProgressBar(double totalSeconds, bool quiet)
-    : total_(totalSeconds), enabled_(!quiet && isatty(STDERR_FILENO)),
+    : total_(totalSeconds),
+      enabled_(!quiet && isatty(STDERR_FILENO)),
       started_(std::chrono::steady_clock::now()) {}
 
 ProgressBar::~ProgressBar() {

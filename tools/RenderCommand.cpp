@@ -58,7 +58,7 @@ std::vector<OptionRule> renderOptions() {
     return o;
 }
 
-} // namespace
+}  // namespace
 
 extern const HostCommand renderCommand;
 const HostCommand renderCommand{

@@ -14,8 +14,10 @@ constexpr double silence = 1e-10;
 std::string seconds(double s) {
     if (s < 0.0) return "-";
     char text[32];
-    if (s < 1.0) std::snprintf(text, sizeof text, "%.0f ms", s * 1000.0);
-    else std::snprintf(text, sizeof text, "%.2f s", s);
+    if (s < 1.0)
+        std::snprintf(text, sizeof text, "%.0f ms", s * 1000.0);
+    else
+        std::snprintf(text, sizeof text, "%.2f s", s);
     return text;
 }
 
@@ -50,15 +52,18 @@ std::string decayJson(const DecayFigures& d) {
 
 std::string bandName(double hz) {
     char text[16];
-    if (hz >= 1000.0) std::snprintf(text, sizeof text, "%gk", hz / 1000.0);
-    else std::snprintf(text, sizeof text, "%g", hz);
+    if (hz >= 1000.0)
+        std::snprintf(text, sizeof text, "%gk", hz / 1000.0);
+    else
+        std::snprintf(text, sizeof text, "%g", hz);
     return text;
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<double>& octaveCentres() {
-    static const std::vector<double> centres = {125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0};
+    static const std::vector<double> centres = {125.0,  250.0,  500.0, 1000.0,
+                                                2000.0, 4000.0, 8000.0};
     return centres;
 }
 
@@ -68,9 +73,8 @@ std::string channelName(int channel, int channels) {
     return "channel " + std::to_string(channel + 1);
 }
 
-ResponseFigures measureResponse(const std::vector<float>& interleaved, int channels,
-                                int sampleRate, int64_t analysisStart, bool directLeftOut,
-                                bool burst) {
+ResponseFigures measureResponse(const std::vector<float>& interleaved, int channels, int sampleRate,
+                                int64_t analysisStart, bool directLeftOut, bool burst) {
     ResponseFigures f;
     f.sampleRate = sampleRate;
     f.analysisStart = analysisStart;
@@ -88,7 +92,8 @@ ResponseFigures measureResponse(const std::vector<float>& interleaved, int chann
         }
         for (int64_t i = start; i < frames; ++i) {
             double v = std::fabs(whole[static_cast<size_t>(i)]);
-            if (v > silence && ch.firstArrival < 0.0 && !burst) ch.firstArrival = static_cast<double>(i) / sampleRate;
+            if (v > silence && ch.firstArrival < 0.0 && !burst)
+                ch.firstArrival = static_cast<double>(i) / sampleRate;
             if (v > ch.peak) {
                 ch.peak = v;
                 ch.peakTime = static_cast<double>(i) / sampleRate;
@@ -97,7 +102,8 @@ ResponseFigures measureResponse(const std::vector<float>& interleaved, int chann
         anything = anything || ch.peak > silence;
         // The decay is measured from where the response begins: the silence of a pre-delay
         // before it would flatten the early decay.
-        const int64_t from = ch.firstArrival >= 0.0 ? std::llround(ch.firstArrival * sampleRate) : start;
+        const int64_t from =
+            ch.firstArrival >= 0.0 ? std::llround(ch.firstArrival * sampleRate) : start;
         std::vector<double> tail(whole.begin() + from, whole.end());
         ch.decay = decayFigures(schroederCurve(tail), sampleRate);
         for (double centre : octaveCentres()) {
@@ -120,8 +126,8 @@ ResponseFigures measureResponse(const std::vector<float>& interleaved, int chann
 std::string figuresText(const ResponseFigures& f) {
     std::string text;
     char line[256];
-    std::snprintf(line, sizeof line, "%-8s %-9s %-9s %-9s %-9s %-9s %s\n", "", "RT60", "T20", "T30", "EDT",
-                  f.burst ? "" : "first", "peak");
+    std::snprintf(line, sizeof line, "%-8s %-9s %-9s %-9s %-9s %-9s %s\n", "", "RT60", "T20", "T30",
+                  "EDT", f.burst ? "" : "first", "peak");
     text += line;
     const int channels = static_cast<int>(f.channels.size());
     for (int c = 0; c < channels; ++c) {
@@ -131,9 +137,10 @@ std::string figuresText(const ResponseFigures& f) {
             std::snprintf(p, sizeof p, "%+.1f dBFS at %s", 20.0 * std::log10(ch.peak), seconds(ch.peakTime).c_str());
             return std::string(p);
         }() : std::string("-");
-        std::snprintf(line, sizeof line, "%-8s %-9s %-9s %-9s %-9s %-9s %s\n", channelName(c, channels).c_str(),
-                      seconds(ch.decay.rt60()).c_str(), seconds(ch.decay.t20).c_str(),
-                      seconds(ch.decay.t30).c_str(), seconds(ch.decay.edt).c_str(),
+        std::snprintf(line, sizeof line, "%-8s %-9s %-9s %-9s %-9s %-9s %s\n",
+                      channelName(c, channels).c_str(), seconds(ch.decay.rt60()).c_str(),
+                      seconds(ch.decay.t20).c_str(), seconds(ch.decay.t30).c_str(),
+                      seconds(ch.decay.edt).c_str(),
                       f.burst ? "" : seconds(ch.firstArrival).c_str(), peak.c_str());
         text += line;
     }
@@ -149,7 +156,8 @@ std::string figuresText(const ResponseFigures& f) {
         std::snprintf(line, sizeof line, "%-8s", channelName(c, channels).c_str());
         text += line;
         for (const BandFigures& b : f.channels[static_cast<size_t>(c)].bands) {
-            std::string pair = b.measured ? seconds(b.decay.rt60()) + " / " + seconds(b.decay.edt) : "-";
+            std::string pair =
+                b.measured ? seconds(b.decay.rt60()) + " / " + seconds(b.decay.edt) : "-";
             std::snprintf(line, sizeof line, " %-15s", pair.c_str());
             text += line;
         }
@@ -163,21 +171,25 @@ std::string figuresJson(const ResponseFigures& f, const std::string& program) {
     std::string j = "{\n  \"program\": " + jsonString(program) +
                     ",\n  \"sampleRate\": " + std::to_string(f.sampleRate) +
                     ",\n  \"excitation\": \"" + (f.burst ? "burst" : "impulse") +
-                    "\",\n  \"analysisStart\": " + jsonSeconds(static_cast<double>(f.analysisStart) / f.sampleRate) +
+                    "\",\n  \"analysisStart\": " +
+                    jsonSeconds(static_cast<double>(f.analysisStart) / f.sampleRate) +
                     ",\n  \"directSoundLeftOut\": " + (f.directLeftOut ? "true" : "false") +
                     ",\n  \"empty\": " + (f.empty ? "true" : "false") + ",\n  \"channels\": [";
     const int channels = static_cast<int>(f.channels.size());
     for (int c = 0; c < channels; ++c) {
         const ChannelFigures& ch = f.channels[static_cast<size_t>(c)];
-        j += std::string(c ? "," : "") + "\n    {\"channel\": " + jsonString(channelName(c, channels)) + ", " +
+        j += std::string(c ? "," : "") +
+             "\n    {\"channel\": " + jsonString(channelName(c, channels)) + ", " +
              decayJson(ch.decay) + ", \"firstArrival\": " + jsonSeconds(ch.firstArrival) +
              ", \"peakDbfs\": " + jsonNumber(20.0 * std::log10(ch.peak), ch.peak > 0.0) +
              ", \"peakTime\": " + jsonNumber(ch.peakTime, ch.peak > 0.0) + ",\n     \"bands\": [";
         for (size_t b = 0; b < ch.bands.size(); ++b) {
             const BandFigures& band = ch.bands[b];
-            j += std::string(b ? ", " : "") + "\n       {\"hz\": " + jsonNumber(band.centreHz, true) + ", " +
+            j += std::string(b ? ", " : "") +
+                 "\n       {\"hz\": " + jsonNumber(band.centreHz, true) + ", " +
                  (band.measured ? decayJson(band.decay)
-                                : "\"rt60\": null, \"t20\": null, \"t30\": null, \"edt\": null") + "}";
+                                : "\"rt60\": null, \"t20\": null, \"t30\": null, \"edt\": null") +
+                 "}";
         }
         j += "]}";
     }

@@ -59,7 +59,7 @@ extern "C" void cleanUpOnCrash(int signal) {
     raise(signal);
 }
 
-} // namespace
+}  // namespace
 
 void installSignalCleanup() {
     struct sigaction action {};

@@ -33,7 +33,7 @@ int64_t promisedFromLog(SNDFILE* file, int64_t frames) {
     return frames;
 }
 
-} // namespace
+}  // namespace
 
 SoundFileReader::SoundFileReader(const std::string& path)
     : path_(path == "-" ? "standard input" : path) {
@@ -43,7 +43,8 @@ SoundFileReader::SoundFileReader(const std::string& path)
         struct stat st {};
         if (stat(path.c_str(), &st) != 0)
             throw processingError("cannot open input " + path + ": " + std::strerror(errno));
-        if (S_ISDIR(st.st_mode)) throw processingError("cannot open input " + path + ": it is a folder");
+        if (S_ISDIR(st.st_mode))
+            throw processingError("cannot open input " + path + ": it is a folder");
         if (access(path.c_str(), R_OK) != 0)
             throw processingError("cannot open input " + path + ": " + std::strerror(errno));
         file_ = sf_open(path.c_str(), SFM_READ, &info_);

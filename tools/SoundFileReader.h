@@ -24,7 +24,9 @@ public:
     int format() const { return info_.format; }
     // Frame count the file holds as far as can be seen; 0 when unknown (a pipe).
     // (A stream of unknown length announces a count near the largest there is.)
-    int64_t frames() const { return info_.frames > 0 && info_.frames < unknownLength ? info_.frames : 0; }
+    int64_t frames() const {
+        return info_.frames > 0 && info_.frames < unknownLength ? info_.frames : 0;
+    }
     // Frame count the header promises, which a cut-off file does not hold; 0 when unknown.
     int64_t promisedFrames() const { return promised_; }
     const std::string& name() const { return path_; }

@@ -62,16 +62,21 @@ bool isPipe(int fd) {
 
 bool isIntegerEncoding(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_FLOAT: case SF_FORMAT_DOUBLE: case SF_FORMAT_VORBIS: case SF_FORMAT_OPUS:
-    case SF_FORMAT_MPEG_LAYER_I: case SF_FORMAT_MPEG_LAYER_II: case SF_FORMAT_MPEG_LAYER_III:
-        return false;
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+    case SF_FORMAT_VORBIS:
+    case SF_FORMAT_OPUS:
+    case SF_FORMAT_MPEG_LAYER_I:
+    case SF_FORMAT_MPEG_LAYER_II:
+    case SF_FORMAT_MPEG_LAYER_III: return false;
     default: return true;
     }
 }
 
 int bytesPerSample(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: return 1;
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 1;
     case SF_FORMAT_PCM_16: return 2;
     case SF_FORMAT_PCM_24: return 3;
     case SF_FORMAT_DOUBLE: return 8;
@@ -79,15 +84,17 @@ int bytesPerSample(int format) {
     }
 }
 
-} // namespace
+}  // namespace
 
-SoundFileWriter::SoundFileWriter(const std::string& path, int format, int channels,
-                                 int sampleRate, int64_t expectedFrames)
-    : path_(path == "-" ? "standard output" : path), channels_(channels) {
+SoundFileWriter::SoundFileWriter(const std::string& path, int format, int channels, int sampleRate,
+                                 int64_t expectedFrames)
+    : path_(path == "-" ? "standard output" : path),
+      channels_(channels) {
     struct stat st {};
     if (path == "-") {
         io_.fd = STDOUT_FILENO;
-    } else if (stat(linkTarget(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    } else if (stat(linkTarget(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+               !S_ISDIR(st.st_mode)) {
         // A device or a FIFO: renaming a file over it would replace the node itself.
         io_.fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (io_.fd < 0) fail(std::strerror(errno));

@@ -39,7 +39,7 @@ public:
     // The state of the descriptor behind the file; public for libsndfile's callbacks.
     struct Io {
         int fd = -1;
-        int error = 0; // the first errno of a failed write or seek
+        int error = 0;  // the first errno of a failed write or seek
     };
 
 private:

@@ -26,7 +26,7 @@ size_t editDistance(const std::string& a, const std::string& b) {
     return d[a.size()][b.size()];
 }
 
-} // namespace
+}  // namespace
 
 std::string closestName(const std::string& typed, const std::vector<std::string>& names) {
     const std::string t = lower(typed);

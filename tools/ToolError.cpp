@@ -7,7 +7,7 @@ std::string& activity() {
     return text;
 }
 
-} // namespace
+}  // namespace
 
 void setActivity(const std::string& what) {
     try {

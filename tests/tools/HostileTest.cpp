@@ -31,7 +31,9 @@ protected:
         HostProgramTest::SetUp();
         writeSound(path("in.wav"), testSignal(2, rate, 0.5, 81, wav16));
     }
-    void addFortyEightKilohertzInput() { writeSound(path("in48.wav"), testSignal(1, 48000, 0.5, 84, wav16)); }
+    void addFortyEightKilohertzInput() {
+        writeSound(path("in48.wav"), testSignal(1, 48000, 0.5, 84, wav16));
+    }
 };
 
 // A device is written in place, never replaced by a regular file.
@@ -51,17 +53,22 @@ TEST_F(HostileTest, FifoOutputIsWrittenInPlace) {
     std::thread reader([&] {
         int fd = open(path("pipe.au").c_str(), O_RDONLY);
         char buffer[65536];
-        for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(n));
+        for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+            received.append(buffer, static_cast<size_t>(n));
         if (fd >= 0) close(fd);
     });
-    HostResult r = runHost({"render", "-q", "--tail", "0.2", "--bits", "float", path("in.wav"), path("pipe.au")});
+    HostResult r = runHost(
+        {"render", "-q", "--tail", "0.2", "--bits", "float", path("in.wav"), path("pipe.au")});
     reader.join();
     EXPECT_EQ(r.exitCode, 0) << r.err;
     struct stat st {};
     ASSERT_EQ(lstat(path("pipe.au").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     writeBytes(path("got.au"), received);
-    ASSERT_EQ(runHost({"render", "-q", "--tail", "0.2", "--bits", "float", path("in.wav"), path("file.au")}).exitCode, 0);
+    ASSERT_EQ(runHost({"render", "-q", "--tail", "0.2", "--bits", "float", path("in.wav"),
+                       path("file.au")})
+                  .exitCode,
+              0);
     EXPECT_EQ(readSound(path("got.au")).samples, readSound(path("file.au")).samples);
     EXPECT_EQ(readSound(path("got.au")).channels, 2);
 }
@@ -70,12 +77,14 @@ TEST_F(HostileTest, FifoOutputIsWrittenInPlace) {
 // whose encoder does not report it) and the old output survives.
 TEST_F(HostileTest, SizeLimitFailsEveryFormatAndKeepsTheOldOutput) {
     addFortyEightKilohertzInput();
-    for (const char* out : {"o.wav", "o.aiff", "o.flac", "o.ogg", "o.mp3", "o.au", "o.caf", "o.w64", "o.opus"}) {
+    for (const char* out :
+         {"o.wav", "o.aiff", "o.flac", "o.ogg", "o.mp3", "o.au", "o.caf", "o.w64", "o.opus"}) {
         SCOPED_TRACE(out);
         writeBytes(path(out), "previous render");
         // 48 kHz suits every codec, Opus included.
-        HostResult r = runHost({"render", "-q", "--tail", "30", "--stereo", path("in48.wav"), path(out)},
-                               "trap '' XFSZ; ulimit -f 64;");
+        HostResult r =
+            runHost({"render", "-q", "--tail", "30", "--stereo", path("in48.wav"), path(out)},
+                    "trap '' XFSZ; ulimit -f 64;");
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_NE(r.err.find("cannot write " + path(out)), std::string::npos) << r.err;
         EXPECT_EQ(readBytes(path(out)), "previous render");
@@ -86,15 +95,17 @@ TEST_F(HostileTest, SizeLimitFailsEveryFormatAndKeepsTheOldOutput) {
 
 // A header promising more frames than the file holds, and a file that is only a header.
 TEST_F(HostileTest, TruncatedInputIsRenderedWithAWarning) {
-    Sound s = testSignal(1, rate, 0.1, 82, wav16); // 4410 frames
+    Sound s = testSignal(1, rate, 0.1, 82, wav16);  // 4410 frames
     writeSound(path("full.wav"), s);
     std::string bytes = readBytes(path("full.wav"));
     const size_t header = bytes.size() - 4410 * 2;
     writeBytes(path("cut.wav"), bytes.substr(0, header + 2239 * 2));
     HostResult r = runHost({"render", "-q", "--tail", "0", path("cut.wav"), path("o.wav")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("warning: " + path("cut.wav") + ": premature end of input: 2239 of 4410 frames"),
-              std::string::npos) << r.err;
+    EXPECT_NE(
+        r.err.find("warning: " + path("cut.wav") + ": premature end of input: 2239 of 4410 frames"),
+        std::string::npos)
+        << r.err;
     EXPECT_EQ(readSound(path("o.wav")).frames(), 2239);
     r = runHost({"render", "-q", "--tail", "0", path("full.wav"), path("p.wav")});
     EXPECT_EQ(r.err, "");
@@ -104,7 +115,8 @@ TEST_F(HostileTest, TruncatedInputIsRenderedWithAWarning) {
 // leaves no temporary file; one that answers NaN is stopped with exit 2.
 TEST_F(HostileTest, FaultyPluginsLoseNothing) {
     writeBytes(path("o.wav"), "previous render");
-    HostResult crash = runHost({"render", "-q", "--tail", "0.1", "--plugin", CRASHING_PLUGIN_PATH, path("in.wav"), path("o.wav")});
+    HostResult crash = runHost({"render", "-q", "--tail", "0.1", "--plugin", CRASHING_PLUGIN_PATH,
+                                path("in.wav"), path("o.wav")});
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer keeps its own crash handler, to report the crash; it cleans up nothing.
     EXPECT_NE(crash.exitCode, 0);
@@ -113,10 +125,14 @@ TEST_F(HostileTest, FaultyPluginsLoseNothing) {
 #else
     EXPECT_GT(crash.exitCode, 128) << "a crash ends with its signal";
 #endif
-    HostResult nan = runHost({"render", "-q", "--tail", "0.1", "--plugin", NAN_PLUGIN_PATH, path("in.wav"), path("o.wav")});
+    HostResult nan = runHost({"render", "-q", "--tail", "0.1", "--plugin", NAN_PLUGIN_PATH,
+                              path("in.wav"), path("o.wav")});
     EXPECT_EQ(nan.exitCode, 2);
-    EXPECT_NE(nan.err.find("the plug-in's output is not finite (NaN or infinity) at frame "), std::string::npos) << nan.err;
-    HostResult ir = runHost({"ir", "-q", "--tail", "0.1", "--plugin", NAN_PLUGIN_PATH, path("ir.wav")});
+    EXPECT_NE(nan.err.find("the plug-in's output is not finite (NaN or infinity) at frame "),
+              std::string::npos)
+        << nan.err;
+    HostResult ir =
+        runHost({"ir", "-q", "--tail", "0.1", "--plugin", NAN_PLUGIN_PATH, path("ir.wav")});
     EXPECT_EQ(ir.exitCode, 2);
     EXPECT_EQ(readBytes(path("o.wav")), "previous render");
     EXPECT_EQ(listing(), (std::vector<std::string>{"in.wav", "o.wav"}));
@@ -131,14 +147,19 @@ TEST_F(HostileTest, SignalsLeaveNoPartialFile) {
             SCOPED_TRACE(std::to_string(signal) + (many ? " many" : " one"));
             writeBytes(path("o.wav"), "previous render");
             std::vector<std::string> args = {"render", "-q", "--tail", "3600", path("in.wav")};
-            if (many) args.insert(args.end(), {path("o.wav"), "--output-dir", path("dir"), "--jobs", "2"});
-            else args.push_back(path("o.wav"));
+            if (many)
+                args.insert(args.end(),
+                            {path("o.wav"), "--output-dir", path("dir"), "--jobs", "2"});
+            else
+                args.push_back(path("o.wav"));
             pid_t pid = startHost(args, path("err.txt"));
             bool started = false;
             auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (!started && std::chrono::steady_clock::now() < until) {
                 for (const auto& e : std::filesystem::directory_iterator(path(many ? "dir" : ".")))
-                    if (e.path().filename().string().rfind(".lirandomere-", 0) == 0 && e.file_size() > 0) started = true;
+                    if (e.path().filename().string().rfind(".lirandomere-", 0) == 0 &&
+                        e.file_size() > 0)
+                        started = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             kill(pid, signal);
@@ -149,7 +170,8 @@ TEST_F(HostileTest, SignalsLeaveNoPartialFile) {
             EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
             EXPECT_EQ(readBytes(path("o.wav")), "previous render");
             std::vector<std::string> left;
-            for (const auto& e : std::filesystem::directory_iterator(path("dir"))) left.push_back(e.path().string());
+            for (const auto& e : std::filesystem::directory_iterator(path("dir")))
+                left.push_back(e.path().string());
             EXPECT_TRUE(left.empty()) << left.front();
             std::filesystem::remove(path("err.txt"));
             EXPECT_EQ(listing(), (std::vector<std::string>{"dir", "in.wav", "o.wav"}));
@@ -182,7 +204,8 @@ TEST_F(HostileTest, LongNamesAndLinkedOutputs) {
     EXPECT_EQ(readSound(path("real/target.wav")).channels, 2);
     EXPECT_EQ(readSound(path("real/new.wav")).channels, 2);
     std::vector<std::string> real;
-    for (const auto& e : std::filesystem::directory_iterator(path("real"))) real.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(path("real")))
+        real.push_back(e.path().filename());
     std::sort(real.begin(), real.end());
     EXPECT_EQ(real, (std::vector<std::string>{"new.wav", "target.wav"}));
 }
@@ -192,9 +215,11 @@ TEST_F(HostileTest, OutOfMemoryIsSaidInWords) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory needs the address space";
 #else
-    HostResult r = runHost({"ir", "-q", "--rate", "768000", "--tail", "120", path("ir.wav")}, "ulimit -v 400000;");
+    HostResult r = runHost({"ir", "-q", "--rate", "768000", "--tail", "120", path("ir.wav")},
+                           "ulimit -v 400000;");
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("out of memory while rendering the impulse response"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("out of memory while rendering the impulse response"), std::string::npos)
+        << r.err;
     EXPECT_EQ(listing(), std::vector<std::string>{"in.wav"});
 #endif
 }
@@ -202,9 +227,10 @@ TEST_F(HostileTest, OutOfMemoryIsSaidInWords) {
 // '--' ends the options, so a file whose name begins with '-' can be named.
 TEST_F(HostileTest, DoubleDashEndsTheOptions) {
     writeSound(path("-in.wav"), testSignal(1, rate, 0.1, 83, wav16));
-    HostResult r = runShell("cd " + shellQuoted(folder_) + " && \"$HOST\" render -q --tail 0 -- -in.wav -out.wav");
+    HostResult r = runShell("cd " + shellQuoted(folder_) +
+                            " && \"$HOST\" render -q --tail 0 -- -in.wav -out.wav");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readSound(path("-out.wav")).channels, 1);
 }
 
-} // namespace
+}  // namespace

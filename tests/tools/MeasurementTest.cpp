@@ -39,7 +39,8 @@ TEST_F(MeasurementTest, BroadbandRt60OfAKnownDecayWithinTwoPercent) {
         Sound s{wavFloat, 1, rate, {}};
         const int64_t frames = static_cast<int64_t>(rt60 * 2.0 * rate);
         for (int64_t i = 0; i < frames; ++i)
-            s.samples.push_back(noise(random) * static_cast<float>(std::pow(10.0, -3.0 * i / (rt60 * rate))));
+            s.samples.push_back(noise(random) *
+                                static_cast<float>(std::pow(10.0, -3.0 * i / (rt60 * rate))));
         writeSound(path("decay.wav"), s);
         HostResult r = runHost({"ir", "--measure", path("decay.wav"), "--json"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -72,8 +73,9 @@ TEST_F(MeasurementTest, BandRt60sOfADecayThatDiffersPerBandWithinFivePercent) {
     HostResult r = runHost({"ir", "--measure", path("bands.wav"), "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<double> rt60 = valuesOf(r.out, "rt60");
-    ASSERT_EQ(rt60.size(), 8u) << r.out; // the broadband figure, then the bands
-    for (size_t b = 0; b < 7; ++b) EXPECT_NEAR(rt60[b + 1], times[b], 0.05 * times[b]) << centres[b] << " Hz";
+    ASSERT_EQ(rt60.size(), 8u) << r.out;  // the broadband figure, then the bands
+    for (size_t b = 0; b < 7; ++b)
+        EXPECT_NEAR(rt60[b + 1], times[b], 0.05 * times[b]) << centres[b] << " Hz";
     EXPECT_EQ(valuesOf(r.out, "hz"), std::vector<double>(std::begin(centres), std::end(centres)));
 }
 
@@ -104,19 +106,21 @@ TEST_F(MeasurementTest, ImpulseResponseFiguresAsTextAndJson) {
     EXPECT_GT(rt60[0], 0.5);
     EXPECT_NE(json.out.find("\"directSoundLeftOut\": true"), std::string::npos);
 
-    HostResult low = runHost({"ir", "-q", path("low.wav"), "--tail", "1", "--rate", "8000", "--json"});
+    HostResult low =
+        runHost({"ir", "-q", path("low.wav"), "--tail", "1", "--rate", "8000", "--json"});
     ASSERT_EQ(low.exitCode, 0) << low.err;
     std::vector<double> lowBands = valuesOf(low.out, "rt60");
     ASSERT_EQ(lowBands.size(), 16u);
-    EXPECT_TRUE(std::isnan(lowBands[7]) && std::isnan(lowBands[6])) << low.out; // 4k and 8k at 8 kHz
+    EXPECT_TRUE(std::isnan(lowBands[7]) && std::isnan(lowBands[6]))
+        << low.out;  // 4k and 8k at 8 kHz
     EXPECT_FALSE(std::isnan(lowBands[5])) << low.out;
 }
 
 // A gated program never opens for one impulse: the response is empty and ir says so; a
 // noise burst opens it and gives figures measured after the burst.
 TEST_F(MeasurementTest, EmptyResponseIsNamedAndABurstMeasuresIt) {
-    HostResult r = runHost({"ir", path("g.wav"), "--program", "Gated drums", "--tail", "1",
-                            "--plot", path("g.png")});
+    HostResult r = runHost(
+        {"ir", path("g.wav"), "--program", "Gated drums", "--tail", "1", "--plot", path("g.png")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("the response is empty"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--burst"), std::string::npos) << r.err;
@@ -132,7 +136,8 @@ TEST_F(MeasurementTest, EmptyResponseIsNamedAndABurstMeasuresIt) {
 
 // The picture's format follows its extension.
 TEST_F(MeasurementTest, PlotsInEachFormat) {
-    const char* cases[][2] = {{"p.png", "\x89PNG\r\n\x1a\n"}, {"p.svg", "<?xml"}, {"p.PDF", "%PDF-"}};
+    const char* cases[][2] = {
+        {"p.png", "\x89PNG\r\n\x1a\n"}, {"p.svg", "<?xml"}, {"p.PDF", "%PDF-"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0]);
         HostResult r = runHost({"ir", "-q", path("ir.wav"), "--tail", "0.5", "--plot", path(c[0])});
@@ -143,4 +148,4 @@ TEST_F(MeasurementTest, PlotsInEachFormat) {
     }
 }
 
-} // namespace
+}  // namespace

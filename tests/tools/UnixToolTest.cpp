@@ -20,16 +20,22 @@ class UnixToolTest : public HostProgramTest {};
 // Standard input and output through real pipes give the samples a file render gives.
 TEST_F(UnixToolTest, PipesInAndOutMatchAFileRender) {
     writeSound(path("in.au"), testSignal(2, rate, 0.3, 91, SF_FORMAT_AU | SF_FORMAT_FLOAT));
-    ASSERT_EQ(runHost({"render", "-q", "--tail", "0.3", path("in.au"), path("file.au")}).exitCode, 0);
+    ASSERT_EQ(runHost({"render", "-q", "--tail", "0.3", path("in.au"), path("file.au")}).exitCode,
+              0);
     const std::string host = "\"$HOST\" render -q --tail 0.3 ";
     struct {
         std::string command;
         const char* out;
     } cases[] = {
-        {"cat " + shellQuoted(path("in.au")) + " | " + host + "- " + shellQuoted(path("a.au")), "a.au"},
+        {"cat " + shellQuoted(path("in.au")) + " | " + host + "- " + shellQuoted(path("a.au")),
+         "a.au"},
         {host + shellQuoted(path("in.au")) + " - | cat > " + shellQuoted(path("b.au")), "b.au"},
-        {"cat " + shellQuoted(path("in.au")) + " | " + host + "- - | cat > " + shellQuoted(path("c.au")), "c.au"},
-        {host + "--format flac " + shellQuoted(path("in.au")) + " - | cat > " + shellQuoted(path("d.flac")), "d.flac"},
+        {"cat " + shellQuoted(path("in.au")) + " | " + host + "- - | cat > " +
+             shellQuoted(path("c.au")),
+         "c.au"},
+        {host + "--format flac " + shellQuoted(path("in.au")) + " - | cat > " +
+             shellQuoted(path("d.flac")),
+         "d.flac"},
     };
     Sound reference = readSound(path("file.au"));
     for (const auto& c : cases) {
@@ -48,17 +54,18 @@ TEST_F(UnixToolTest, PipesInAndOutMatchAFileRender) {
     }
     // From a pipe the length is unknown: a WAV output starts as RF64, in case it passes 4 GiB,
     // and ends as plain WAV when it does not.
-    HostResult w = runShell(host + "--dry-run " + shellQuoted(path("in.au")) + " - | " + host + "- " +
-                            shellQuoted(path("e.wav")));
+    HostResult w = runShell(host + "--dry-run " + shellQuoted(path("in.au")) + " - | " + host +
+                            "- " + shellQuoted(path("e.wav")));
     ASSERT_EQ(w.exitCode, 0) << w.err;
     EXPECT_EQ(w.err, "") << "a stream of unknown length is no cut-off file";
     // The room kept for the 64-bit sizes is what a downgraded RF64 file shows.
     EXPECT_EQ(readBytes(path("e.wav")).substr(12, 4), "JUNK");
     Sound wav = readSound(path("e.wav"));
-    EXPECT_EQ(wav.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT); // float WAV, extensible header
+    EXPECT_EQ(wav.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);  // float WAV, extensible header
     EXPECT_TRUE(wav.samples == reference.samples);
     // WAV needs seeking: a pipe cannot take it, and says why.
-    HostResult r = runShell(host + "--format wav " + shellQuoted(path("in.au")) + " - | cat > /dev/null");
+    HostResult r =
+        runShell(host + "--format wav " + shellQuoted(path("in.au")) + " - | cat > /dev/null");
     EXPECT_NE(r.err.find("does not support pipe write"), std::string::npos) << r.err;
 }
 
@@ -97,7 +104,9 @@ TEST_F(UnixToolTest, SeveralInputsWithJobsMatchOneByOne) {
     many.insert(many.end(), {inputs[0], path("bad.wav"), inputs[1], "--output-dir", path("out")});
     r = runHost(many);
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find(path("bad.wav") + ": unsupported or damaged sound file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(path("bad.wav") + ": unsupported or damaged sound file"),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("1 of 3 files failed"), std::string::npos) << r.err;
     EXPECT_TRUE(exists(path("out/in0.wav")));
     EXPECT_TRUE(exists(path("out/in1.wav")));
@@ -111,8 +120,12 @@ TEST_F(UnixToolTest, StereoFromMono) {
     for (float v : mono.samples) both.samples.insert(both.samples.end(), {v, v});
     writeSound(path("mono.wav"), mono);
     writeSound(path("both.wav"), both);
-    ASSERT_EQ(runHost({"render", "-q", "--tail", "0.5", "--stereo", path("mono.wav"), path("a.wav")}).exitCode, 0);
-    ASSERT_EQ(runHost({"render", "-q", "--tail", "0.5", path("both.wav"), path("b.wav")}).exitCode, 0);
+    ASSERT_EQ(
+        runHost({"render", "-q", "--tail", "0.5", "--stereo", path("mono.wav"), path("a.wav")})
+            .exitCode,
+        0);
+    ASSERT_EQ(runHost({"render", "-q", "--tail", "0.5", path("both.wav"), path("b.wav")}).exitCode,
+              0);
     Sound a = readSound(path("a.wav"));
     EXPECT_EQ(a.channels, 2);
     EXPECT_EQ(a.samples, readSound(path("b.wav")).samples);
@@ -121,18 +134,25 @@ TEST_F(UnixToolTest, StereoFromMono) {
 // --fade leaves everything before its last MS alone, then falls to silence.
 TEST_F(UnixToolTest, FadeOutAtTheEndOfTheTail) {
     writeSound(path("in.wav"), testSignal(2, rate, 0.2, 94, wavFloat));
-    ASSERT_EQ(runHost({"render", "-q", "--tail", "0.5", path("in.wav"), path("plain.wav")}).exitCode, 0);
-    ASSERT_EQ(runHost({"render", "-q", "--tail", "0.5", "--fade", "100", path("in.wav"), path("faded.wav")}).exitCode, 0);
+    ASSERT_EQ(
+        runHost({"render", "-q", "--tail", "0.5", path("in.wav"), path("plain.wav")}).exitCode, 0);
+    ASSERT_EQ(runHost({"render", "-q", "--tail", "0.5", "--fade", "100", path("in.wav"),
+                       path("faded.wav")})
+                  .exitCode,
+              0);
     Sound plain = readSound(path("plain.wav")), faded = readSound(path("faded.wav"));
     ASSERT_EQ(plain.frames(), faded.frames());
     const int64_t fadeStart = plain.frames() - rate / 10;
     for (int64_t i = 0; i < plain.frames() * 2; ++i) {
         float p = plain.samples[static_cast<size_t>(i)], f = faded.samples[static_cast<size_t>(i)];
-        if (i / 2 < fadeStart) ASSERT_EQ(f, p) << "frame " << i / 2;
-        else ASSERT_LE(std::fabs(f), std::fabs(p) + 1e-9f) << "frame " << i / 2;
+        if (i / 2 < fadeStart)
+            ASSERT_EQ(f, p) << "frame " << i / 2;
+        else
+            ASSERT_LE(std::fabs(f), std::fabs(p) + 1e-9f) << "frame " << i / 2;
     }
     const size_t middle = static_cast<size_t>(2 * (fadeStart + rate / 20));
-    EXPECT_NEAR(faded.samples[middle], 0.5f * plain.samples[middle], 0.02f * std::fabs(plain.samples[middle]) + 1e-7f);
+    EXPECT_NEAR(faded.samples[middle], 0.5f * plain.samples[middle],
+                0.02f * std::fabs(plain.samples[middle]) + 1e-7f);
     EXPECT_EQ(faded.samples.back(), 0.0f);
 }
 
@@ -142,7 +162,8 @@ TEST_F(UnixToolTest, ClippingIsCountedAndGainAndNormalizeAvoidIt) {
     Sound hot = testSignal(2, rate, 0.3, 95, wavFloat);
     for (float& v : hot.samples) v = std::clamp(v * 2.5f, -1.0f, 1.0f);
     writeSound(path("hot.wav"), hot);
-    std::vector<std::string> base = {"render", "-q", "--tail", "0.3", "--set", "Wet/Dry=50-50", path("hot.wav")};
+    std::vector<std::string> base = {"render",        "-q",           "--tail", "0.3", "--set",
+                                     "Wet/Dry=50-50", path("hot.wav")};
     auto render = [&](std::vector<std::string> extra, const std::string& out) {
         std::vector<std::string> args = base;
         args.push_back(path(out));
@@ -161,11 +182,14 @@ TEST_F(UnixToolTest, ClippingIsCountedAndGainAndNormalizeAvoidIt) {
     }
     ASSERT_GT(over, 0) << "the fixture does not clip";
     char expected[160];
-    std::snprintf(expected, sizeof expected, "clipped %lld samples (peak %+.1f dBFS); lower the input",
+    std::snprintf(expected, sizeof expected,
+                  "clipped %lld samples (peak %+.1f dBFS); lower the input",
                   static_cast<long long>(over), 20.0 * std::log10(peak));
     HostResult r = render({"--bits", "16"}, "int.wav");
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.err.find(std::string("warning: ") + path("int.wav") + ": " + expected), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string("warning: ") + path("int.wav") + ": " + expected),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("--bits float"), std::string::npos);
 
     r = render({"--bits", "16", "--gain", "-12"}, "quiet.wav");
@@ -185,13 +209,16 @@ TEST_F(UnixToolTest, ClippingIsCountedAndGainAndNormalizeAvoidIt) {
         EXPECT_NEAR(20.0 * std::log10(normPeak), *level ? -6.0 : -1.0, 1e-4);
         EXPECT_EQ(norm.frames(), reference.frames());
     }
-    EXPECT_EQ(listing(), (std::vector<std::string>{"float.wav", "hot.wav", "int.wav", "norm.wav", "quiet.wav"}));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"float.wav", "hot.wav", "int.wav", "norm.wav",
+                                                   "quiet.wav"}));
 }
 
 // -q and --quiet are taken by every command.
 TEST_F(UnixToolTest, QuietIsAcceptedEverywhere) {
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {"programs", "-q"}, {"params", "--quiet"}, {"demo", "-q", "@demo"},
+             {"programs", "-q"},
+             {"params", "--quiet"},
+             {"demo", "-q", "@demo"},
              {"ir", "-q", "@ir.wav", "--tail", "0.1"},
              {"validate", "-q", "--quick", "--only", "dispatcher"}}) {
         for (auto& a : args)
@@ -203,4 +230,4 @@ TEST_F(UnixToolTest, QuietIsAcceptedEverywhere) {
     }
 }
 
-} // namespace
+}  // namespace
