@@ -184,3 +184,17 @@ TEST(Lv2State, RoundTripKeepsValuesBetweenTheControlSteps) {
     EXPECT_TRUE(sameBits(reloaded.render(in, Wiring::separate, 128, tailOf(testRate)),
                          ref.render(in, 2, testRate, 128)));
 }
+
+// A fresh instance at its default controls is factory program 0 at every common rate.
+TEST(Lv2Rates, DefaultsSoundLikeProgramZeroAtEveryRate) {
+    LilvHost& host = sharedHost();
+    for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0,
+                        96000.0, 176400.0, 192000.0, 352800.0, 384000.0}) {
+        SCOPED_TRACE(rate);
+        const std::vector<float> in = testSignal(2, rate, 60);
+        Reference ref;
+        Lv2Instance lv2(host, rate);
+        EXPECT_TRUE(sameBits(lv2.render(in, Wiring::separate, 1024, tailOf(rate)),
+                             ref.render(in, 2, rate, 1024)));
+    }
+}
