@@ -68,10 +68,7 @@ std::string base64(const uint8_t* bytes, size_t n) {
 }
 
 std::string presetUri(const ProgramRecord& program) {
-    std::string slug;
-    for (const char* c = program.name; *c; ++c)
-        slug += *c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    return std::string("<") + pluginUris::presetPrefix + slug + ">";
+    return "<" + pluginUris::presetUri(program.name) + ">";
 }
 
 ProgramRecord factory(int32_t index) {

@@ -76,9 +76,7 @@ TEST(Lv2Presets, SoundLikeTheProgramsOfTheBinaryPlugin) {
     ASSERT_EQ(uris.size(), static_cast<size_t>(ProgramRecord::factoryCount));
     for (int32_t program = 0; program < ProgramRecord::factoryCount; ++program) {
         const ProgramRecord p = factory(program);
-        std::string slug = p.name;
-        for (char& c : slug) c = c == ' ' ? '-' : static_cast<char>(std::tolower(c));
-        const std::string uri = pluginUris::presetPrefix + slug;
+        const std::string uri = pluginUris::presetUri(p.name);
         SCOPED_TRACE(uri);
         for (Wiring wiring : {Wiring::separate, Wiring::monoShared}) {
             const int channels = wiring == Wiring::monoShared ? 1 : 2;
