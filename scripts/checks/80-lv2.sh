@@ -38,6 +38,18 @@ mkdir "$work/path"
 ln -s "$bundle" "$work/path/lirandomere.lv2"
 export LV2_PATH="$work/path:/usr/lib/lv2"
 
+echo "-- cmake --install puts the bundle under lib/lv2"
+if cmake --install build --prefix "$work/prefix" >"$work/install.log" 2>&1; then
+  for f in lirandomere.so manifest.ttl lirandomere.ttl presets.ttl; do
+    cmp -s "$work/prefix/lib/lv2/lirandomere.lv2/$f" "$bundle/$f" || fail "installed $f"
+  done
+  LV2_PATH="$work/prefix/lib/lv2:/usr/lib/lv2" lv2info "$uri" >/dev/null 2>&1 ||
+    fail "lv2info of the installed bundle"
+else
+  cat "$work/install.log"
+  fail "install"
+fi
+
 echo "-- lv2_validate"
 # It exits 0 even when it finds errors: the report decides.
 lv2_validate "$bundle"/*.ttl >"$work/validate.txt" 2>&1
