@@ -65,9 +65,16 @@ void Lv2Reverb::activate() {
     engine.recalculate();
     engine.clearMemory();
     snapshot.publish(engine);
+    active = true;
 }
 
 void Lv2Reverb::run(uint32_t frames) {
+    if (!active) {
+        // Hosts must activate first; one that does not hears silence, and nothing allocates.
+        for (float* out : outputs)
+            if (out != nullptr) std::fill(out, out + frames, 0.0f);
+        return;
+    }
     if (takeControls()) {
         engine.recalculate();
         snapshot.publish(engine);
@@ -91,7 +98,10 @@ void Lv2Reverb::run(uint32_t frames) {
     }
 }
 
-void Lv2Reverb::deactivate() { engine.clearMemory(); }
+void Lv2Reverb::deactivate() {
+    engine.clearMemory();
+    active = false;
+}
 
 LV2_State_Status Lv2Reverb::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
     if (programKey == 0 || store == nullptr) return LV2_STATE_ERR_NO_FEATURE;

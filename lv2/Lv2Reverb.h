@@ -49,6 +49,7 @@ private:
     const float* controls[parameterCountTotal] = {};
     uint32_t seen[parameterCountTotal];  // bit patterns, so that a NaN compares as itself
     bool adoptControls = false;
+    bool active = false;
     RecordSnapshot snapshot;
     LV2_URID programKey = 0;
     LV2_URID chunkType = 0;
