@@ -50,10 +50,10 @@ struct ControlTable {
               makeInfo("gate", nullptr, "Gate on the reverberation", 0.0f, 1.0f, false, true),
               makeInfo("sensitivity", "ms", "How fast the gate follows the input level",
                        sensitivityAtZero * sensitivityRangeMs, sensitivityRangeMs),
-              makeInfo("threshold", "db", "Input level that opens the gate; below half of it the gate closes",
+              makeInfo("threshold", "db",
+                       "Input level that opens the gate; below half of it the gate closes",
                        decibelsOf(thresholdBottom), decibelsOf(thresholdTop)),
-              makeInfo("fade_out", "ms", "Length of the gate's closing fade", 0.0f,
-                       fadeOutRangeMs),
+              makeInfo("fade_out", "ms", "Length of the gate's closing fade", 0.0f, fadeOutRangeMs),
               makeInfo("stereo_mix", "pc", "Share of the other input fed into each channel", 0.0f,
                        100.0f),
               makeInfo("wet_dry", "pc", "Balance of the two: 0 % all wet, 100 % all dry", 0.0f,
@@ -65,19 +65,32 @@ struct ControlTable {
 float fieldOf(const ProgramRecord& record, int32_t parameter) {
     const ChannelGate& gate = record.gates[0];
     switch (parameter) {
-        case paramPreDelay: return record.preDelayMs;
-        case paramHighPass: return record.highPassHz;
-        case paramLowPass: return record.lowPassHz;
-        case paramRoomSize: return record.roomSize;
-        case paramDecay: return record.decay;
-        case paramDamping: return record.damping;
-        case paramGate: return gate.gateOn;
-        case paramSensitivity: return gate.sensitivityMs;
-        case paramThreshold: return gate.openThreshold;
-        case paramFadeOut: return gate.fadeOutMs;
-        case paramStereoMix: return record.stereoMix;
-        case paramWetDry: return record.wetDry;
-        default: return 0.0f;
+        case paramPreDelay:
+            return record.preDelayMs;
+        case paramHighPass:
+            return record.highPassHz;
+        case paramLowPass:
+            return record.lowPassHz;
+        case paramRoomSize:
+            return record.roomSize;
+        case paramDecay:
+            return record.decay;
+        case paramDamping:
+            return record.damping;
+        case paramGate:
+            return gate.gateOn;
+        case paramSensitivity:
+            return gate.sensitivityMs;
+        case paramThreshold:
+            return gate.openThreshold;
+        case paramFadeOut:
+            return gate.fadeOutMs;
+        case paramStereoMix:
+            return record.stereoMix;
+        case paramWetDry:
+            return record.wetDry;
+        default:
+            return 0.0f;
     }
 }
 
@@ -85,13 +98,17 @@ float fieldOf(const ProgramRecord& record, int32_t parameter) {
 float plainControlValue(const ProgramRecord& record, int32_t parameter) {
     const double v = fieldOf(record, parameter);
     switch (parameter) {
-        case paramDecay: return static_cast<float>(decaySecondsOf(static_cast<float>(v)));
+        case paramDecay:
+            return static_cast<float>(decaySecondsOf(static_cast<float>(v)));
         case paramDamping:
             return static_cast<float>(normalizedFromDamping(static_cast<float>(v)) / perPercent);
-        case paramThreshold: return decibelsOf(v);
+        case paramThreshold:
+            return decibelsOf(v);
         case paramStereoMix:
-        case paramWetDry: return static_cast<float>(v / perPercent);
-        default: return static_cast<float>(v);
+        case paramWetDry:
+            return static_cast<float>(v / perPercent);
+        default:
+            return static_cast<float>(v);
     }
 }
 
@@ -119,26 +136,47 @@ const ControlPortInfo& controlPort(int32_t parameter) {
 void storeControlValue(ProgramRecord& record, int32_t parameter, float value) {
     const double u = value;
     switch (parameter) {
-        case paramPreDelay: record.preDelayMs = value; break;
-        case paramHighPass: record.highPassHz = value; break;
-        case paramLowPass: record.lowPassHz = value; break;
-        case paramRoomSize: record.roomSize = value; break;
-        case paramDecay: record.decay = static_cast<float>(std::pow(10.0, decayExponent / u)); break;
+        case paramPreDelay:
+            record.preDelayMs = value;
+            break;
+        case paramHighPass:
+            record.highPassHz = value;
+            break;
+        case paramLowPass:
+            record.lowPassHz = value;
+            break;
+        case paramRoomSize:
+            record.roomSize = value;
+            break;
+        case paramDecay:
+            record.decay = static_cast<float>(std::pow(10.0, decayExponent / u));
+            break;
         case paramDamping:
             record.damping = dampingFromNormalized(static_cast<float>(u * perPercent));
             break;
-        case paramGate: storeGates(record, &ChannelGate::gateOn, value); break;
-        case paramSensitivity: storeGates(record, &ChannelGate::sensitivityMs, value); break;
+        case paramGate:
+            storeGates(record, &ChannelGate::gateOn, value);
+            break;
+        case paramSensitivity:
+            storeGates(record, &ChannelGate::sensitivityMs, value);
+            break;
         case paramThreshold: {
             const float open = static_cast<float>(std::pow(10.0, u / decibelsPerDecade));
             storeGates(record, &ChannelGate::openThreshold, open);
             storeGates(record, &ChannelGate::closeThreshold, closeThresholdFromOpen(open));
             break;
         }
-        case paramFadeOut: storeGates(record, &ChannelGate::fadeOutMs, value); break;
-        case paramStereoMix: record.stereoMix = static_cast<float>(u * perPercent); break;
-        case paramWetDry: record.wetDry = static_cast<float>(u * perPercent); break;
-        default: break;
+        case paramFadeOut:
+            storeGates(record, &ChannelGate::fadeOutMs, value);
+            break;
+        case paramStereoMix:
+            record.stereoMix = static_cast<float>(u * perPercent);
+            break;
+        case paramWetDry:
+            record.wetDry = static_cast<float>(u * perPercent);
+            break;
+        default:
+            break;
     }
 }
 

@@ -46,11 +46,11 @@ const LV2_State_Interface stateInterface = {save, restore};
 
 const void* extensionData(const char* uri) {
     return uri != nullptr && std::strcmp(uri, LV2_STATE__interface) == 0 ? &stateInterface
-                                                                  : nullptr;
+                                                                         : nullptr;
 }
 
-const LV2_Descriptor descriptor = {pluginUris::plugin, instantiate, connectPort, activate, run,
-                                   deactivate, cleanup, extensionData};
+const LV2_Descriptor descriptor = {pluginUris::plugin, instantiate, connectPort,  activate, run,
+                                   deactivate,         cleanup,     extensionData};
 
 }  // namespace
 

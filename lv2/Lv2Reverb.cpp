@@ -111,8 +111,7 @@ LV2_State_Status Lv2Reverb::save(LV2_State_Store_Function store, LV2_State_Handl
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
-LV2_State_Status Lv2Reverb::restore(LV2_State_Retrieve_Function retrieve,
-                                    LV2_State_Handle handle) {
+LV2_State_Status Lv2Reverb::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
     if (programKey == 0 || retrieve == nullptr) return LV2_STATE_ERR_NO_FEATURE;
     size_t size = 0;
     uint32_t type = 0;

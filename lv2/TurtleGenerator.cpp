@@ -52,8 +52,7 @@ std::string quoted(const std::string& s) {
 }
 
 std::string base64(const uint8_t* bytes, size_t n) {
-    static const char digits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (size_t i = 0; i < n; i += 3) {
         uint32_t chunk = static_cast<uint32_t>(bytes[i]) << 16;
@@ -81,13 +80,13 @@ std::string manifest() {
     std::ostringstream t;
     t << prefixes;
     t << "<" << pluginUris::plugin << ">\n    a lv2:Plugin ;\n    lv2:binary <"
-      << pluginUris::binaryName << "> ;\n    rdfs:seeAlso <" << pluginUris::pluginFile
-      << "> .\n";
+      << pluginUris::binaryName << "> ;\n    rdfs:seeAlso <" << pluginUris::pluginFile << "> .\n";
     for (int32_t i = 0; i < ProgramRecord::factoryCount; ++i) {
         const ProgramRecord p = factory(i);
-        t << "\n" << presetUri(p) << "\n    a pset:Preset ;\n    lv2:appliesTo <"
-          << pluginUris::plugin << "> ;\n    rdfs:label " << quoted(p.name)
-          << " ;\n    rdfs:seeAlso <" << pluginUris::presetsFile << "> .\n";
+        t << "\n"
+          << presetUri(p) << "\n    a pset:Preset ;\n    lv2:appliesTo <" << pluginUris::plugin
+          << "> ;\n    rdfs:label " << quoted(p.name) << " ;\n    rdfs:seeAlso <"
+          << pluginUris::presetsFile << "> .\n";
     }
     return t.str();
 }

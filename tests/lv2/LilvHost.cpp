@@ -2,13 +2,13 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/presets/presets.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "lv2/ControlPorts.h"
 #include "lv2/PluginUris.h"
@@ -18,8 +18,8 @@ namespace {
 std::string bundleFolder() {
     // An LV2 path of one folder that holds only the built bundle, plus the system's
     // vocabularies: a copy in ~/.lv2 must not stand in for the build.
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("lrm-lv2-path-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("lrm-lv2-path-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto link = dir / "lirandomere.lv2";
     std::error_code ignored;
@@ -71,8 +71,8 @@ std::vector<std::string> LilvHost::presetUris() const {
     LilvNode* presetClass = lilv_new_uri(world_, LV2_PRESETS__Preset);
     LilvNodes* presets = lilv_plugin_get_related(plugin_, presetClass);
     std::vector<std::string> out;
-    LILV_FOREACH (nodes, i, presets)
-        out.push_back(lilv_node_as_uri(lilv_nodes_get(presets, i)));
+    LILV_FOREACH(nodes, i, presets)
+    out.push_back(lilv_node_as_uri(lilv_nodes_get(presets, i)));
     lilv_nodes_free(presets);
     lilv_node_free(presetClass);
     return out;
@@ -94,13 +94,16 @@ void Lv2Instance::connectControls() {
         lilv_instance_connect_port(instance_, portFirstControl + i, &control[i]);
 }
 
-std::vector<float> Lv2Instance::render(const std::vector<float>& in, Wiring wiring,
-                                       int blockFrames, int tailFrames) {
+std::vector<float> Lv2Instance::render(const std::vector<float>& in, Wiring wiring, int blockFrames,
+                                       int tailFrames) {
     const int channels = wiring == Wiring::monoShared ? 1 : 2;
-    const size_t frames = in.size() / static_cast<size_t>(channels) + static_cast<size_t>(tailFrames);
+    const size_t frames =
+        in.size() / static_cast<size_t>(channels) + static_cast<size_t>(tailFrames);
     std::vector<float> inBuf[2], outBuf[2];
-    for (auto* v : {&inBuf[0], &inBuf[1], &outBuf[0], &outBuf[1]}) v->assign(static_cast<size_t>(blockFrames), 0.0f);
-    float* ins[2] = {inBuf[0].data(), wiring == Wiring::monoShared ? inBuf[0].data() : inBuf[1].data()};
+    for (auto* v : {&inBuf[0], &inBuf[1], &outBuf[0], &outBuf[1]})
+        v->assign(static_cast<size_t>(blockFrames), 0.0f);
+    float* ins[2] = {inBuf[0].data(),
+                     wiring == Wiring::monoShared ? inBuf[0].data() : inBuf[1].data()};
     float* outs[2] = {wiring == Wiring::inPlace ? ins[0] : outBuf[0].data(),
                       wiring == Wiring::inPlace ? ins[1] : outBuf[1].data()};
     for (uint32_t c = 0; c < 2; ++c) {
@@ -113,13 +116,15 @@ std::vector<float> Lv2Instance::render(const std::vector<float>& in, Wiring wiri
         const size_t n = std::min<size_t>(static_cast<size_t>(blockFrames), frames - done);
         for (int c = 0; c < channels; ++c)
             for (size_t j = 0; j < n; ++j) {
-                const size_t k = (done + j) * static_cast<size_t>(channels) + static_cast<size_t>(c);
+                const size_t k =
+                    (done + j) * static_cast<size_t>(channels) + static_cast<size_t>(c);
                 ins[c][j] = k < in.size() ? in[k] : 0.0f;
             }
         lilv_instance_run(instance_, static_cast<uint32_t>(n));
         for (int c = 0; c < channels; ++c)
             for (size_t j = 0; j < n; ++j)
-                out[(done + j) * static_cast<size_t>(channels) + static_cast<size_t>(c)] = outs[c][j];
+                out[(done + j) * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
+                    outs[c][j];
         if (wiring == Wiring::monoShared && std::memcmp(outs[0], outs[1], n * sizeof(float)) != 0)
             throw std::runtime_error("mono: the two outputs differ");
         done += n;
@@ -156,9 +161,9 @@ void Lv2Instance::applyPreset(const std::string& uri) {
 }
 
 std::string Lv2Instance::saveState() {
-    LilvState* state = lilv_state_new_from_instance(host_.plugin(), instance_, host_.map(),
-                                                    nullptr, nullptr, nullptr, nullptr,
-                                                    getControl, this, 0, host_.features());
+    LilvState* state =
+        lilv_state_new_from_instance(host_.plugin(), instance_, host_.map(), nullptr, nullptr,
+                                     nullptr, nullptr, getControl, this, 0, host_.features());
     if (state == nullptr) throw std::runtime_error("no state");
     char* text = lilv_state_to_string(host_.world(), host_.map(), host_.unmap(), state,
                                       "urn:lirandomere-test:state", nullptr);

@@ -44,8 +44,8 @@ private:
 
 // How the host hands its buffers over.
 enum class Wiring {
-    separate,  // two inputs, two outputs, four buffers
-    inPlace,   // each output is its input's buffer
+    separate,    // two inputs, two outputs, four buffers
+    inPlace,     // each output is its input's buffer
     monoShared,  // one input buffer connected to both inputs; two outputs
 };
 

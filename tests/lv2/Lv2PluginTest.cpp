@@ -1,15 +1,14 @@
 // The LV2 bundle in a host written on the LV2 library, held against the binary plug-in driven
 // by the project's own host code: the same program, settings and input give the same bits.
 #include <gtest/gtest.h>
+#include <lv2/atom/atom.h>
+#include <lv2/state/state.h>
 
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <lv2/atom/atom.h>
-#include <lv2/state/state.h>
 
 #include "LilvHost.h"
 #include "engine/ProgramRecord.h"
@@ -103,12 +102,36 @@ TEST(Lv2Controls, RenderLikeTheSameSettingsInTheBinaryPlugin) {
         int block;
     };
     const std::vector<Case> cases = {
-        {3, {{paramDecay, 0.75f}, {paramRoomSize, 0.875f}, {paramWetDry, 0.25f}}, 44100, Wiring::separate, 64},
-        {0, {{paramHighPass, 0.5f}, {paramLowPass, 0.5f}, {paramStereoMix, 0.5f}}, 48000, Wiring::inPlace, 1},
-        {10, {{paramThreshold, 0.625f}, {paramSensitivity, 0.25f}, {paramFadeOut, 0.5f}}, 96000, Wiring::separate, 333},
-        {6, {{paramPreDelay, 0.375f}, {paramDamping, 0.625f}, {paramGate, 1.0f}}, 22050, Wiring::monoShared, 4096},
-        {1, {{paramRoomSize, 0.0f}, {paramDecay, 1.0f}, {paramWetDry, 0.0f}}, 8000, Wiring::inPlace, 17},
-        {8, {{paramRoomSize, 1.0f}, {paramPreDelay, 1.0f}, {paramLowPass, 0.0f}}, 384000, Wiring::separate, 8192},
+        {3,
+         {{paramDecay, 0.75f}, {paramRoomSize, 0.875f}, {paramWetDry, 0.25f}},
+         44100,
+         Wiring::separate,
+         64},
+        {0,
+         {{paramHighPass, 0.5f}, {paramLowPass, 0.5f}, {paramStereoMix, 0.5f}},
+         48000,
+         Wiring::inPlace,
+         1},
+        {10,
+         {{paramThreshold, 0.625f}, {paramSensitivity, 0.25f}, {paramFadeOut, 0.5f}},
+         96000,
+         Wiring::separate,
+         333},
+        {6,
+         {{paramPreDelay, 0.375f}, {paramDamping, 0.625f}, {paramGate, 1.0f}},
+         22050,
+         Wiring::monoShared,
+         4096},
+        {1,
+         {{paramRoomSize, 0.0f}, {paramDecay, 1.0f}, {paramWetDry, 0.0f}},
+         8000,
+         Wiring::inPlace,
+         17},
+        {8,
+         {{paramRoomSize, 1.0f}, {paramPreDelay, 1.0f}, {paramLowPass, 0.0f}},
+         384000,
+         Wiring::separate,
+         8192},
     };
     LilvHost& host = sharedHost();
     for (size_t n = 0; n < cases.size(); ++n) {
@@ -120,7 +143,8 @@ TEST(Lv2Controls, RenderLikeTheSameSettingsInTheBinaryPlugin) {
         ref.host->selectProgram(c.program);
         ProgramRecord target = factory(c.program);
         Lv2Instance lv2(host, c.rate);
-        for (int32_t k = 0; k < parameterCountTotal; ++k) lv2.control[k] = controlValueOf(target, k);
+        for (int32_t k = 0; k < parameterCountTotal; ++k)
+            lv2.control[k] = controlValueOf(target, k);
         for (auto [parameter, x] : c.settings) {
             ref.host->setParameter(parameter, x);
             storeParameter(target, parameter, x);

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 #include <lv2/state/state.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "LilvHost.h"
+#include "engine/ProgramRecord.h"
 #include "lv2/ControlPorts.h"
+#include "lv2/PluginUris.h"
 #include "tools/validate/AllocationCounter.h"
 
 namespace {
@@ -63,7 +67,7 @@ TEST(Lv2Realtime, RunAllocatesNothing) {
         b.noise(7, 0.5f);
         b.connect(lv2.instance(), false);
         lilv_instance_activate(lv2.instance());
-        const uint32_t blocks[] = {1, 7, 64, 1000, 8192};
+        const uint32_t blocks[] = {0, 1, 7, 64, 1000, 8192};
         int64_t events = 0;
         for (int cycle = 0; cycle < 40; ++cycle) {
             const float step = static_cast<float>(cycle) / 39.0f;
@@ -75,7 +79,7 @@ TEST(Lv2Realtime, RunAllocatesNothing) {
                                          (controlPort(paramRoomSize).maximum - 0.1f) * step;
             if (cycle % 10 == 5) b.connect(lv2.instance(), cycle % 20 == 5);
             WatchedScope watch;
-            lilv_instance_run(lv2.instance(), blocks[cycle % 5]);
+            lilv_instance_run(lv2.instance(), blocks[cycle % 6]);
             events += AllocationCounter::watchedEvents();
         }
         EXPECT_EQ(events, 0);
@@ -115,11 +119,82 @@ TEST(Lv2Realtime, ControlValuesNoUserCanSetStayHarmless) {
             lilv_instance_activate(lv2.instance());
             lilv_instance_run(lv2.instance(), 4000);
             for (int c = 0; c < 2; ++c)
-                ASSERT_EQ(std::memcmp(b.out[c].data(), expected.out[c].data(), 4000 * sizeof(float)), 0);
+                ASSERT_EQ(
+                    std::memcmp(b.out[c].data(), expected.out[c].data(), 4000 * sizeof(float)), 0);
             lilv_instance_deactivate(lv2.instance());
         }
     }
     lilv_instance_deactivate(fresh.instance());
+}
+
+// A host may save while the audio thread runs: every saved record is one whole setting of
+// the controls, never half of one and half of the next.
+TEST(Lv2Realtime, SavingWhileRunningGivesWholeRecords) {
+    LilvHost& host = sharedHost();
+    Lv2Instance lv2(host, 44100.0);
+    Buffers b(64);
+    b.connect(lv2.instance(), false);
+    lilv_instance_activate(lv2.instance());
+    // Two settings that differ in every control; the records they give.
+    float settings[2][parameterCountTotal];
+    ProgramRecord records[3];  // the third: the defaults, saved before the first run
+    for (int s = 0; s < 2; ++s)
+        for (int32_t k = 0; k < parameterCountTotal; ++k) {
+            const ControlPortInfo& c = controlPort(k);
+            settings[s][k] = s == 0 ? c.minimum : c.maximum;
+            storeControlValue(records[s], k, settings[s][k]);
+        }
+    const auto* iface = static_cast<const LV2_State_Interface*>(
+        lilv_instance_get_extension_data(lv2.instance(), LV2_STATE__interface));
+    ASSERT_NE(iface, nullptr);
+    const uint32_t key = host.map()->map(host.map()->handle, pluginUris::programProperty);
+
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int cycle = 0; cycle < 20000; ++cycle) {
+            std::memcpy(lv2.control, settings[cycle % 2], sizeof lv2.control);
+            lilv_instance_run(lv2.instance(), 64);
+        }
+        done = true;
+    });
+    struct Saved {
+        uint32_t key;
+        std::vector<uint8_t> image;
+    } saved{key, {}};
+    auto store = [](LV2_State_Handle h, uint32_t k, const void* value, size_t size, uint32_t,
+                    uint32_t) {
+        auto* s = static_cast<Saved*>(h);
+        if (k != s->key) return LV2_STATE_ERR_NO_PROPERTY;
+        const auto* bytes = static_cast<const uint8_t*>(value);
+        s->image.assign(bytes, bytes + size);
+        return LV2_STATE_SUCCESS;
+    };
+    int saves = 0;
+    int torn = 0;
+    while (!done || saves == 0) {
+        // No ASSERT here: the audio thread must be joined whatever happens.
+        const LV2_State_Status status =
+            iface->save(lilv_instance_get_handle(lv2.instance()), store, &saved, 0,
+                        host.features());
+        if (status != LV2_STATE_SUCCESS || saved.image.size() != ProgramRecord::imageSize) {
+            ADD_FAILURE() << "save failed: status " << status;
+            break;
+        }
+        ProgramRecord got;
+        got.readImage(saved.image.data());
+        bool whole = false;
+        for (const ProgramRecord& r : records) {
+            bool same = true;
+            for (int32_t k = 0; k < parameterCountTotal; ++k)
+                same = same && loadParameter(got, k) == loadParameter(r, k);
+            whole = whole || same;
+        }
+        ++saves;
+        if (!whole) ++torn;
+    }
+    audio.join();
+    lilv_instance_deactivate(lv2.instance());
+    EXPECT_EQ(torn, 0) << "of " << saves << " saves";
 }
 
 // Hosts such as lv2apply give no features at all: the plug-in runs and simply keeps no state.

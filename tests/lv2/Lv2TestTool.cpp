@@ -60,7 +60,8 @@ int makeSignal(const char* path, const std::string& kind, int rate) {
             s[j * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
                 c == 0 || kind == "dual" ? first : noise(rng);
     }
-    for (int c = 0; c < channels; ++c) s[frames / 5 * static_cast<size_t>(channels) + static_cast<size_t>(c)] = 0.9f;
+    for (int c = 0; c < channels; ++c)
+        s[frames / 5 * static_cast<size_t>(channels) + static_cast<size_t>(c)] = 0.9f;
     SF_INFO info{};
     info.channels = channels;
     info.samplerate = rate;
@@ -76,15 +77,17 @@ int compare(const char* a, const char* b) {
     Sound x, y;
     if (!readSound(a, x) || !readSound(b, y)) return 2;
     if (x.channels != y.channels || x.rate != y.rate || x.samples.size() != y.samples.size()) {
-        std::fprintf(stderr, "%s and %s differ in shape (%d/%d channels, %d/%d Hz, %zu/%zu samples)\n",
-                     a, b, x.channels, y.channels, x.rate, y.rate, x.samples.size(), y.samples.size());
+        std::fprintf(stderr,
+                     "%s and %s differ in shape (%d/%d channels, %d/%d Hz, %zu/%zu samples)\n", a,
+                     b, x.channels, y.channels, x.rate, y.rate, x.samples.size(), y.samples.size());
         return 1;
     }
     for (size_t i = 0; i < x.samples.size(); ++i)
         if (std::memcmp(&x.samples[i], &y.samples[i], sizeof(float)) != 0) {
-            std::fprintf(stderr, "%s and %s differ at frame %zu channel %zu: %.9g against %.9g\n", a, b,
-                         i / static_cast<size_t>(x.channels), i % static_cast<size_t>(x.channels),
-                         static_cast<double>(x.samples[i]), static_cast<double>(y.samples[i]));
+            std::fprintf(stderr, "%s and %s differ at frame %zu channel %zu: %.9g against %.9g\n",
+                         a, b, i / static_cast<size_t>(x.channels),
+                         i % static_cast<size_t>(x.channels), static_cast<double>(x.samples[i]),
+                         static_cast<double>(y.samples[i]));
             return 1;
         }
     return 0;
