@@ -43,13 +43,26 @@ bool Lv2Reverb::takeControls() {
         if (controls[i] == nullptr) continue;
         const float value = *controls[i];
         const uint32_t bits = std::bit_cast<uint32_t>(value);
-        if (bits == seen[i]) continue;
+        if (afterRestore[i] != RestorePhase::settled) {
+            if (bits == restoredAs[i]) {
+                afterRestore[i] = RestorePhase::settled;
+                seen[i] = bits;
+                continue;
+            }
+            if (afterRestore[i] == RestorePhase::nothingSeen) {
+                afterRestore[i] = RestorePhase::firstTaken;
+                seen[i] = bits;
+                continue;
+            }
+            if (bits == seen[i]) continue;
+            afterRestore[i] = RestorePhase::settled;  // moved since: a real change
+        } else if (bits == seen[i]) {
+            continue;
+        }
         seen[i] = bits;
-        if (adoptControls) continue;
         storeControlValue(engine, i, value);
         changed = true;
     }
-    adoptControls = false;
     return changed;
 }
 
@@ -123,6 +136,9 @@ LV2_State_Status Lv2Reverb::restore(LV2_State_Retrieve_Function retrieve, LV2_St
     received.readImage(static_cast<const uint8_t*>(data));
     engine.loadProgram(received);
     snapshot.publish(engine);
-    adoptControls = true;
+    for (int32_t i = 0; i < parameterCountTotal; ++i) {
+        restoredAs[i] = std::bit_cast<uint32_t>(controlValueOf(engine, i));
+        afterRestore[i] = RestorePhase::nothingSeen;
+    }
     return LV2_STATE_SUCCESS;
 }

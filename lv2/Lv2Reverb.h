@@ -37,8 +37,11 @@ public:
 
 private:
     // Stores every control whose value changed since it was last seen; true when one did.
-    // After a restore the first values seen are taken as they are, without storing them, so
-    // the restored record keeps values between the controls' steps.
+    // After a restore a control changes nothing while it holds the value that stands for the
+    // restored record or the first value seen since (the host's control from before, or one
+    // it saved with fewer digits), so the record keeps values between the controls' steps
+    // and no recalculation restarts the gate when the host sets its controls a little later.
+    // Only a move after that is stored.
     bool takeControls();
     int32_t wantedChannels() const;
 
@@ -47,8 +50,11 @@ private:
     const float* inputs[2] = {nullptr, nullptr};
     float* outputs[2] = {nullptr, nullptr};
     const float* controls[parameterCountTotal] = {};
-    uint32_t seen[parameterCountTotal];  // bit patterns, so that a NaN compares as itself
-    bool adoptControls = false;
+    // Control values as bit patterns, so that a NaN compares as itself.
+    uint32_t seen[parameterCountTotal];
+    enum class RestorePhase : uint8_t { settled, nothingSeen, firstTaken };
+    RestorePhase afterRestore[parameterCountTotal] = {};
+    uint32_t restoredAs[parameterCountTotal] = {};
     bool active = false;
     RecordSnapshot snapshot;
     LV2_URID programKey = 0;

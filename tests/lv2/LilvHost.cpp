@@ -95,7 +95,8 @@ void Lv2Instance::connectControls() {
 }
 
 std::vector<float> Lv2Instance::render(const std::vector<float>& in, Wiring wiring, int blockFrames,
-                                       int tailFrames) {
+                                       int tailFrames,
+                                       const std::function<void()>& afterFirstBlock) {
     const int channels = wiring == Wiring::monoShared ? 1 : 2;
     const size_t frames =
         in.size() / static_cast<size_t>(channels) + static_cast<size_t>(tailFrames);
@@ -127,6 +128,7 @@ std::vector<float> Lv2Instance::render(const std::vector<float>& in, Wiring wiri
                     outs[c][j];
         if (wiring == Wiring::monoShared && std::memcmp(outs[0], outs[1], n * sizeof(float)) != 0)
             throw std::runtime_error("mono: the two outputs differ");
+        if (done == 0 && afterFirstBlock) afterFirstBlock();
         done += n;
     }
     lilv_instance_deactivate(instance_);
@@ -150,13 +152,29 @@ const void* Lv2Instance::getControl(const char* symbol, void* self, uint32_t* si
     return &me->control[i];
 }
 
-void Lv2Instance::applyPreset(const std::string& uri) {
-    LilvNode* node = lilv_new_uri(host_.world(), uri.c_str());
-    lilv_world_load_resource(host_.world(), node);
-    LilvState* state = lilv_state_new_from_world(host_.world(), host_.map(), node);
+namespace {
+
+LilvState* presetState(LilvHost& host, const std::string& uri) {
+    LilvNode* node = lilv_new_uri(host.world(), uri.c_str());
+    lilv_world_load_resource(host.world(), node);
+    LilvState* state = lilv_state_new_from_world(host.world(), host.map(), node);
     lilv_node_free(node);
     if (state == nullptr) throw std::runtime_error("no preset " + uri);
-    lilv_state_restore(state, instance_, setControl, this, 0, host_.features());
+    return state;
+}
+
+}  // namespace
+
+void Lv2Instance::applyPreset(const std::string& uri, bool setControls) {
+    LilvState* state = presetState(host_, uri);
+    lilv_state_restore(state, instance_, setControls ? setControl : nullptr, this, 0,
+                       host_.features());
+    lilv_state_free(state);
+}
+
+void Lv2Instance::presetControls(const std::string& uri) {
+    LilvState* state = presetState(host_, uri);
+    lilv_state_emit_port_values(state, setControl, this);
     lilv_state_free(state);
 }
 

@@ -6,6 +6,7 @@
 #include <lilv/lilv.h>
 #include <lv2/urid/urid.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,11 +63,14 @@ public:
 
     // Activates, runs in (interleaved, 1 or 2 channels as wiring says) and tailFrames of
     // silence in blocks, deactivates; answers the output interleaved like the input (mono:
-    // output 0, after checking that output 1 equals it).
+    // output 0, after checking that output 1 equals it). afterFirstBlock, when given, runs
+    // between the first and the second block.
     std::vector<float> render(const std::vector<float>& in, Wiring wiring, int blockFrames,
-                              int tailFrames);
-    // lilv's own preset application: the preset's control values and its state.
-    void applyPreset(const std::string& uri);
+                              int tailFrames, const std::function<void()>& afterFirstBlock = {});
+    // lilv's own preset application: the preset's state, and its control values unless the
+    // host sets those later itself (presetControls).
+    void applyPreset(const std::string& uri, bool setControls = true);
+    void presetControls(const std::string& uri);
     // The instance's state as a host keeps it in a project (Turtle text), and back.
     std::string saveState();
     void restoreState(const std::string& text);

@@ -91,6 +91,22 @@ TEST(Lv2Presets, SoundLikeTheProgramsOfTheBinaryPlugin) {
     }
 }
 
+// Hosts that pass a preset's control values to the audio thread some cycles after restoring
+// its state: the values stand for the restored program, so nothing recalculates (which would
+// restart the gate's slow envelope) and the sound stays the program's.
+TEST(Lv2Presets, ControlsArrivingAfterTheStateChangeNothing) {
+    LilvHost& host = sharedHost();
+    const std::string uri = pluginUris::presetUri("Gated drums");
+    const std::vector<float> in = testSignal(2, testRate, 20);
+    Reference ref;
+    ref.host->selectProgram(10);
+    Lv2Instance lv2(host, testRate);
+    lv2.applyPreset(uri, false);
+    EXPECT_TRUE(sameBits(
+        lv2.render(in, Wiring::separate, 64, tailOf(testRate), [&] { lv2.presetControls(uri); }),
+        ref.render(in, 2, testRate, 512)));
+}
+
 // Control values in the user's units give what the binary plug-in's normalized values give:
 // every parameter moved, in each wiring, at several block sizes and rates.
 TEST(Lv2Controls, RenderLikeTheSameSettingsInTheBinaryPlugin) {

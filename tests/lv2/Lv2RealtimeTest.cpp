@@ -173,9 +173,8 @@ TEST(Lv2Realtime, SavingWhileRunningGivesWholeRecords) {
     int torn = 0;
     while (!done || saves == 0) {
         // No ASSERT here: the audio thread must be joined whatever happens.
-        const LV2_State_Status status =
-            iface->save(lilv_instance_get_handle(lv2.instance()), store, &saved, 0,
-                        host.features());
+        const LV2_State_Status status = iface->save(lilv_instance_get_handle(lv2.instance()), store,
+                                                    &saved, 0, host.features());
         if (status != LV2_STATE_SUCCESS || saved.image.size() != ProgramRecord::imageSize) {
             ADD_FAILURE() << "save failed: status " << status;
             break;
