@@ -56,7 +56,8 @@ struct ControlTable {
               makeInfo("fade_out", "ms", "Length of the gate's closing fade", 0.0f, fadeOutRangeMs),
               makeInfo("stereo_mix", "pc", "Share of the other input fed into each channel", 0.0f,
                        100.0f),
-              makeInfo("wet_dry", "pc", "Balance of the two: 0 % all wet, 100 % all dry", 0.0f,
+              makeInfo("wet_dry", "pc",
+                       "Balance of dry and reverberated sound: 0 % all wet, 100 % all dry", 0.0f,
                        100.0f),
           } {}
 };

@@ -4,6 +4,7 @@
 // be written.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,15 +30,14 @@ const char* const prefixes =
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
     "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
-// A float as a Turtle decimal that reads back as the same float.
+// A float as a Turtle decimal with the fewest decimals that read back as the same float.
 std::string decimal(float v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
-    std::string s(text);
-    if (s.find_first_of("eE") != std::string::npos) {
-        std::snprintf(text, sizeof text, "%.12f", static_cast<double>(v));
-        s = text;
+    char text[80];
+    for (int decimals = 0; decimals <= 45; ++decimals) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(v));
+        if (std::strtof(text, nullptr) == v) break;
     }
+    std::string s(text);
     if (s.find('.') == std::string::npos) s += ".0";
     return s;
 }
