@@ -49,6 +49,11 @@ LilvHost::LilvHost() : lv2Path_(bundleFolder()) {
     if (plugin_ == nullptr) throw std::runtime_error("the built bundle has no plug-in");
 }
 
+LilvHost& LilvHost::shared() {
+    static LilvHost host;
+    return host;
+}
+
 LilvHost::~LilvHost() {
     lilv_world_free(world_);
     std::error_code ignored;

@@ -17,6 +17,8 @@ class LilvHost {
 public:
     LilvHost();
     ~LilvHost();
+    // One host for the whole test program: loading the LV2 world takes a while.
+    static LilvHost& shared();
     LilvHost(const LilvHost&) = delete;
     LilvHost& operator=(const LilvHost&) = delete;
 

@@ -60,17 +60,12 @@ ProgramRecord factory(int32_t index) {
     return ::testing::AssertionSuccess();
 }
 
-LilvHost& sharedHost() {
-    static LilvHost host;
-    return host;
-}
-
 }  // namespace
 
 // Each factory preset, applied the way lilv hosts apply presets, sounds as the program selected
 // in the binary plug-in; mono hosts and both block extremes included.
 TEST(Lv2Presets, SoundLikeTheProgramsOfTheBinaryPlugin) {
-    LilvHost& host = sharedHost();
+    LilvHost& host = LilvHost::shared();
     const std::vector<std::string> uris = host.presetUris();
     ASSERT_EQ(uris.size(), static_cast<size_t>(ProgramRecord::factoryCount));
     for (int32_t program = 0; program < ProgramRecord::factoryCount; ++program) {
@@ -95,7 +90,7 @@ TEST(Lv2Presets, SoundLikeTheProgramsOfTheBinaryPlugin) {
 // its state: the values stand for the restored program, so nothing recalculates (which would
 // restart the gate's slow envelope) and the sound stays the program's.
 TEST(Lv2Presets, ControlsArrivingAfterTheStateChangeNothing) {
-    LilvHost& host = sharedHost();
+    LilvHost& host = LilvHost::shared();
     const std::string uri = pluginUris::presetUri("Gated drums");
     const std::vector<float> in = testSignal(2, testRate, 20);
     Reference ref;
@@ -149,7 +144,7 @@ TEST(Lv2Controls, RenderLikeTheSameSettingsInTheBinaryPlugin) {
          Wiring::separate,
          8192},
     };
-    LilvHost& host = sharedHost();
+    LilvHost& host = LilvHost::shared();
     for (size_t n = 0; n < cases.size(); ++n) {
         const Case& c = cases[n];
         SCOPED_TRACE("case " + std::to_string(n));
@@ -175,7 +170,7 @@ TEST(Lv2Controls, RenderLikeTheSameSettingsInTheBinaryPlugin) {
 // A host project saved and loaded again: a fresh instance restored from the saved text plays
 // the program bit for bit, also fields no control value can stand for exactly.
 TEST(Lv2State, RoundTripKeepsValuesBetweenTheControlSteps) {
-    LilvHost& host = sharedHost();
+    LilvHost& host = LilvHost::shared();
     ProgramRecord program = factory(10);
     program.decay = 0.9123457f;
     program.wetDry = 0.3333333f;
@@ -225,7 +220,7 @@ TEST(Lv2State, RoundTripKeepsValuesBetweenTheControlSteps) {
 
 // A fresh instance at its default controls is factory program 0 at every common rate.
 TEST(Lv2Rates, DefaultsSoundLikeProgramZeroAtEveryRate) {
-    LilvHost& host = sharedHost();
+    LilvHost& host = LilvHost::shared();
     for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0,
                         96000.0, 176400.0, 192000.0, 352800.0, 384000.0}) {
         SCOPED_TRACE(rate);

@@ -20,11 +20,6 @@
 
 namespace {
 
-LilvHost& sharedHost() {
-    static LilvHost host;
-    return host;
-}
-
 struct Buffers {
     explicit Buffers(size_t frames) {
         for (auto& b : in) b.assign(frames, 0.0f);
@@ -62,7 +57,7 @@ TEST(Lv2Realtime, RunAllocatesNothing) {
     if (!AllocationCounter::available()) GTEST_SKIP() << "allocations are not visible here";
     for (double rate : {8000.0, 384000.0}) {
         SCOPED_TRACE(rate);
-        Lv2Instance lv2(sharedHost(), rate);
+        Lv2Instance lv2(LilvHost::shared(), rate);
         Buffers b(8192);
         b.noise(7, 0.5f);
         b.connect(lv2.instance(), false);
@@ -94,7 +89,7 @@ TEST(Lv2Realtime, ControlValuesNoUserCanSetStayHarmless) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const float wild[] = {nan, inf, -inf, 1e30f, -1e30f, 0.0f, -1.0f};
-    LilvHost& host = sharedHost();
+    LilvHost& host = LilvHost::shared();
     Lv2Instance fresh(host, 48000.0);
     Buffers expected(4000);
     expected.noise(8, 0.8f);
@@ -130,7 +125,7 @@ TEST(Lv2Realtime, ControlValuesNoUserCanSetStayHarmless) {
 // A host may save while the audio thread runs: every saved record is one whole setting of
 // the controls, never half of one and half of the next.
 TEST(Lv2Realtime, SavingWhileRunningGivesWholeRecords) {
-    LilvHost& host = sharedHost();
+    LilvHost& host = LilvHost::shared();
     Lv2Instance lv2(host, 44100.0);
     Buffers b(64);
     b.connect(lv2.instance(), false);
@@ -198,7 +193,7 @@ TEST(Lv2Realtime, SavingWhileRunningGivesWholeRecords) {
 
 // Hosts such as lv2apply give no features at all: the plug-in runs and simply keeps no state.
 TEST(Lv2Realtime, RunsWithoutAnyHostFeature) {
-    LilvHost& host = sharedHost();
+    LilvHost& host = LilvHost::shared();
     LilvInstance* instance = lilv_plugin_instantiate(host.plugin(), 44100.0, nullptr);
     ASSERT_NE(instance, nullptr);
     float controls[parameterCountTotal];
