@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@
 #include "lv2/ControlPorts.h"
 #include "lv2/PluginUris.h"
 #include "tools/BlockRenderer.h"
-#include "tools/PluginHost.h"
+#include "hostkit/HostedEffect.h"
+#include "hostkit/PluginLibrary.h"
 #include "tools/validate/AllocationCounter.h"
 
 namespace {
@@ -35,8 +37,16 @@ std::vector<float> testSignal(int channels, double rate, uint32_t seed) {
 
 int tailOf(double rate) { return static_cast<int>(rate * 0.3); }
 
+// The binary plug-in, loaded and driven by the project's host library.
 struct Reference {
-    std::unique_ptr<PluginHost> host = PluginHost::load(LRM_PLUGIN);
+    std::unique_ptr<HostedEffect> host;
+    Reference() {
+        std::string error;
+        std::shared_ptr<PluginLibrary> library = PluginLibrary::open(LRM_PLUGIN, error);
+        if (library == nullptr) throw std::runtime_error("cannot load the plug-in: " + error);
+        host = std::make_unique<HostedEffect>(library);
+        if (host->descriptor() == nullptr) throw std::runtime_error("the plug-in gave no effect");
+    }
     std::vector<float> render(const std::vector<float>& in, int channels, double rate,
                               int blockFrames) {
         return renderInMemory(*host, in, channels, rate, blockFrames, true, tailOf(rate));
