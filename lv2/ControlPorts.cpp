@@ -66,32 +66,19 @@ struct ControlTable {
 float fieldOf(const ProgramRecord& record, int32_t parameter) {
     const ChannelGate& gate = record.gates[0];
     switch (parameter) {
-        case paramPreDelay:
-            return record.preDelayMs;
-        case paramHighPass:
-            return record.highPassHz;
-        case paramLowPass:
-            return record.lowPassHz;
-        case paramRoomSize:
-            return record.roomSize;
-        case paramDecay:
-            return record.decay;
-        case paramDamping:
-            return record.damping;
-        case paramGate:
-            return gate.gateOn;
-        case paramSensitivity:
-            return gate.sensitivityMs;
-        case paramThreshold:
-            return gate.openThreshold;
-        case paramFadeOut:
-            return gate.fadeOutMs;
-        case paramStereoMix:
-            return record.stereoMix;
-        case paramWetDry:
-            return record.wetDry;
-        default:
-            return 0.0f;
+    case paramPreDelay: return record.preDelayMs;
+    case paramHighPass: return record.highPassHz;
+    case paramLowPass: return record.lowPassHz;
+    case paramRoomSize: return record.roomSize;
+    case paramDecay: return record.decay;
+    case paramDamping: return record.damping;
+    case paramGate: return gate.gateOn;
+    case paramSensitivity: return gate.sensitivityMs;
+    case paramThreshold: return gate.openThreshold;
+    case paramFadeOut: return gate.fadeOutMs;
+    case paramStereoMix: return record.stereoMix;
+    case paramWetDry: return record.wetDry;
+    default: return 0.0f;
     }
 }
 
@@ -99,17 +86,13 @@ float fieldOf(const ProgramRecord& record, int32_t parameter) {
 float plainControlValue(const ProgramRecord& record, int32_t parameter) {
     const double v = fieldOf(record, parameter);
     switch (parameter) {
-        case paramDecay:
-            return static_cast<float>(decaySecondsOf(static_cast<float>(v)));
-        case paramDamping:
-            return static_cast<float>(normalizedFromDamping(static_cast<float>(v)) / perPercent);
-        case paramThreshold:
-            return decibelsOf(v);
-        case paramStereoMix:
-        case paramWetDry:
-            return static_cast<float>(v / perPercent);
-        default:
-            return static_cast<float>(v);
+    case paramDecay: return static_cast<float>(decaySecondsOf(static_cast<float>(v)));
+    case paramDamping:
+        return static_cast<float>(normalizedFromDamping(static_cast<float>(v)) / perPercent);
+    case paramThreshold: return decibelsOf(v);
+    case paramStereoMix:
+    case paramWetDry: return static_cast<float>(v / perPercent);
+    default: return static_cast<float>(v);
     }
 }
 
@@ -137,47 +120,26 @@ const ControlPortInfo& controlPort(int32_t parameter) {
 void storeControlValue(ProgramRecord& record, int32_t parameter, float value) {
     const double u = value;
     switch (parameter) {
-        case paramPreDelay:
-            record.preDelayMs = value;
-            break;
-        case paramHighPass:
-            record.highPassHz = value;
-            break;
-        case paramLowPass:
-            record.lowPassHz = value;
-            break;
-        case paramRoomSize:
-            record.roomSize = value;
-            break;
-        case paramDecay:
-            record.decay = static_cast<float>(std::pow(10.0, decayExponent / u));
-            break;
-        case paramDamping:
-            record.damping = dampingFromNormalized(static_cast<float>(u * perPercent));
-            break;
-        case paramGate:
-            storeGates(record, &ChannelGate::gateOn, value);
-            break;
-        case paramSensitivity:
-            storeGates(record, &ChannelGate::sensitivityMs, value);
-            break;
-        case paramThreshold: {
-            const float open = static_cast<float>(std::pow(10.0, u / decibelsPerDecade));
-            storeGates(record, &ChannelGate::openThreshold, open);
-            storeGates(record, &ChannelGate::closeThreshold, closeThresholdFromOpen(open));
-            break;
-        }
-        case paramFadeOut:
-            storeGates(record, &ChannelGate::fadeOutMs, value);
-            break;
-        case paramStereoMix:
-            record.stereoMix = static_cast<float>(u * perPercent);
-            break;
-        case paramWetDry:
-            record.wetDry = static_cast<float>(u * perPercent);
-            break;
-        default:
-            break;
+    case paramPreDelay: record.preDelayMs = value; break;
+    case paramHighPass: record.highPassHz = value; break;
+    case paramLowPass: record.lowPassHz = value; break;
+    case paramRoomSize: record.roomSize = value; break;
+    case paramDecay: record.decay = static_cast<float>(std::pow(10.0, decayExponent / u)); break;
+    case paramDamping:
+        record.damping = dampingFromNormalized(static_cast<float>(u * perPercent));
+        break;
+    case paramGate: storeGates(record, &ChannelGate::gateOn, value); break;
+    case paramSensitivity: storeGates(record, &ChannelGate::sensitivityMs, value); break;
+    case paramThreshold: {
+        const float open = static_cast<float>(std::pow(10.0, u / decibelsPerDecade));
+        storeGates(record, &ChannelGate::openThreshold, open);
+        storeGates(record, &ChannelGate::closeThreshold, closeThresholdFromOpen(open));
+        break;
+    }
+    case paramFadeOut: storeGates(record, &ChannelGate::fadeOutMs, value); break;
+    case paramStereoMix: record.stereoMix = static_cast<float>(u * perPercent); break;
+    case paramWetDry: record.wetDry = static_cast<float>(u * perPercent); break;
+    default: break;
     }
 }
 
