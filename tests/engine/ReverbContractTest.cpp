@@ -1,4 +1,5 @@
 #include "ReverbContract.h"
 
-using ReverbImplementations = ::testing::Types<EngineAdapter, BaselineEngineAdapter, ReferenceAdapter>;
+using ReverbImplementations = ::testing::Types<Avx2EngineAdapter, Sse2EngineAdapter,
+                                               PortableEngineAdapter, ReferenceAdapter>;
 INSTANTIATE_TYPED_TEST_SUITE_P(All, ReverbContract, ReverbImplementations);

@@ -1,0 +1,738 @@
+// The bodies of every kernel of KernelTable, written once for any lane count on the
+// compiler's generic vectors. Each table's source includes this file and wraps the bodies in
+// its own functions (LRM_KERNEL_TABLE below), compiled for its processor: everything here is
+// internal to that source. With LRM_LANE_MASKS_SSE2 defined first, the test of a lane mask
+// takes SSE2's mask extraction; without it, plain lane arithmetic that every processor runs.
+//
+// The lane helpers are always inlined into the tables' functions, so the ABI of passing
+// 32-byte vectors without AVX never comes into play (engine/CMakeLists.txt silences the
+// compiler's note about it). Loops over lanes, combs and tile rows carry an unroll pragma:
+// unrolled, their arrays live in registers at every optimisation level, not only where -O3
+// would unroll them anyway.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#if defined(LRM_LANE_MASKS_SSE2)
+#include <emmintrin.h>
+#endif
+
+#include "engine/Flush.h"
+#include "engine/GateRamp.h"
+#include "engine/KernelTable.h"
+#include "engine/SampleSteps.h"
+
+namespace {
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
+typedef int32_t Int8 __attribute__((vector_size(32)));
+typedef double Double2 __attribute__((vector_size(16)));
+typedef int64_t Mask2 __attribute__((vector_size(16)));
+
+template <int W>
+struct Lanes;
+template <>
+struct Lanes<4> {
+    using F = Float4;
+    using I = Int4;
+};
+template <>
+struct Lanes<8> {
+    using F = Float8;
+    using I = Int8;
+};
+
+constexpr int32_t exponentBits = 0x7f800000;
+
+template <class F>
+[[gnu::always_inline]] inline F load(const float* p) {
+    F v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class F>
+[[gnu::always_inline]] inline void store(float* p, F v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Whether any lane of a comparison's result is set. The 8-lane form folds onto 4 lanes.
+#if defined(LRM_LANE_MASKS_SSE2)
+[[gnu::always_inline]] inline bool anyLane(Int4 m) {
+    return _mm_movemask_ps(std::bit_cast<__m128>(m)) != 0;
+}
+
+[[gnu::always_inline]] inline bool anyLane(Mask2 m) {
+    return _mm_movemask_pd(std::bit_cast<__m128d>(m)) != 0;
+}
+#else
+[[gnu::always_inline]] inline bool anyLane(Int4 m) { return ((m[0] | m[1]) | (m[2] | m[3])) != 0; }
+
+[[gnu::always_inline]] inline bool anyLane(Mask2 m) { return (m[0] | m[1]) != 0; }
+#endif
+
+[[gnu::always_inline]] inline bool anyLane(Int8 m) {
+    return anyLane(Int4(__builtin_shufflevector(m, m, 0, 1, 2, 3) |
+                        __builtin_shufflevector(m, m, 4, 5, 6, 7)));
+}
+
+// A scalar's truth value, for the bodies that run one lane as a plain number.
+[[gnu::always_inline]] inline bool anyLane(bool m) { return m; }
+
+// The flush rule lane by lane: a zero exponent field (zero or subnormal) gives +0.0.
+template <int W>
+[[gnu::always_inline]] inline typename Lanes<W>::F flushed(typename Lanes<W>::F v) {
+    using I = typename Lanes<W>::I;
+    const I bits = std::bit_cast<I>(v);
+    const I keep = (bits & exponentBits) != 0;
+    return std::bit_cast<typename Lanes<W>::F>(bits & keep);
+}
+
+// Lanes whose exponent field is zero: those the flush rule may change (+0.0 it leaves).
+template <int W>
+[[gnu::always_inline]] inline typename Lanes<W>::I hasZeroExponent(typename Lanes<W>::F v) {
+    return (std::bit_cast<typename Lanes<W>::I>(v) & exponentBits) == 0;
+}
+
+// Collects whether any of the vectors it is shown may hold, in some lane, a value the flush
+// would change: a zero exponent field in a lane that is not +0.0 throughout. The bits are
+// or-ed as well, so silence (all +0.0) never sends a tile to the exact scan. With 8 lanes the
+// smallest exponent field is kept (AVX2 has an unsigned minimum); SSE2, which has none,
+// collects the comparisons instead.
+template <int W>
+struct ExponentWatch;
+
+template <>
+struct ExponentWatch<8> {
+    typedef uint32_t Bits8 __attribute__((vector_size(32)));
+    Bits8 lowest = Bits8{} - 1u;
+    Bits8 seen{};
+    [[gnu::always_inline]] void add(Float8 v) {
+        const Bits8 bits = std::bit_cast<Bits8>(v);
+        const Bits8 exponent = bits & static_cast<uint32_t>(exponentBits);
+        lowest = exponent < lowest ? exponent : lowest;
+        seen |= bits;
+    }
+    [[gnu::always_inline]] bool anyZero() const {
+        return anyLane(Int8((lowest == 0u) & (seen != 0u)));
+    }
+};
+
+template <>
+struct ExponentWatch<4> {
+    Int4 zero{};
+    Int4 seen{};
+    [[gnu::always_inline]] void add(Float4 v) {
+        zero |= hasZeroExponent<4>(v);
+        seen |= std::bit_cast<Int4>(v);
+    }
+    [[gnu::always_inline]] bool anyZero() const { return anyLane(zero & (seen != 0)); }
+};
+
+// Whether the flush rule changes any lane of the tile: a subnormal or -0.0.
+template <int W, int G>
+[[gnu::always_inline]] inline bool anyFlushChanges(const typename Lanes<W>::F (&tile)[G][W]) {
+    using I = typename Lanes<W>::I;
+    I changes{};
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j) {
+            const I bits = std::bit_cast<I>(tile[g][j]);
+            changes |= ((bits & exponentBits) == 0) & (bits != 0);
+        }
+    }
+    return anyLane(changes);
+}
+
+[[gnu::always_inline]] inline float flushedOne(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & static_cast<uint32_t>(exponentBits)) != 0 ? v : 0.0f;
+}
+
+// Rows become columns: after the call m[j] holds element j of every former row. The
+// shuffles are the processor's unpack and half-exchange patterns, nothing is computed.
+[[gnu::always_inline]] inline void transpose(Float4 (&m)[4]) {
+    const Float4 t0 = __builtin_shufflevector(m[0], m[1], 0, 4, 1, 5);
+    const Float4 t1 = __builtin_shufflevector(m[0], m[1], 2, 6, 3, 7);
+    const Float4 t2 = __builtin_shufflevector(m[2], m[3], 0, 4, 1, 5);
+    const Float4 t3 = __builtin_shufflevector(m[2], m[3], 2, 6, 3, 7);
+    m[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    m[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    m[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    m[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+[[gnu::always_inline]] inline void transpose(Float8 (&m)[8]) {
+    Float8 t[8], s[8];
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; r += 2) {
+        t[r] = __builtin_shufflevector(m[r], m[r + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[r + 1] = __builtin_shufflevector(m[r], m[r + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; r += 4) {
+        s[r] = __builtin_shufflevector(t[r], t[r + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        s[r + 1] = __builtin_shufflevector(t[r], t[r + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        s[r + 2] = __builtin_shufflevector(t[r + 1], t[r + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        s[r + 3] = __builtin_shufflevector(t[r + 1], t[r + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < 4; ++r) {
+        m[r] = __builtin_shufflevector(s[r], s[r + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        m[r + 4] = __builtin_shufflevector(s[r], s[r + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// The one-pole store of every comb is a serial chain through time, so the combs go side by
+// side in lanes. Lines are read and written a tile of W samples at a time: W consecutive
+// samples of each of W combs, turned so that one vector holds all combs at one instant.
+// Every product and sum is the one-sample step's, in its order.
+template <int W>
+[[gnu::always_inline]] inline void combsBody(CombLanes& c, const float* input, float* sum,
+                                             int32_t n) {
+    using F = typename Lanes<W>::F;
+    constexpr int G = tuning::combCount / W;  // groups of W combs
+    F d1[G], d2[G], feedback[G], store_[G];
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+        d1[g] = load<F>(c.damp1 + g * W);
+        d2[g] = load<F>(c.damp2 + g * W);
+        feedback[g] = load<F>(c.feedback + g * W);
+        store_[g] = load<F>(c.store + g * W);
+    }
+    float* rows[tuning::combCount];
+    F rowFeedback[tuning::combCount];  // comb k's feedback in every lane
+#pragma GCC unroll 8
+    for (int k = 0; k < tuning::combCount; ++k) {
+        rows[k] = c.rows[k];
+#pragma GCC unroll 8
+        for (int l = 0; l < W; ++l) rowFeedback[k][l] = c.feedback[k];
+    }
+
+    int32_t t = 0;
+    for (; t + W <= n; t += W) {
+        F tile[G][W];
+#pragma GCC unroll 8
+        for (int k = 0; k < tuning::combCount; ++k)
+            tile[k / W][k % W] = flushed<W>(load<F>(rows[k] + t));
+        F s = tile[0][0];
+#pragma GCC unroll 8
+        for (int k = 1; k < tuning::combCount; ++k) s = s + tile[k / W][k % W];
+        store(sum + t, s);
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) transpose(tile[g]);
+        // Only the store is serial; what goes back into the lines (input + store x feedback)
+        // is computed after turning the stores back, one vector per comb for W instants.
+        // The store's flush is a rarely taken branch, off the serial chain: the chain runs on
+        // the plain sums, and only where a sum of the tile has a zero exponent field (a zero,
+        // or what the flush would change) are they looked at; if one is a subnormal or -0,
+        // the tile runs again with the flush in the chain.
+        F first[G];
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) first[g] = store_[g];
+        ExponentWatch<W> watch;
+#pragma GCC unroll 8
+        for (int j = 0; j < W; ++j) {
+#pragma GCC unroll 8
+            for (int g = 0; g < G; ++g) {
+                store_[g] = step::combStore(tile[g][j], store_[g], d1[g], d2[g]);
+                tile[g][j] = store_[g];
+                watch.add(store_[g]);
+            }
+        }
+        if (__builtin_expect(watch.anyZero(), 0) && anyFlushChanges<W, G>(tile)) {
+#pragma GCC unroll 8
+            for (int g = 0; g < G; ++g) store_[g] = first[g];
+#pragma GCC unroll 8
+            for (int k = 0; k < tuning::combCount; ++k)
+                tile[k / W][k % W] = flushed<W>(load<F>(rows[k] + t));
+#pragma GCC unroll 8
+            for (int g = 0; g < G; ++g) transpose(tile[g]);
+#pragma GCC unroll 8
+            for (int j = 0; j < W; ++j) {
+#pragma GCC unroll 8
+                for (int g = 0; g < G; ++g) {
+                    store_[g] = flushed<W>(step::combStore(tile[g][j], store_[g], d1[g], d2[g]));
+                    tile[g][j] = store_[g];
+                }
+            }
+        }
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) transpose(tile[g]);
+        const F in = load<F>(input + t);
+#pragma GCC unroll 8
+        for (int k = 0; k < tuning::combCount; ++k)
+            store(rows[k] + t, step::combFeed(tile[k / W][k % W], rowFeedback[k], in));
+    }
+    // The last samples of a run that fill no whole tile, one instant at a time.
+    for (; t < n; ++t) {
+        float s = 0.0f;
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) {
+            F out;
+#pragma GCC unroll 8
+            for (int k = 0; k < W; ++k) out[k] = flushedOne(rows[g * W + k][t]);
+            store_[g] = flushed<W>(step::combStore(out, store_[g], d1[g], d2[g]));
+            const F written = step::combFeed(store_[g], feedback[g], input[t]);
+#pragma GCC unroll 8
+            for (int k = 0; k < W; ++k) {
+                rows[g * W + k][t] = written[k];
+                s = (g == 0 && k == 0) ? out[k] : s + out[k];
+            }
+        }
+        sum[t] = s;
+    }
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) store(c.store + g * W, store_[g]);
+}
+
+// An all-pass reads only what it wrote a whole line ago, so within a run that does not
+// wrap every instant is independent: lanes go across time.
+template <int W>
+[[gnu::always_inline]] inline void allpassBody(float* line, float feedback, float* acc, int32_t n) {
+    using F = typename Lanes<W>::F;
+    int32_t t = 0;
+#pragma GCC unroll 2
+    for (; t + W <= n; t += W) {
+        const F x = load<F>(acc + t);
+        const F delayed = flushed<W>(load<F>(line + t));
+        store(line + t, step::allpassFeed(delayed, feedback, x));
+        store(acc + t, step::allpassOut(delayed, x));
+    }
+    for (; t < n; ++t) {
+        const float x = acc[t];
+        const float delayed = flushedOne(line[t]);
+        line[t] = step::allpassFeed(delayed, feedback, x);
+        acc[t] = step::allpassOut(delayed, x);
+    }
+}
+
+// Lanes holding a NaN or an infinity (all exponent bits set).
+template <int W>
+[[gnu::always_inline]] inline typename Lanes<W>::I nonFiniteLanes(typename Lanes<W>::F v) {
+    using I = typename Lanes<W>::I;
+    return (std::bit_cast<I>(v) & exponentBits) == exponentBits;
+}
+
+// Whether any lane is set, read lane by lane: taken once per run, not per sample.
+template <int W>
+[[gnu::always_inline]] inline bool anySet(typename Lanes<W>::I m) {
+    bool any = false;
+#pragma GCC unroll 8
+    for (int k = 0; k < W; ++k) any = any || m[k] != 0;
+    return any;
+}
+
+// A copy that also looks for NaN and infinity (all exponent bits set), without a branch per
+// sample.
+template <int W>
+[[gnu::always_inline]] inline bool copyCheckedBody(float* to, const float* from, int32_t n) {
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    I found{};
+    int32_t t = 0;
+#pragma GCC unroll 2
+    for (; t + W <= n; t += W) {
+        const F v = load<F>(from + t);
+        store(to + t, v);
+        found |= nonFiniteLanes<W>(v);
+    }
+    bool any = anySet<W>(found);
+    for (; t < n; ++t) {
+        to[t] = from[t];
+        any = any || !std::isfinite(from[t]);
+    }
+    return any;
+}
+
+template <int W>
+[[gnu::always_inline]] inline void scaleBody(float* to, const float* from, float gain, int32_t n) {
+    using F = typename Lanes<W>::F;
+    int32_t t = 0;
+#pragma GCC unroll 2
+    for (; t + W <= n; t += W) store(to + t, load<F>(from + t) * gain);
+    for (; t < n; ++t) to[t] = from[t] * gain;
+}
+
+// One channel's input stages as plain numbers: the filters' one-sample steps on copies
+// held in registers for the run.
+template <bool Cross, bool High, bool Low>
+[[gnu::always_inline]] inline void inputBody(InputFilters& filters, float mix, const float* own,
+                                             const float* other, float* x, int32_t n) {
+    BiquadFilter high = filters.highPass;
+    BiquadFilter low = filters.lowPass;
+    for (int32_t t = 0; t < n; ++t) {
+        float v = own[t];
+        if constexpr (Cross) v = v + mix * other[t];
+        if constexpr (High) v = high.step(v);
+        if constexpr (Low) v = low.step(v);
+        x[t] = v;
+    }
+    filters.highPass = high;
+    filters.lowPass = low;
+}
+
+[[gnu::always_inline]] inline void inputAny(int32_t stages, InputFilters& f, float mix,
+                                            const float* own, const float* other, float* x,
+                                            int32_t n) {
+    switch (stages & 7) {
+        case 1: return inputBody<true, false, false>(f, mix, own, other, x, n);
+        case 2: return inputBody<false, true, false>(f, mix, own, other, x, n);
+        case 3: return inputBody<true, true, false>(f, mix, own, other, x, n);
+        case 4: return inputBody<false, false, true>(f, mix, own, other, x, n);
+        case 5: return inputBody<true, false, true>(f, mix, own, other, x, n);
+        case 6: return inputBody<false, true, true>(f, mix, own, other, x, n);
+        case 7: return inputBody<true, true, true>(f, mix, own, other, x, n);
+        default: return inputBody<false, false, false>(f, mix, own, other, x, n);
+    }
+}
+
+// One biquad step in four lanes: BiquadFilter::step lane by lane.
+[[gnu::always_inline]] inline Float4 biquadLanes(Float4 x, Float4& x1, Float4& x2, Float4& y1,
+                                                 Float4& y2, Float4 b0, Float4 b1, Float4 a1,
+                                                 Float4 a2) {
+    Float4 y = step::biquadSum(x, x1, x2, y1, y2, b0, b1, a1, a2);
+    const Int4 small = step::biquadMayFallQuiet(y);
+    if (__builtin_expect(anyLane(small), 0)) {
+        y = flushed<4>(y);
+        const Int4 fallen = step::biquadFallsQuiet(x, x1, x2, y, y1);
+        y = std::bit_cast<Float4>(std::bit_cast<Int4>(y) & ~fallen);
+        y1 = std::bit_cast<Float4>(std::bit_cast<Int4>(y1) & ~fallen);
+    }
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+}
+
+// A filter's state and coefficients in four lanes: lanes 0 and 1 from channels 0 and 1 of
+// `a`, lanes 2 and 3 from those of `b`.
+struct BiquadLanes {
+    Float4 x1, x2, y1, y2, b0, b1, a1, a2;
+
+    BiquadLanes(const InputFilters (&f)[2], BiquadFilter InputFilters::*a,
+                BiquadFilter InputFilters::*b) {
+        auto join = [&](float BiquadFilter::*v) {
+            return Float4{(f[0].*a).*v, (f[1].*a).*v, (f[0].*b).*v, (f[1].*b).*v};
+        };
+        x1 = join(&BiquadFilter::x1), x2 = join(&BiquadFilter::x2);
+        y1 = join(&BiquadFilter::y1), y2 = join(&BiquadFilter::y2);
+        b0 = join(&BiquadFilter::b0), b1 = join(&BiquadFilter::b1);
+        a1 = join(&BiquadFilter::a1), a2 = join(&BiquadFilter::a2);
+    }
+    Float4 step(Float4 x) { return biquadLanes(x, x1, x2, y1, y2, b0, b1, a1, a2); }
+    // The memory of lanes `from` and from + 1 back into filter `which` of both channels.
+    void save(InputFilters (&f)[2], BiquadFilter InputFilters::*which, int from) const {
+        for (int c = 0; c < 2; ++c) {
+            BiquadFilter& filter = f[c].*which;
+            filter.x1 = x1[from + c];
+            filter.x2 = x2[from + c];
+            filter.y1 = y1[from + c];
+            filter.y2 = y2[from + c];
+        }
+    }
+};
+
+// Both channels' inputs in lanes 0 and 1, repeated in lanes 2 and 3 (filling those with
+// zeros would make GCC emit an AVX register move that valgrind's instruction counter cannot
+// decode).
+template <bool Cross>
+[[gnu::always_inline]] inline Float4 pairInput(const float* in0, const float* in1, float mix,
+                                               int32_t t) {
+    Float4 v{in0[t], in1[t], in0[t], in1[t]};
+    if constexpr (Cross) v = v + mix * Float4{in1[t], in0[t], in1[t], in0[t]};
+    return v;
+}
+
+// The two channels' filter chains are independent, so one vector carries both: each
+// serial chain's latency is paid once for the pair.
+template <bool Cross, bool High, bool Low>
+[[gnu::always_inline]] inline void inputPairBody(InputFilters (&f)[2], float mix,
+                                                 const float* const own[2], float* const x[2],
+                                                 int32_t n) {
+    BiquadLanes high(f, &InputFilters::highPass, &InputFilters::highPass);
+    BiquadLanes low(f, &InputFilters::lowPass, &InputFilters::lowPass);
+    const float* in0 = own[0];
+    const float* in1 = own[1];
+    float* out0 = x[0];
+    float* out1 = x[1];
+    for (int32_t t = 0; t < n; ++t) {
+        Float4 v = pairInput<Cross>(in0, in1, mix, t);
+        if constexpr (High) v = high.step(v);
+        if constexpr (Low) v = low.step(v);
+        out0[t] = v[0];
+        out1[t] = v[1];
+    }
+    if constexpr (High) high.save(f, &InputFilters::highPass, 0);
+    if constexpr (Low) low.save(f, &InputFilters::lowPass, 0);
+}
+
+// Lanes 0 and 1 from a, lanes 2 and 3 from b.
+[[gnu::always_inline]] inline Float4 highFromLowFrom(Float4 a, Float4 b) {
+    return __builtin_shufflevector(a, b, 0, 1, 6, 7);
+}
+
+// Both filters of both channels in one vector: lanes 0 and 1 the high-pass of channels 0
+// and 1, lanes 2 and 3 their low-pass, one sample behind, fed with what the high-pass lanes
+// gave one step before. The first step runs only the high-pass lanes, a last one only the
+// low-pass lanes; in between every step serves all four.
+template <bool Cross>
+[[gnu::always_inline]] inline void inputChainBody(InputFilters (&f)[2], float mix,
+                                                  const float* const own[2], float* const x[2],
+                                                  int32_t n) {
+    BiquadLanes chain(f, &InputFilters::highPass, &InputFilters::lowPass);
+    const float* in0 = own[0];
+    const float* in1 = own[1];
+    float* out0 = x[0];
+    float* out1 = x[1];
+
+    // First step: the low-pass lanes compute nothing of use and keep their state.
+    const BiquadLanes lowState(f, &InputFilters::lowPass, &InputFilters::lowPass);
+    Float4 v = pairInput<Cross>(in0, in1, mix, 0);
+    Float4 y = chain.step(v);
+    chain.x1 = highFromLowFrom(chain.x1, lowState.x1);
+    chain.x2 = highFromLowFrom(chain.x2, lowState.x2);
+    chain.y1 = highFromLowFrom(chain.y1, lowState.y1);
+    chain.y2 = highFromLowFrom(chain.y2, lowState.y2);
+    // Two steps per turn let the state move between registers without copies.
+#pragma GCC unroll 2
+    for (int32_t t = 1; t < n; ++t) {
+        v = __builtin_shufflevector(pairInput<Cross>(in0, in1, mix, t), y, 0, 1, 4, 5);
+        y = chain.step(v);
+        out0[t - 1] = y[2];
+        out1[t - 1] = y[3];
+    }
+    // Last step: the high-pass lanes keep their state.
+    chain.save(f, &InputFilters::highPass, 0);
+    v = __builtin_shufflevector(v, y, 0, 1, 4, 5);
+    y = chain.step(v);
+    out0[n - 1] = y[2];
+    out1[n - 1] = y[3];
+    chain.save(f, &InputFilters::lowPass, 2);
+}
+
+[[gnu::always_inline]] inline void inputPairAny(int32_t stages, InputFilters (&f)[2], float mix,
+                                                const float* const own[2], float* const x[2],
+                                                int32_t n) {
+    switch (stages & 7) {
+        case 1: return inputPairBody<true, false, false>(f, mix, own, x, n);
+        case 2: return inputPairBody<false, true, false>(f, mix, own, x, n);
+        case 3: return inputPairBody<true, true, false>(f, mix, own, x, n);
+        case 4: return inputPairBody<false, false, true>(f, mix, own, x, n);
+        case 5: return inputPairBody<true, false, true>(f, mix, own, x, n);
+        case 6: return inputChainBody<false>(f, mix, own, x, n);
+        case 7: return inputChainBody<true>(f, mix, own, x, n);
+        default: return inputPairBody<false, false, false>(f, mix, own, x, n);
+    }
+}
+
+// The gates' numbers for N of them side by side: a double per gate for one, a vector of two
+// for a pair, and a truth value per gate to match.
+template <int N>
+struct GateLanes;
+
+template <>
+struct GateLanes<1> {
+    using D = double;
+    using M = bool;
+    static D gather(const ChannelGate* g, double ChannelGate::*v) { return g[0].*v; }
+    static D gather(const GateRamp* r, double GateRamp::*v) { return r[0].*v; }
+    template <class P>
+    static M mask(const GateRamp* r, P holds) {
+        return holds(r[0]);
+    }
+    static D flushedEnvelopes(D v) { return flushedEnvelope(v); }
+    static double lane(D v, int) { return v; }
+};
+
+template <>
+struct GateLanes<2> {
+    using D = Double2;
+    using M = Mask2;
+    static D gather(const ChannelGate* g, double ChannelGate::*v) { return D{g[0].*v, g[1].*v}; }
+    static D gather(const GateRamp* r, double GateRamp::*v) { return D{r[0].*v, r[1].*v}; }
+    template <class P>
+    static M mask(const GateRamp* r, P holds) {
+        return M{holds(r[0]) ? -1 : 0, holds(r[1]) ? -1 : 0};
+    }
+    // flushedEnvelope, lane by lane
+    static D flushedEnvelopes(D v) {
+        return std::bit_cast<D>(std::bit_cast<M>(v) & M(v >= DBL_MIN));
+    }
+    static double lane(D v, int c) { return v[c]; }
+};
+
+// N gates over a run: their envelopes side by side, and the decisions (GateRamp) taken only
+// on the samples where one of them can change something. Each gate hears |own| + |other|,
+// or |own| alone without an other input. The same numbers as ChannelGate::step on each gate.
+// True when a gain may have moved (then gains[c][t] holds gate c's gain after sample t).
+template <int N, bool HearsOther>
+[[gnu::always_inline]] inline bool gatesBody(ChannelGate* gates, const float* own,
+                                             const float* other, float* const* gains,
+                                             int32_t frames) {
+    using L = GateLanes<N>;
+    using D = typename L::D;
+    using M = typename L::M;
+    GateRamp ramp[N];
+    for (int c = 0; c < N; ++c) ramp[c] = gates[c].ramp();
+    const D fastK = L::gather(gates, &ChannelGate::fastKeep);
+    const D fastT = L::gather(gates, &ChannelGate::fastTake);
+    const D slowK = L::gather(gates, &ChannelGate::slowKeep);
+    const D slowT = L::gather(gates, &ChannelGate::slowTake);
+    const D opening = L::gather(ramp, &GateRamp::opening);
+    const D closing = L::gather(ramp, &GateRamp::closing);
+    D fast = L::gather(gates, &ChannelGate::fastEnv);
+    D slow = L::gather(gates, &ChannelGate::slowEnv);
+    // Which comparison can change a gate: the opening one while closed, the closing one
+    // while open; a ramping gate needs its step every sample.
+    M closed, opened, ramping;
+    auto watch = [&] {
+        closed = L::mask(ramp, [](const GateRamp& r) { return r.open == 0; });
+        opened = L::mask(ramp, [](const GateRamp& r) { return r.open == 1; });
+        ramping = L::mask(ramp, [](const GateRamp& r) { return r.ramping != 0; });
+    };
+    watch();
+    // One sample of the envelopes; true when a gate has a decision or a ramp step to take.
+    auto envelopes = [&](int32_t t) {
+        float sum = std::fabs(own[t]);
+        if constexpr (HearsOther) sum = sum + std::fabs(other[t]);
+        const double level = sum;
+        fast = L::flushedEnvelopes(step::envelope(fastK, fast, fastT, level));
+        slow = L::flushedEnvelopes(step::envelope(slowK, slow, slowT, level));
+        return anyLane(M(((fast > opening) & closed) | ((slow < closing) & opened) | ramping));
+    };
+    auto decide = [&] {
+        for (int c = 0; c < N; ++c) ramp[c].decide(L::lane(fast, c), L::lane(slow, c));
+        watch();
+    };
+    // While no gain moves nothing is written; from the first sample where one may, the gains
+    // of the samples before are filled in and every later one is written.
+    int32_t t = 0;
+    bool varying = false;
+    for (; t < frames; ++t) {
+        if (__builtin_expect(envelopes(t), 0)) {
+            for (int c = 0; c < N; ++c) std::fill(gains[c], gains[c] + t, ramp[c].gain);
+            varying = true;
+            break;
+        }
+    }
+    if (varying) {
+        decide();
+        for (int c = 0; c < N; ++c) gains[c][t] = ramp[c].gain;
+        for (++t; t < frames; ++t) {
+            if (__builtin_expect(envelopes(t), 0)) decide();
+            for (int c = 0; c < N; ++c) gains[c][t] = ramp[c].gain;
+        }
+    }
+    for (int c = 0; c < N; ++c) {
+        gates[c].fastEnv = L::lane(fast, c);
+        gates[c].slowEnv = L::lane(slow, c);
+        gates[c].keep(ramp[c]);
+    }
+    return varying;
+}
+
+[[gnu::always_inline]] inline bool gateAny(ChannelGate& gate, const float* own, const float* other,
+                                           float* gains, int32_t n) {
+    float* const out[1] = {gains};
+    return other != nullptr ? gatesBody<1, true>(&gate, own, other, out, n)
+                            : gatesBody<1, false>(&gate, own, nullptr, out, n);
+}
+
+[[gnu::always_inline]] inline bool gatePairAny(ChannelGate (&gates)[2], const float* left,
+                                               const float* right, float* const gains[2],
+                                               int32_t n) {
+    return gatesBody<2, true>(gates, left, right, gains, n);
+}
+
+template <int W, bool PerSample, bool Replacing>
+[[gnu::always_inline]] inline bool mixWetBody(const WetMix& m, int32_t n) {
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    float* acc = m.acc;
+    float* out = m.out;
+    I found{};
+    int32_t t = 0;
+#pragma GCC unroll 2
+    for (; t + W <= n; t += W) {
+        const F tank = load<F>(acc + t);
+        const F wet = (PerSample ? tank * load<F>(m.gains + t) : tank * m.gain) * m.wet;
+        store(acc + t, wet);
+        const F mixed = Replacing ? m.dry * load<F>(m.own + t) + wet : load<F>(out + t) + wet;
+        store(out + t, mixed);
+        found |= nonFiniteLanes<W>(wet);
+    }
+    bool any = anySet<W>(found);
+    for (; t < n; ++t) {
+        const float wet = (acc[t] * (PerSample ? m.gains[t] : m.gain)) * m.wet;
+        acc[t] = wet;
+        out[t] = Replacing ? m.dry * m.own[t] + wet : out[t] + wet;
+        any = any || !std::isfinite(wet);
+    }
+    return any;
+}
+
+template <int W>
+[[gnu::always_inline]] inline bool mixWetAny(const WetMix& m, bool replacing, int32_t n) {
+    if (m.gains != nullptr)
+        return replacing ? mixWetBody<W, true, true>(m, n) : mixWetBody<W, true, false>(m, n);
+    return replacing ? mixWetBody<W, false, true>(m, n) : mixWetBody<W, false, false>(m, n);
+}
+
+}  // namespace
+
+// Defines the KernelTable `table` named `label`: every stage's body at `lanes` lanes, in
+// functions carrying `attributes` (a target for the processor's encoding, or nothing).
+#define LRM_KERNEL_TABLE(table, label, lanes, attributes)                                        \
+    namespace {                                                                                  \
+    attributes void input_##table(int32_t stages, InputFilters& f, float mix, const float* own,  \
+                                  const float* other, float* x, int32_t n) {                     \
+        inputAny(stages, f, mix, own, other, x, n);                                              \
+    }                                                                                            \
+    attributes void inputPair_##table(int32_t stages, InputFilters (&f)[2], float mix,           \
+                                      const float* const own[2], float* const x[2], int32_t n) { \
+        inputPairAny(stages, f, mix, own, x, n);                                                 \
+    }                                                                                            \
+    attributes bool gate_##table(ChannelGate& g, const float* own, const float* other,           \
+                                 float* gains, int32_t n) {                                      \
+        return gateAny(g, own, other, gains, n);                                                 \
+    }                                                                                            \
+    attributes bool gatePair_##table(ChannelGate (&g)[2], const float* left, const float* right, \
+                                     float* const gains[2], int32_t n) {                         \
+        return gatePairAny(g, left, right, gains, n);                                            \
+    }                                                                                            \
+    attributes void combs_##table(CombLanes& c, const float* input, float* sum, int32_t n) {     \
+        combsBody<lanes>(c, input, sum, n);                                                      \
+    }                                                                                            \
+    attributes void allpass_##table(float* line, float feedback, float* acc, int32_t n) {        \
+        allpassBody<lanes>(line, feedback, acc, n);                                              \
+    }                                                                                            \
+    attributes bool mixWet_##table(const WetMix& m, bool replacing, int32_t n) {                 \
+        return mixWetAny<lanes>(m, replacing, n);                                                \
+    }                                                                                            \
+    attributes bool copyChecked_##table(float* to, const float* from, int32_t n) {               \
+        return copyCheckedBody<lanes>(to, from, n);                                              \
+    }                                                                                            \
+    attributes void scale_##table(float* to, const float* from, float gain, int32_t n) {         \
+        scaleBody<lanes>(to, from, gain, n);                                                     \
+    }                                                                                            \
+    }                                                                                            \
+    const KernelTable kernels::table{.name = label,                                              \
+                                     .input = input_##table,                                     \
+                                     .inputPair = inputPair_##table,                             \
+                                     .gate = gate_##table,                                       \
+                                     .gatePair = gatePair_##table,                               \
+                                     .combs = combs_##table,                                     \
+                                     .allpass = allpass_##table,                                 \
+                                     .mixWet = mixWet_##table,                                   \
+                                     .copyChecked = copyChecked_##table,                         \
+                                     .scale = scale_##table};
