@@ -23,14 +23,21 @@ std::unique_ptr<Impl> startedAt(const ProgramRecord& program, float rate, int32_
 
 // Runs engine and model side by side over blocks of random sizes; true when every output
 // sample has the same bits.
-template <class Impl>
+// change(block, program) may edit the program before a block; both then recalculate.
+template <class Impl, class Change = bool (*)(int32_t, ProgramRecord&)>
 void expectSameAsModel(const ProgramRecord& program, float rate, int32_t channels,
-                       std::mt19937& rng) {
+                       std::mt19937& rng,
+                       Change change = [](int32_t, ProgramRecord&) { return false; }) {
     auto impl = startedAt<Impl>(program, rate, channels);
     auto model = startedAt<ReferenceAdapter>(program, rate, channels);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     std::uniform_int_distribution<int32_t> size(1, 700);
     for (int32_t block = 0; block < 12; ++block) {
+        if (change(block, impl->program())) {
+            model->program() = impl->program();
+            impl->recalculate();
+            model->recalculate();
+        }
         const int32_t frames = size(rng);
         const bool replacing = block % 3 != 0;
         Buffers a(static_cast<size_t>(frames));
@@ -98,6 +105,21 @@ TYPED_TEST(KernelVariants, ChannelsWithDifferentStagesMatchTheModel) {
         if (variant == 2) program.stereoMix = 0.0f;              // filters without cross-feed
         expectSameAsModel<TypeParam>(program, 44100.0f, 2, rng);
     }
+}
+
+// Gates switched on at different times carry different envelopes: side by side they must
+// still each follow their own.
+TYPED_TEST(KernelVariants, GatesInDifferentStatesMatchTheModel) {
+    std::mt19937 rng(testSeed(44));
+    ProgramRecord program;
+    program.loadFactoryProgram(10);
+    program.gates[1].gateOn = 0.0f;
+    expectSameAsModel<TypeParam>(program, 44100.0f, 2, rng, [](int32_t block, ProgramRecord& p) {
+        if (block != 2) return false;
+        p.gates[1].gateOn = 1.0f;
+        p.gates[1].openThreshold = 0.2f;
+        return true;
+    });
 }
 
 // The combs' loop stores obey the flush rule: as a tail fades through the subnormal range
