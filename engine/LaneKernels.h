@@ -380,21 +380,6 @@ template <bool Cross, bool High, bool Low>
     filters.lowPass = low;
 }
 
-[[gnu::always_inline]] inline void inputAny(int32_t stages, InputFilters& f, float mix,
-                                            const float* own, const float* other, float* x,
-                                            int32_t n) {
-    switch (stages & 7) {
-        case 1: return inputBody<true, false, false>(f, mix, own, other, x, n);
-        case 2: return inputBody<false, true, false>(f, mix, own, other, x, n);
-        case 3: return inputBody<true, true, false>(f, mix, own, other, x, n);
-        case 4: return inputBody<false, false, true>(f, mix, own, other, x, n);
-        case 5: return inputBody<true, false, true>(f, mix, own, other, x, n);
-        case 6: return inputBody<false, true, true>(f, mix, own, other, x, n);
-        case 7: return inputBody<true, true, true>(f, mix, own, other, x, n);
-        default: return inputBody<false, false, false>(f, mix, own, other, x, n);
-    }
-}
-
 // One biquad step in four lanes: BiquadFilter::step lane by lane.
 [[gnu::always_inline]] inline Float4 biquadLanes(Float4 x, Float4& x1, Float4& x2, Float4& y1,
                                                  Float4& y2, Float4 b0, Float4 b1, Float4 a1,
@@ -485,7 +470,9 @@ template <bool Cross, bool High, bool Low>
 // and 1, lanes 2 and 3 their low-pass, one sample behind, fed with what the high-pass lanes
 // gave one step before. The first step runs only the high-pass lanes, a last one only the
 // low-pass lanes; in between every step serves all four.
-template <bool Cross>
+// Without Both, only channel 0's output and memory are kept: one channel alone runs its two
+// filters as one chain too.
+template <bool Cross, bool Both>
 [[gnu::always_inline]] inline void inputChainBody(InputFilters (&f)[2], float mix,
                                                   const float* const own[2], float* const x[2],
                                                   int32_t n) {
@@ -509,15 +496,42 @@ template <bool Cross>
         v = __builtin_shufflevector(pairInput<Cross>(in0, in1, mix, t), y, 0, 1, 4, 5);
         y = chain.step(v);
         out0[t - 1] = y[2];
-        out1[t - 1] = y[3];
+        if constexpr (Both) out1[t - 1] = y[3];
     }
     // Last step: the high-pass lanes keep their state.
     chain.save(f, &InputFilters::highPass, 0);
     v = __builtin_shufflevector(v, y, 0, 1, 4, 5);
     y = chain.step(v);
     out0[n - 1] = y[2];
-    out1[n - 1] = y[3];
+    if constexpr (Both) out1[n - 1] = y[3];
     chain.save(f, &InputFilters::lowPass, 2);
+}
+
+// One channel's two filters as the chain of both channels' (lanes 1 and 3 repeat its
+// filters on the other input, and are dropped).
+template <bool Cross>
+[[gnu::always_inline]] inline void inputChainAlone(InputFilters& f, float mix, const float* own,
+                                                   const float* other, float* x, int32_t n) {
+    InputFilters both[2] = {f, f};
+    const float* in[2] = {own, other};
+    float* out[2] = {x, x};
+    inputChainBody<Cross, false>(both, mix, in, out, n);
+    f = both[0];
+}
+
+[[gnu::always_inline]] inline void inputAny(int32_t stages, InputFilters& f, float mix,
+                                            const float* own, const float* other, float* x,
+                                            int32_t n) {
+    switch (stages & 7) {
+        case 1: return inputBody<true, false, false>(f, mix, own, other, x, n);
+        case 2: return inputBody<false, true, false>(f, mix, own, other, x, n);
+        case 3: return inputBody<true, true, false>(f, mix, own, other, x, n);
+        case 4: return inputBody<false, false, true>(f, mix, own, other, x, n);
+        case 5: return inputBody<true, false, true>(f, mix, own, other, x, n);
+        case 6: return inputChainAlone<false>(f, mix, own, own, x, n);
+        case 7: return inputChainAlone<true>(f, mix, own, other, x, n);
+        default: return inputBody<false, false, false>(f, mix, own, other, x, n);
+    }
 }
 
 [[gnu::always_inline]] inline void inputPairAny(int32_t stages, InputFilters (&f)[2], float mix,
@@ -529,8 +543,8 @@ template <bool Cross>
         case 3: return inputPairBody<true, true, false>(f, mix, own, x, n);
         case 4: return inputPairBody<false, false, true>(f, mix, own, x, n);
         case 5: return inputPairBody<true, false, true>(f, mix, own, x, n);
-        case 6: return inputChainBody<false>(f, mix, own, x, n);
-        case 7: return inputChainBody<true>(f, mix, own, x, n);
+        case 6: return inputChainBody<false, true>(f, mix, own, x, n);
+        case 7: return inputChainBody<true, true>(f, mix, own, x, n);
         default: return inputPairBody<false, false, false>(f, mix, own, x, n);
     }
 }
