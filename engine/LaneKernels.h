@@ -94,45 +94,25 @@ template <int W>
     return std::bit_cast<typename Lanes<W>::F>(bits & keep);
 }
 
-// Lanes whose exponent field is zero: those the flush rule may change (+0.0 it leaves).
+// Collects, lane by lane, the smallest magnitude of the vectors it is shown, and whether any
+// of them was other than +0.0: a lane is tiny when it held something other than +0.0 under
+// its limit. Silence (all +0.0) is never tiny.
 template <int W>
-[[gnu::always_inline]] inline typename Lanes<W>::I hasZeroExponent(typename Lanes<W>::F v) {
-    return (std::bit_cast<typename Lanes<W>::I>(v) & exponentBits) == 0;
-}
-
-// Collects whether any of the vectors it is shown may hold, in some lane, a value the flush
-// would change: a zero exponent field in a lane that is not +0.0 throughout. The bits are
-// or-ed as well, so silence (all +0.0) never sends a tile to the exact scan. With 8 lanes the
-// smallest exponent field is kept (AVX2 has an unsigned minimum); SSE2, which has none,
-// collects the comparisons instead.
-template <int W>
-struct ExponentWatch;
-
-template <>
-struct ExponentWatch<8> {
-    typedef uint32_t Bits8 __attribute__((vector_size(32)));
-    Bits8 lowest = Bits8{} - 1u;
-    Bits8 seen{};
-    [[gnu::always_inline]] void add(Float8 v) {
-        const Bits8 bits = std::bit_cast<Bits8>(v);
-        const Bits8 exponent = bits & static_cast<uint32_t>(exponentBits);
-        lowest = exponent < lowest ? exponent : lowest;
+struct TinyWatch {
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    F lowest = F{} + FLT_MAX;
+    I seen{};
+    [[gnu::always_inline]] void add(F v) {
+        const I bits = std::bit_cast<I>(v);
+        const F magnitude = std::bit_cast<F>(bits & 0x7fffffff);
+        lowest = magnitude < lowest ? magnitude : lowest;
         seen |= bits;
     }
-    [[gnu::always_inline]] bool anyZero() const {
-        return anyLane(Int8((lowest == 0u) & (seen != 0u)));
+    template <class Limit>
+    [[gnu::always_inline]] I tiny(Limit limit) const {
+        return (lowest < limit) & (seen != 0);
     }
-};
-
-template <>
-struct ExponentWatch<4> {
-    Int4 zero{};
-    Int4 seen{};
-    [[gnu::always_inline]] void add(Float4 v) {
-        zero |= hasZeroExponent<4>(v);
-        seen |= std::bit_cast<Int4>(v);
-    }
-    [[gnu::always_inline]] bool anyZero() const { return anyLane(zero & (seen != 0)); }
 };
 
 // Whether the flush rule changes any lane of the tile: a subnormal or -0.0.
@@ -191,6 +171,13 @@ template <int W, int G>
     }
 }
 
+// What the combs write into their lines is flushed there: a line never holds a zero exponent
+// field other than +0.0, so the lines are read as they are. Writes need the flush only when
+// they may be tiny, and they may only be so when a store or an input is: a sum of two numbers
+// of 2^-103 or more (or zero) is a multiple of 2^-126, so zero or normal. Stores are watched
+// against 2^-102 / feedback (their products then reach 2^-103), inputs against 2^-103.
+constexpr float smallestExactInput = 0x1p-103f;
+
 // The one-pole store of every comb is a serial chain through time, so the combs go side by
 // side in lanes. Lines are read and written a tile of W samples at a time: W consecutive
 // samples of each of W combs, turned so that one vector holds all combs at one instant.
@@ -199,14 +186,16 @@ template <int W>
 [[gnu::always_inline]] inline void combsBody(CombLanes& c, const float* input, float* sum,
                                              int32_t n) {
     using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
     constexpr int G = tuning::combCount / W;  // groups of W combs
-    F d1[G], d2[G], feedback[G], store_[G];
+    F d1[G], d2[G], feedback[G], store_[G], tinyStore[G];
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {
         d1[g] = load<F>(c.damp1 + g * W);
         d2[g] = load<F>(c.damp2 + g * W);
         feedback[g] = load<F>(c.feedback + g * W);
         store_[g] = load<F>(c.store + g * W);
+        tinyStore[g] = 0x1p-102f / feedback[g];
     }
     float* rows[tuning::combCount];
     F rowFeedback[tuning::combCount];  // comb k's feedback in every lane
@@ -221,39 +210,43 @@ template <int W>
     for (; t + W <= n; t += W) {
         F tile[G][W];
 #pragma GCC unroll 8
-        for (int k = 0; k < tuning::combCount; ++k)
-            tile[k / W][k % W] = flushed<W>(load<F>(rows[k] + t));
+        for (int k = 0; k < tuning::combCount; ++k) tile[k / W][k % W] = load<F>(rows[k] + t);
         F s = tile[0][0];
 #pragma GCC unroll 8
         for (int k = 1; k < tuning::combCount; ++k) s = s + tile[k / W][k % W];
         store(sum + t, s);
 #pragma GCC unroll 8
         for (int g = 0; g < G; ++g) transpose(tile[g]);
-        // Only the store is serial; what goes back into the lines (input + store x feedback)
+        // Only the store is serial; what goes back into the lines (store x feedback + input)
         // is computed after turning the stores back, one vector per comb for W instants.
-        // The store's flush is a rarely taken branch, off the serial chain: the chain runs on
-        // the plain sums, and only where a sum of the tile has a zero exponent field (a zero,
-        // or what the flush would change) are they looked at; if one is a subnormal or -0,
-        // the tile runs again with the flush in the chain.
+        // The flushes are a rarely taken branch, off the serial chain: the chain runs on the
+        // plain sums, and only where a store or an input of the tile is tiny are they looked
+        // at; if a store is a subnormal, the tile runs again with the flush in the chain.
         F first[G];
 #pragma GCC unroll 8
         for (int g = 0; g < G; ++g) first[g] = store_[g];
-        ExponentWatch<W> watch;
+        TinyWatch<W> watch[G];
 #pragma GCC unroll 8
         for (int j = 0; j < W; ++j) {
 #pragma GCC unroll 8
             for (int g = 0; g < G; ++g) {
                 store_[g] = step::combStore(tile[g][j], store_[g], d1[g], d2[g]);
                 tile[g][j] = store_[g];
-                watch.add(store_[g]);
+                watch[g].add(store_[g]);
             }
         }
-        if (__builtin_expect(watch.anyZero(), 0) && anyFlushChanges<W, G>(tile)) {
+        const F in = load<F>(input + t);
+        TinyWatch<W> inputWatch;
+        inputWatch.add(in);
+        I tiny = inputWatch.tiny(smallestExactInput);
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) tiny |= watch[g].tiny(tinyStore[g]);
+        const bool exact = __builtin_expect(anyLane(tiny), 0);
+        if (exact && anyFlushChanges<W, G>(tile)) {
 #pragma GCC unroll 8
             for (int g = 0; g < G; ++g) store_[g] = first[g];
 #pragma GCC unroll 8
-            for (int k = 0; k < tuning::combCount; ++k)
-                tile[k / W][k % W] = flushed<W>(load<F>(rows[k] + t));
+            for (int k = 0; k < tuning::combCount; ++k) tile[k / W][k % W] = load<F>(rows[k] + t);
 #pragma GCC unroll 8
             for (int g = 0; g < G; ++g) transpose(tile[g]);
 #pragma GCC unroll 8
@@ -267,10 +260,16 @@ template <int W>
         }
 #pragma GCC unroll 8
         for (int g = 0; g < G; ++g) transpose(tile[g]);
-        const F in = load<F>(input + t);
+        if (!exact) {
 #pragma GCC unroll 8
-        for (int k = 0; k < tuning::combCount; ++k)
-            store(rows[k] + t, step::combFeed(tile[k / W][k % W], rowFeedback[k], in));
+            for (int k = 0; k < tuning::combCount; ++k)
+                store(rows[k] + t, step::combFeed(tile[k / W][k % W], rowFeedback[k], in));
+        } else {
+#pragma GCC unroll 8
+            for (int k = 0; k < tuning::combCount; ++k)
+                store(rows[k] + t,
+                      flushed<W>(step::combFeed(tile[k / W][k % W], rowFeedback[k], in)));
+        }
     }
     // The last samples of a run that fill no whole tile, one instant at a time.
     for (; t < n; ++t) {
@@ -279,9 +278,9 @@ template <int W>
         for (int g = 0; g < G; ++g) {
             F out;
 #pragma GCC unroll 8
-            for (int k = 0; k < W; ++k) out[k] = flushedOne(rows[g * W + k][t]);
+            for (int k = 0; k < W; ++k) out[k] = rows[g * W + k][t];
             store_[g] = flushed<W>(step::combStore(out, store_[g], d1[g], d2[g]));
-            const F written = step::combFeed(store_[g], feedback[g], input[t]);
+            const F written = flushed<W>(step::combFeed(store_[g], feedback[g], input[t]));
 #pragma GCC unroll 8
             for (int k = 0; k < W; ++k) {
                 rows[g * W + k][t] = written[k];
