@@ -25,13 +25,14 @@ struct CombLanes {
 // The last stage of a channel: the tank's output through the gate and the wet gain into a
 // host buffer. gains is null when the gate's gain stays fixed (then gain holds it).
 struct WetMix {
-    float* acc;          // the tank's output in, the wet part out
+    float* acc;          // the tank's output in, the wet part out when keepWet
     const float* gains;  // the gate's gain per sample, or null
     float gain;
     float wet;
     float dry;
     const float* own;  // the channel's input (replacing only)
     float* out;
+    bool keepWet;  // whether acc must hold the wet part afterwards
 };
 
 // Which of the input stages run: cross-feed, high-pass, low-pass.
@@ -62,8 +63,8 @@ struct KernelTable {
     // n samples of one all-pass whose run starts at line (no wrap within n), acc filtered in
     // place.
     void (*allpass)(float* line, float feedback, float* acc, int32_t n);
-    // n samples of wet = (acc x gain) x wet, stored back into acc, and out = dry x own + wet
-    // (replacing) or out + wet (adding). Answers whether any wet sample is a NaN or an
+    // n samples of wet = (acc x gain) x wet, stored back into acc when keepWet, and
+    // out = dry x own + wet (replacing) or out + wet (adding). Answers whether any wet sample is a NaN or an
     // infinity.
     bool (*mixWet)(const WetMix& mix, bool replacing, int32_t n);
     // Copies n samples; answers whether any is a NaN or an infinity.

@@ -781,7 +781,9 @@ template <int N, bool HearsOther>
     return gatesBody<2, true>(gates, left, right, gains, n);
 }
 
-template <int W, bool PerSample, bool Replacing>
+// Plain: no gain but 1 anywhere (the gate's, the wet one, the dry one when replacing) and the
+// wet part not kept: then wet = acc exactly, as a product with 1 gives its factor back.
+template <int W, bool PerSample, bool Replacing, bool Plain>
 [[gnu::always_inline]] inline bool mixWetBody(const WetMix& m, int32_t n) {
     using F = typename Lanes<W>::F;
     using I = typename Lanes<W>::I;
@@ -792,17 +794,23 @@ template <int W, bool PerSample, bool Replacing>
 #pragma GCC unroll 2
     for (; t + W <= n; t += W) {
         const F tank = load<F>(acc + t);
-        const F wet = (PerSample ? tank * load<F>(m.gains + t) : tank * m.gain) * m.wet;
-        store(acc + t, wet);
-        const F mixed = Replacing ? m.dry * load<F>(m.own + t) + wet : load<F>(out + t) + wet;
+        F wet = tank;
+        if constexpr (!Plain) {
+            wet = (PerSample ? tank * load<F>(m.gains + t) : tank * m.gain) * m.wet;
+            store(acc + t, wet);
+        }
+        F mixed;
+        if constexpr (Replacing && Plain) mixed = load<F>(m.own + t) + wet;
+        if constexpr (Replacing && !Plain) mixed = m.dry * load<F>(m.own + t) + wet;
+        if constexpr (!Replacing) mixed = load<F>(out + t) + wet;
         store(out + t, mixed);
         found |= nonFiniteLanes<W>(wet);
     }
     bool any = anySet<W>(found);
     for (; t < n; ++t) {
-        const float wet = (acc[t] * (PerSample ? m.gains[t] : m.gain)) * m.wet;
-        acc[t] = wet;
-        out[t] = Replacing ? m.dry * m.own[t] + wet : out[t] + wet;
+        const float wet = Plain ? acc[t] : (acc[t] * (PerSample ? m.gains[t] : m.gain)) * m.wet;
+        if constexpr (!Plain) acc[t] = wet;
+        out[t] = Replacing ? (Plain ? m.own[t] : m.dry * m.own[t]) + wet : out[t] + wet;
         any = any || !std::isfinite(wet);
     }
     return any;
@@ -811,8 +819,14 @@ template <int W, bool PerSample, bool Replacing>
 template <int W>
 [[gnu::always_inline]] inline bool mixWetAny(const WetMix& m, bool replacing, int32_t n) {
     if (m.gains != nullptr)
-        return replacing ? mixWetBody<W, true, true>(m, n) : mixWetBody<W, true, false>(m, n);
-    return replacing ? mixWetBody<W, false, true>(m, n) : mixWetBody<W, false, false>(m, n);
+        return replacing ? mixWetBody<W, true, true, false>(m, n)
+                         : mixWetBody<W, true, false, false>(m, n);
+    const bool plain = !m.keepWet && m.gain == 1.0f && m.wet == 1.0f;
+    if (replacing)
+        return plain && m.dry == 1.0f ? mixWetBody<W, false, true, true>(m, n)
+                                      : mixWetBody<W, false, true, false>(m, n);
+    return plain ? mixWetBody<W, false, false, true>(m, n)
+                 : mixWetBody<W, false, false, false>(m, n);
 }
 
 }  // namespace

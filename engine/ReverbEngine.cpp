@@ -285,12 +285,18 @@ void ReverbEngine::refreshReady() {
     const Work work(scratch.get());
     const ChannelSettings& s = plan.channel[channel];
     const float* own = work.snapshot[channel];
-    WetMix mix{
-        work.wet, perSample ? work.gains[channel] : nullptr, gates[channel].gain, s.wet, s.dry, own,
-        nullptr};
+    // A mirrored second output takes the wet part the first one leaves in the buffer.
+    const int32_t targets = (channel == 0 && plan.mirrorMono) ? 2 : 1;
+    WetMix mix{work.wet,
+               perSample ? work.gains[channel] : nullptr,
+               gates[channel].gain,
+               s.wet,
+               s.dry,
+               own,
+               nullptr,
+               targets > 1};
     bool mixed = false;
     bool nonFinite = false;
-    const int32_t targets = (channel == 0 && plan.mirrorMono) ? 2 : 1;
     for (int32_t t = 0; t < targets; ++t) {
         if (channel + t >= outputCount || outputs[channel + t] == nullptr) continue;
         float* out = outputs[channel + t] + start;
