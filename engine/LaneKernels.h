@@ -101,13 +101,19 @@ template <int W>
 struct TinyWatch {
     using F = typename Lanes<W>::F;
     using I = typename Lanes<W>::I;
-    F lowest = F{} + FLT_MAX;
-    I seen{};
+    F lowest;
+    I seen;
+    TinyWatch() = default;
+    [[gnu::always_inline]] static F magnitude(F v) {
+        return std::bit_cast<F>(std::bit_cast<I>(v) & 0x7fffffff);
+    }
+    // Starts with the first vector shown.
+    [[gnu::always_inline]] explicit TinyWatch(F v)
+        : lowest(magnitude(v)), seen(std::bit_cast<I>(v)) {}
     [[gnu::always_inline]] void add(F v) {
-        const I bits = std::bit_cast<I>(v);
-        const F magnitude = std::bit_cast<F>(bits & 0x7fffffff);
-        lowest = magnitude < lowest ? magnitude : lowest;
-        seen |= bits;
+        const F m = magnitude(v);
+        lowest = m < lowest ? m : lowest;
+        seen |= std::bit_cast<I>(v);
     }
     template <class Limit>
     [[gnu::always_inline]] I tiny(Limit limit) const {
@@ -223,11 +229,16 @@ template <int W>
         // plain sums, and only where a store or an input of the tile is tiny are they looked
         // at; if a store is a subnormal, the tile runs again with the flush in the chain.
         F first[G];
-#pragma GCC unroll 8
-        for (int g = 0; g < G; ++g) first[g] = store_[g];
         TinyWatch<W> watch[G];
 #pragma GCC unroll 8
-        for (int j = 0; j < W; ++j) {
+        for (int g = 0; g < G; ++g) {
+            first[g] = store_[g];
+            store_[g] = step::combStore(tile[g][0], store_[g], d1[g], d2[g]);
+            tile[g][0] = store_[g];
+            watch[g] = TinyWatch<W>(store_[g]);
+        }
+#pragma GCC unroll 8
+        for (int j = 1; j < W; ++j) {
 #pragma GCC unroll 8
             for (int g = 0; g < G; ++g) {
                 store_[g] = step::combStore(tile[g][j], store_[g], d1[g], d2[g]);
@@ -236,8 +247,7 @@ template <int W>
             }
         }
         const F in = load<F>(input + t);
-        TinyWatch<W> inputWatch;
-        inputWatch.add(in);
+        const TinyWatch<W> inputWatch(in);
         I tiny = inputWatch.tiny(smallestExactInput);
 #pragma GCC unroll 8
         for (int g = 0; g < G; ++g) tiny |= watch[g].tiny(tinyStore[g]);
