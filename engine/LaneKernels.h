@@ -16,6 +16,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(LRM_LANE_MASKS_SSE2)
 #include <emmintrin.h>
@@ -655,11 +656,18 @@ struct GateRun {
     const float* other;
     GateRamp ramp[N];
     D opening, closing;
+    // Shared envelopes cross some gate's threshold exactly when they cross the lowest opening
+    // or the highest closing one (a NaN threshold is never crossed).
+    double lowestOpening = INFINITY, highestClosing = -INFINITY;
     M closed, opened, ramping;
 
     GateRun(ChannelGate* g, const float* own_, const float* other_)
         : gates(g), own(own_), other(other_) {
-        for (int c = 0; c < N; ++c) ramp[c] = gates[c].ramp();
+        for (int c = 0; c < N; ++c) {
+            ramp[c] = gates[c].ramp();
+            if (ramp[c].opening < lowestOpening) lowestOpening = ramp[c].opening;
+            if (ramp[c].closing > highestClosing) highestClosing = ramp[c].closing;
+        }
         opening = L::gather(ramp, &GateRamp::opening);
         closing = L::gather(ramp, &GateRamp::closing);
         watch();
@@ -686,6 +694,9 @@ struct GateRun {
     template <GateWatch Kind, class Env>
     [[gnu::always_inline]] bool envelopes(Env& env, int32_t t) const {
         env.step(level(t));
+        constexpr bool shared = std::is_same_v<Env, SharedEnvelopes<N>>;
+        if constexpr (Kind == GateWatch::Closing && shared) return env.slow(0) < highestClosing;
+        if constexpr (Kind == GateWatch::Opening && shared) return env.fast(0) > lowestOpening;
         if constexpr (Kind == GateWatch::Closing) return anyLane(M(env.slow() < closing));
         if constexpr (Kind == GateWatch::Opening) return anyLane(M(env.fast() > opening));
         return anyLane(M(((env.fast() > opening) & closed) | ((env.slow() < closing) & opened) |
