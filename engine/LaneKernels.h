@@ -122,22 +122,6 @@ struct TinyWatch {
     }
 };
 
-// Whether the flush rule changes any lane of the tile: a subnormal or -0.0.
-template <int W, int G>
-[[gnu::always_inline]] inline bool anyFlushChanges(const typename Lanes<W>::F (&tile)[G][W]) {
-    using I = typename Lanes<W>::I;
-    I changes{};
-#pragma GCC unroll 8
-    for (int g = 0; g < G; ++g) {
-#pragma GCC unroll 8
-        for (int j = 0; j < W; ++j) {
-            const I bits = std::bit_cast<I>(tile[g][j]);
-            changes |= ((bits & exponentBits) == 0) & (bits != 0);
-        }
-    }
-    return anyLane(changes);
-}
-
 [[gnu::always_inline]] inline float flushedOne(float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
@@ -252,8 +236,12 @@ template <int W>
         I tiny = inputWatch.tiny(smallestExactInput);
 #pragma GCC unroll 8
         for (int g = 0; g < G; ++g) tiny |= watch[g].tiny(tinyStore[g]);
+        // Stores all of FLT_MIN or more (or all +0.0) are as the flush leaves them.
+        I subnormal{};
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) subnormal |= watch[g].tiny(FLT_MIN);
         const bool exact = __builtin_expect(anyLane(tiny), 0);
-        if (exact && anyFlushChanges<W, G>(tile)) {
+        if (exact && anyLane(subnormal)) {
 #pragma GCC unroll 8
             for (int g = 0; g < G; ++g) store_[g] = first[g];
 #pragma GCC unroll 8
