@@ -2,6 +2,7 @@
 // Built once per fault: FAULT_NAN answers NaN, FAULT_ALLOCATION allocates in every block,
 // FAULT_HANG never returns from processing and FAULT_CRASH crashes in it. Everything else is
 // the least a plug-in must do.
+#include "host/EffectOpcode.h"
 #include "host/PluginDescriptor.h"
 
 #include <chrono>
@@ -17,10 +18,8 @@ PluginDescriptor descriptor;
 float parameterStore = 0.0f;
 
 int32_t dispatch(PluginDescriptor*, int32_t opcode, int32_t, int32_t, void* pointer, float) {
-    constexpr int32_t identify = 22;
-    constexpr int32_t parameterName = 8;
-    if (opcode == identify) return codeIdentify;
-    if (opcode == parameterName && pointer != nullptr) std::strcpy(static_cast<char*>(pointer), "Level");
+    if (opcode == opIdentify) return codeIdentify;
+    if (opcode == opParameterName && pointer != nullptr) std::strcpy(static_cast<char*>(pointer), "Level");
     return 0;
 }
 
@@ -55,7 +54,7 @@ float parameterValue(PluginDescriptor*, int32_t index) { return index == 0 ? par
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) PluginDescriptor* faultyMain(HostCallback)
+extern "C" LRM_EXPORT PluginDescriptor* faultyMain(HostCallback)
     __asm__("main");
 
 extern "C" PluginDescriptor* faultyMain(HostCallback) {
