@@ -298,7 +298,7 @@ template <int W>
 [[gnu::always_inline]] inline void allpassBody(float* line, float feedback, float* acc, int32_t n) {
     using F = typename Lanes<W>::F;
     int32_t t = 0;
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (; t + W <= n; t += W) {
         const F x = load<F>(acc + t);
         const F delayed = flushed<W>(load<F>(line + t));
@@ -337,7 +337,7 @@ template <int W>
     using I = typename Lanes<W>::I;
     I found{};
     int32_t t = 0;
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (; t + W <= n; t += W) {
         const F v = load<F>(from + t);
         store(to + t, v);
@@ -355,7 +355,7 @@ template <int W>
 [[gnu::always_inline]] inline void scaleBody(float* to, const float* from, float gain, int32_t n) {
     using F = typename Lanes<W>::F;
     int32_t t = 0;
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (; t + W <= n; t += W) store(to + t, load<F>(from + t) * gain);
     for (; t < n; ++t) to[t] = from[t] * gain;
 }
@@ -698,6 +698,7 @@ struct GateRun {
     // The first sample of [t, frames) where a gate has something to do, or frames.
     template <GateWatch Kind, class Env>
     [[gnu::always_inline]] int32_t quiet(Env& env, int32_t t, int32_t frames) const {
+#pragma GCC unroll 4
         for (; t < frames; ++t)
             if (__builtin_expect(envelopes<Kind>(env, t), 0)) return t;
         return frames;
@@ -800,7 +801,7 @@ template <int W, bool PerSample, bool Replacing, bool Plain>
     float* out = m.out;
     I found{};
     int32_t t = 0;
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (; t + W <= n; t += W) {
         const F tank = load<F>(acc + t);
         F wet = tank;
