@@ -33,7 +33,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -61,7 +60,6 @@ struct Noise {
 
 bool readNoise(const char* path, Noise& noise) {
     std::ifstream file(path, std::ios::binary);
-    std::vector<float> interleaved;
     float pair[2];
     while (file.read(reinterpret_cast<char*>(pair), sizeof pair)) {
         noise.left.push_back(pair[0]);
