@@ -71,14 +71,15 @@ public:
         struct {
             int16_t top, left, bottom, right;
         }* bounds = nullptr;
-        if (effect->descriptor() == nullptr || effect->dispatch(opEditorBounds, 0, 0, &bounds) != 1 ||
-            bounds == nullptr) {
+        if (effect->descriptor() == nullptr ||
+            effect->dispatch(opEditorBounds, 0, 0, &bounds) != 1 || bounds == nullptr) {
             error = "the plug-in has no editor";
             return;
         }
         window = DesktopCreateHostWindow(windowX, windowY, bounds->right - bounds->left,
                                          bounds->bottom - bounds->top, "bench host");
-        if (effect->dispatch(opEditorOpen, 0, 0, window) != 1 || GetWindow(window, GW_CHILD) == nullptr) {
+        if (effect->dispatch(opEditorOpen, 0, 0, window) != 1 ||
+            GetWindow(window, GW_CHILD) == nullptr) {
             error = "the editor did not open";
             return;
         }
@@ -108,8 +109,7 @@ public:
 class TransferMeter {
 public:
     // [bench thread] Runs work and adds its time and transfers; answers its seconds.
-    template <class Work>
-    double measure(Work&& work) {
+    template <class Work> double measure(Work&& work) {
         DesktopResetBlockTransferStats();
         const double start = threadSeconds();
         work();
@@ -122,9 +122,10 @@ public:
         pixels += s.windowPixels;
         if (s.windowTransfers > 0) {
             const RECT& r = s.windowArea;
-            area = drewOnWindow ? RECT{std::min(area.left, r.left), std::min(area.top, r.top),
-                                       std::max(area.right, r.right), std::max(area.bottom, r.bottom)}
-                                : r;
+            area = drewOnWindow
+                       ? RECT{std::min(area.left, r.left), std::min(area.top, r.top),
+                              std::max(area.right, r.right), std::max(area.bottom, r.bottom)}
+                       : r;
             drewOnWindow = true;
         }
         return elapsed;
@@ -196,7 +197,8 @@ double drag(OpenPanel& p, TransferMeter& meter) {
     const DWORD steps = dragMs / dragStepMs;
     for (DWORD i = 1; i <= steps; ++i) {
         const DWORD half = steps / 2;
-        const LONG down = static_cast<LONG>(i <= half ? i : steps - i) * travelRows / static_cast<LONG>(half);
+        const LONG down =
+            static_cast<LONG>(i <= half ? i : steps - i) * travelRows / static_cast<LONG>(half);
         DesktopScheduleCursorMove(i * dragStepMs, grabX, grabY + down);
     }
     DesktopScheduleKey(dragMs, VK_LBUTTON, FALSE);
@@ -224,7 +226,8 @@ constexpr EditorCase cases[] = {
 int countInstructions(const std::string& pluginPath, const std::string& request) {
     const auto colon = request.find(':');
     const std::string name = "editor/" + request.substr(0, colon);
-    const long calls = colon == std::string::npos ? 0 : std::strtol(request.c_str() + colon + 1, nullptr, 10);
+    const long calls =
+        colon == std::string::npos ? 0 : std::strtol(request.c_str() + colon + 1, nullptr, 10);
     const EditorCase* found = nullptr;
     for (const EditorCase& c : cases)
         if (name == c.name) found = &c;
@@ -259,7 +262,8 @@ int main(int argc, char** argv) {
     if (!count.empty()) return countInstructions(pluginPath, count);
     for (const auto& c : cases) {
         auto body = c.body;
-        benchmark::RegisterBenchmark(c.name, [=](benchmark::State& s) { runOnPanel(s, pluginPath, body); })
+        benchmark::RegisterBenchmark(c.name,
+                                     [=](benchmark::State& s) { runOnPanel(s, pluginPath, body); })
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
     }

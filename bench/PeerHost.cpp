@@ -92,10 +92,16 @@ public:
         names.emplace_back(uri);
         return ids[uri] = static_cast<LV2_URID>(names.size());
     }
-    const char* unmap(LV2_URID id) const { return id >= 1 && id <= names.size() ? names[id - 1].c_str() : nullptr; }
+    const char* unmap(LV2_URID id) const {
+        return id >= 1 && id <= names.size() ? names[id - 1].c_str() : nullptr;
+    }
 
-    static LV2_URID mapCall(LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*>(h)->map(uri); }
-    static const char* unmapCall(LV2_URID_Unmap_Handle h, LV2_URID id) { return static_cast<UridMap*>(h)->unmap(id); }
+    static LV2_URID mapCall(LV2_URID_Map_Handle h, const char* uri) {
+        return static_cast<UridMap*>(h)->map(uri);
+    }
+    static const char* unmapCall(LV2_URID_Unmap_Handle h, LV2_URID id) {
+        return static_cast<UridMap*>(h)->unmap(id);
+    }
 
 private:
     std::map<std::string, LV2_URID> ids;
@@ -108,11 +114,14 @@ public:
         const LV2_URID intType = urids.map(LV2_ATOM__Int), floatType = urids.map(LV2_ATOM__Float);
         // The values point at members: they must outlive the instance.
         options = {
-            {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__minBlockLength), sizeof blockValue, intType, &blockValue},
-            {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof blockValue, intType, &blockValue},
-            {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__nominalBlockLength), sizeof blockValue, intType,
-             &blockValue},
-            {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_PARAMETERS__sampleRate), sizeof rateValue, floatType, &rateValue},
+            {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__minBlockLength), sizeof blockValue,
+             intType, &blockValue},
+            {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof blockValue,
+             intType, &blockValue},
+            {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__nominalBlockLength),
+             sizeof blockValue, intType, &blockValue},
+            {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_PARAMETERS__sampleRate), sizeof rateValue,
+             floatType, &rateValue},
             {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
         };
         map = {&urids, &UridMap::mapCall};
@@ -125,15 +134,17 @@ public:
         fixedFeature = {LV2_BUF_SIZE__fixedBlockLength, nullptr};
         powerOf2Feature = {LV2_BUF_SIZE__powerOf2BlockLength, nullptr};
         scheduleFeature = {LV2_WORKER__schedule, &schedule};
-        const LV2_Feature* features[] = {&mapFeature,   &unmapFeature,    &optionsFeature,  &boundedFeature,
-                                         &fixedFeature, &powerOf2Feature, &scheduleFeature, nullptr};
+        const LV2_Feature* features[] = {&mapFeature,      &unmapFeature, &optionsFeature,
+                                         &boundedFeature,  &fixedFeature, &powerOf2Feature,
+                                         &scheduleFeature, nullptr};
 
         instance = lilv_plugin_instantiate(plugin, sampleRate, features);
         if (instance == nullptr) {
             error = "the plug-in did not instantiate";
             return;
         }
-        worker = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
+        worker = static_cast<const LV2_Worker_Interface*>(
+            lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
         if (!connectPorts(world, error)) return;
         lilv_instance_activate(instance);
         active = true;
@@ -157,10 +168,12 @@ public:
         lilv_instance_run(instance, blockFrames);
         if (worker != nullptr && worker->work_response != nullptr) {
             for (const auto& answer : answers)
-                worker->work_response(lilv_instance_get_handle(instance), uint32_t(answer.size()), answer.data());
+                worker->work_response(lilv_instance_get_handle(instance), uint32_t(answer.size()),
+                                      answer.data());
             answers.clear();
         }
-        if (worker != nullptr && worker->end_run != nullptr) worker->end_run(lilv_instance_get_handle(instance));
+        if (worker != nullptr && worker->end_run != nullptr)
+            worker->end_run(lilv_instance_get_handle(instance));
     }
 
     const float* left() const override { return audioOut[0].data(); }
@@ -173,14 +186,15 @@ public:
         std::vector<std::vector<uint8_t>> pending;
         pending.swap(jobs);
         for (const auto& job : pending)
-            worker->work(lilv_instance_get_handle(instance), &Lv2Processor::respond, this, uint32_t(job.size()),
-                         job.data());
+            worker->work(lilv_instance_get_handle(instance), &Lv2Processor::respond, this,
+                         uint32_t(job.size()), job.data());
     }
 
     bool ready() const { return active; }
 
 private:
-    static LV2_Worker_Status scheduleWork(LV2_Worker_Schedule_Handle h, uint32_t size, const void* data) {
+    static LV2_Worker_Status scheduleWork(LV2_Worker_Schedule_Handle h, uint32_t size,
+                                          const void* data) {
         auto* self = static_cast<Lv2Processor*>(h);
         const auto* bytes = static_cast<const uint8_t*>(data);
         self->jobs.emplace_back(bytes, bytes + size);
@@ -227,8 +241,10 @@ private:
                     ++inputs;
                     continue;
                 }
-                if (!input && outputs < 2) buffer = audioOut[outputs++].data();
-                else buffer = scratch.emplace_back(blockFrames).data();
+                if (!input && outputs < 2)
+                    buffer = audioOut[outputs++].data();
+                else
+                    buffer = scratch.emplace_back(blockFrames).data();
                 lilv_instance_connect_port(instance, i, buffer);
             } else if (lilv_port_is_a(plugin, port, controlClass)) {
                 if (input) {
@@ -239,7 +255,8 @@ private:
                 }
                 lilv_instance_connect_port(instance, i, &controls[i]);
             } else if (lilv_port_is_a(plugin, port, atomClass)) {
-                auto& buffer = (input ? atomIns : atomOuts).emplace_back(atomCapacity / sizeof(uint64_t));
+                auto& buffer =
+                    (input ? atomIns : atomOuts).emplace_back(atomCapacity / sizeof(uint64_t));
                 lilv_instance_connect_port(instance, i, buffer.data());
             } else {
                 lilv_instance_connect_port(instance, i, scratch.emplace_back(blockFrames).data());
@@ -268,8 +285,8 @@ private:
     LV2_URID_Map map{};
     LV2_URID_Unmap unmap{};
     LV2_Worker_Schedule schedule{};
-    LV2_Feature mapFeature{}, unmapFeature{}, optionsFeature{}, boundedFeature{}, fixedFeature{}, powerOf2Feature{},
-        scheduleFeature{};
+    LV2_Feature mapFeature{}, unmapFeature{}, optionsFeature{}, boundedFeature{}, fixedFeature{},
+        powerOf2Feature{}, scheduleFeature{};
     std::vector<float> controls;
     std::vector<uint32_t> audioInPorts;
     std::vector<std::vector<float>> audioOut, scratch;
@@ -304,7 +321,8 @@ public:
 
 private:
     std::unique_ptr<HostedEffect> effect;
-    std::vector<float> outL = std::vector<float>(blockFrames), outR = std::vector<float>(blockFrames);
+    std::vector<float> outL = std::vector<float>(blockFrames),
+                       outR = std::vector<float>(blockFrames);
     float* inputs[2] = {nullptr, nullptr};
     float* outputs[2] = {outL.data(), outR.data()};
 };
@@ -328,7 +346,8 @@ int main(int argc, char** argv) {
     if (argc == 5) {
         const double seconds = std::atof(argv[4]);
         if (seconds <= 0.0) return usage(argv[0]);
-        frames = std::min<int64_t>(frames, int64_t(seconds * sampleRate) / blockFrames * blockFrames);
+        frames =
+            std::min<int64_t>(frames, int64_t(seconds * sampleRate) / blockFrames * blockFrames);
     }
 
     std::string error;
@@ -375,7 +394,8 @@ int main(int argc, char** argv) {
         processor->between();
         checksum += double(processor->left()[0]) + double(processor->left()[blockFrames - 1]);
     }
-    std::printf("frames=%lld cpu_seconds=%.6f checksum=%.6g\n", static_cast<long long>(frames), seconds, checksum);
+    std::printf("frames=%lld cpu_seconds=%.6f checksum=%.6g\n", static_cast<long long>(frames),
+                seconds, checksum);
     processor.reset();
     if (world != nullptr) lilv_world_free(world);
     return 0;
