@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every performance measurement in one command: builds the Release bench build, runs the
-# plug-in and engine benchmarks, the instruction counts and the comparison with sox, and
+# plug-in, engine and editor benchmarks, the instruction counts and the comparison with sox, and
 # prints the summary as markdown (also kept in <build>/bench-results/summary.md).
 # Progress and the benchmarks' own output go to standard error, the summary to standard output.
+# The side-by-side with other reverbs installs packages and takes longer: bench/compare-peers.sh.
 # Usage: bench/run.sh
 #   LRM_BENCH_BUILD  build folder (default build-bench/, configured as Release)
 #   REPETITIONS      repetitions of each benchmark, the median is shown (default 5)
@@ -18,7 +19,7 @@ mkdir -p "$results"
 load_before=$(cut -d ' ' -f 1 /proc/loadavg)
 
 echo "== building (Release) in $bench_build" >&2
-bench_make lirandomere lirandomere-host lrm-bench-plugin lrm-bench-engine lrm-count-driver
+bench_make lirandomere lirandomere-host lrm-bench-plugin lrm-bench-engine lrm-count-driver lrm-bench-editor
 
 repeat=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true)
 for group in plugin instance; do
@@ -31,8 +32,11 @@ for group in engine tail memory; do
   "$bench_build/lrm-bench-engine" "${repeat[@]}" --benchmark_filter="^$group/" \
     --markdown="$results/$group.md" >&2
 done
+echo "== editor benchmarks" >&2
+"$bench_build/lrm-bench-editor" "${repeat[@]}" --markdown="$results/editor.md" >&2
 echo "== instruction counts (callgrind)" >&2
 "$here/instructions.sh" >"$results/instructions.md"
+"$here/editor-instructions.sh" >"$results/editor-instructions.md"
 echo "== comparison with sox" >&2
 "$here/compare-sox.sh" >"$results/sox.md"
 
@@ -71,6 +75,12 @@ build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$bench_build/CMakeCache.tx
   echo "### Heap of one whole plug-in instance, switched on (stereo, block 512)"
   echo
   cat "$results/instance.md"
+  echo "### The editor on the headless desktop (CPU time per call; block transfers and window"
+  echo "pixels per call; the window area they covered)"
+  echo
+  cat "$results/editor.md"
+  cat "$results/editor-instructions.md"
+  echo
   echo "### Against sox (whole files through each tool's command line)"
   echo
   cat "$results/sox.md"

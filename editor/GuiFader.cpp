@@ -59,10 +59,19 @@ GuiRect GuiFader::handleRect() {
     return r;
 }
 
+bool GuiFader::backgroundCoversFace() {
+    // An opaque background whose picture reaches past the face on every side leaves nothing
+    // of the offscreen's own fill to be seen.
+    return backgroundBitmap != nullptr && backgroundBitmap->bitmapHandle() != nullptr &&
+           !usesTransparentDrawing() && backgroundOffset.x >= 0 && backgroundOffset.y >= 0 &&
+           backgroundBitmap->width() - backgroundOffset.x >= faceWidth &&
+           backgroundBitmap->height() - backgroundOffset.y >= faceHeight;
+}
+
 void GuiFader::paint(GuiCanvas* canvas) {
     const GuiRect handleArea = handleRect();
     {
-        GuiOffscreen face(ownerFrame, faceWidth, faceHeight, colorBlack);
+        GuiOffscreen face(ownerFrame, faceWidth, faceHeight, colorBlack, !backgroundCoversFace());
         if (backgroundBitmap != nullptr)
             drawBitmap(backgroundBitmap, face, GuiRect{0, 0, faceWidth, faceHeight},
                        backgroundOffset);

@@ -54,6 +54,8 @@ public:
 private:
     // The handle's rectangle inside the fader for the current value.
     GuiRect handleRect();
+    // The background picture hides every pixel of the face.
+    bool backgroundCoversFace();
     // The travel in pixels; a fader whose travel is not positive does not drag.
     int64_t travelLength() const { return int64_t{travelEnd} - travelStart; }
     // The drag loop, anchored so that window y offset maps to the top of the travel.

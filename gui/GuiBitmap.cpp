@@ -8,6 +8,7 @@ GuiBitmap::GuiBitmap(int32_t resourceId) : resourceNumber(resourceId) {
     if (bitmap != nullptr && GetObjectA(bitmap, sizeof(description), &description) != 0) {
         pixelWidth = description.bmWidth;
         pixelHeight = description.bmHeight;
+        colourPicture = description.bmBitsPixel != 1;
     }
 }
 
@@ -53,6 +54,12 @@ void GuiBitmap::buildKeyMask(HDC canvasDc) {
     COLORREF background = SetBkColor(source, toColorRef(colorTransparentKey));
     BitBlt(maskDc, 0, 0, size.cx, size.cy, source, 0, 0, SRCCOPY);
     SetBkColor(source, background);
+    // Looked at once per bitmap: most pictures have no see-through pixel, and their keyed
+    // copies can then take the plain path.
+    keyMaskEmpty = true;
+    for (int y = 0; y < size.cy && keyMaskEmpty; ++y)
+        for (int x = 0; x < size.cx && keyMaskEmpty; ++x)
+            keyMaskEmpty = GetPixel(maskDc, x, y) == RGB(0, 0, 0);
     SelectObject(maskDc, maskPrevious);
     SelectObject(source, sourcePrevious);
     DeleteDC(maskDc);
@@ -60,10 +67,23 @@ void GuiBitmap::buildKeyMask(HDC canvasDc) {
     keyMask = mask;
 }
 
+bool GuiBitmap::keyedEqualsPlain(HDC canvasDc) const {
+    if (!keyMaskEmpty || !colourPicture || GetMapMode(canvasDc) != MM_TEXT) return false;
+    // A monochrome canvas would see the masked sums and the plain copy converted differently.
+    BITMAP target{};
+    HGDIOBJ selected = GetCurrentObject(canvasDc, OBJ_BITMAP);
+    return selected == nullptr || GetObjectA(selected, sizeof(target), &target) == 0 ||
+           target.bmBitsPixel != 1;
+}
+
 void GuiBitmap::blitKeyed(GuiCanvas& canvas, const GuiRect& r, const GuiPoint& offset) {
     if (bitmap == nullptr) return;
     HDC canvasDc = canvas.deviceContext();
     if (keyMask == nullptr) buildKeyMask(canvasDc);
+    if (keyedEqualsPlain(canvasDc)) {
+        blit(canvas, r, offset);
+        return;
+    }
 
     HDC source = CreateCompatibleDC(canvasDc);
     HGDIOBJ sourcePrevious = SelectObject(source, bitmap);

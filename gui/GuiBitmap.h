@@ -41,6 +41,9 @@ private:
     // The bitmap's size in the source context's logical units.
     SIZE logicalSize(HDC source) const;
     void buildKeyMask(HDC canvasDc);
+    // Whether a keyed copy onto the canvas gives exactly the pixels of a plain one: no pixel
+    // is of the key colour, and nothing on the way converts between colour and monochrome.
+    bool keyedEqualsPlain(HDC canvasDc) const;
 
     int32_t resourceNumber;
     int32_t references = 1;
@@ -48,4 +51,6 @@ private:
     int32_t pixelHeight = 0;
     HBITMAP bitmap = nullptr;
     HBITMAP keyMask = nullptr;
+    bool keyMaskEmpty = false;   // set with keyMask: no pixel of the key colour
+    bool colourPicture = false;  // the loaded bitmap holds colour, not monochrome
 };

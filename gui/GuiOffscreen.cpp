@@ -2,7 +2,8 @@
 
 #include "gui/GuiFrame.h"
 
-GuiOffscreen::GuiOffscreen(GuiFrame* frame, int32_t width, int32_t height, GuiColor background)
+GuiOffscreen::GuiOffscreen(GuiFrame* frame, int32_t width, int32_t height, GuiColor background,
+                           bool fill)
     : GuiCanvas(nullptr, nullptr) {
     HWND reference = frame != nullptr ? frame->frameWindow() : nullptr;
     HDC windowDc = GetDC(reference);
@@ -15,6 +16,7 @@ GuiOffscreen::GuiOffscreen(GuiFrame* frame, int32_t width, int32_t height, GuiCo
     setBrushColor(background);
     penColor = background;
     rebuildPen();
+    if (!fill) return;
     fillRectInside(GuiRect{0, 0, width, height});
     outlineRect(GuiRect{0, 0, width, height});
 }

@@ -11,8 +11,11 @@ class GuiFrame;
 class GuiOffscreen : public GuiCanvas {
 public:
     // [ui] A width x height canvas, every pixel in background, in the colour depth of the
-    // frame's window (the screen's when the frame has none).
-    GuiOffscreen(GuiFrame* frame, int32_t width, int32_t height, GuiColor background);
+    // frame's window (the screen's when the frame has none). Without fill the pixels are left
+    // as the new bitmap has them (pen and brush still take background): for a caller that
+    // covers every pixel itself before copying any.
+    GuiOffscreen(GuiFrame* frame, int32_t width, int32_t height, GuiColor background,
+                 bool fill = true);
     // [ui] Deletes the memory device context, then its bitmap, then the canvas's objects.
     ~GuiOffscreen() override;
 

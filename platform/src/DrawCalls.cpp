@@ -4,6 +4,7 @@
 
 #include "GdiConstants.h"
 #include "GdiRegistry.h"
+#include "platform/Desktop.h"
 #include "platform/User.h"
 
 namespace {
@@ -23,6 +24,22 @@ uint32_t applyRop(uint8_t table, uint32_t p, uint32_t s, uint32_t d)
     return result & 0xFFFFFFu;
 }
 bool ropUsesSource(uint8_t table) { return (((table >> 2) ^ table) & 0x33) != 0; }
+
+// What the block transfers did since the last reset; under the drawing lock.
+DesktopBlockTransferStats transferStats{};
+
+void countWindowTransfer(const RECT& client)
+{
+    RECT& u = transferStats.windowArea;
+    if (transferStats.windowTransfers++ == 0) {
+        u = client;
+    } else {
+        u = RECT{std::min(u.left, client.left), std::min(u.top, client.top), std::max(u.right, client.right),
+                 std::max(u.bottom, client.bottom)};
+    }
+    transferStats.windowPixels +=
+        static_cast<long long>(client.right - client.left) * (client.bottom - client.top);
+}
 
 // A whole number of both dash patterns: the pen's phase is kept within it.
 constexpr int dashCycle = (gdiconst::dotOn + gdiconst::dotOff) * (gdiconst::dashOn + gdiconst::dashOff);
@@ -208,6 +225,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
     DeviceContext* dd = reg().find(dest);
     if (!dd || width < 0 || height < 0)
         return FALSE;
+    ++transferStats.transfers;
     const uint8_t table = static_cast<uint8_t>((rop >> 16) & 0xFF);
     const bool usesSource = ropUsesSource(table);
     DeviceContext* sd = usesSource ? reg().find(source) : nullptr;
@@ -236,6 +254,9 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
     }
     if (rectEmpty(area))
         return TRUE;
+    if (dd->type == DeviceContext::Type::window)
+        countWindowTransfer(RECT{area.left - dt.origin.x, area.top - dt.origin.y, area.right - dt.origin.x,
+                                 area.bottom - dt.origin.y});
 
     const int w = area.right - area.left, h = area.bottom - area.top;
     // Read the source first: source and destination may be the same surface.
@@ -267,4 +288,17 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
         }
     }
     return TRUE;
+}
+
+PLATFORM_API void DesktopGetBlockTransferStats(DesktopBlockTransferStats* stats)
+{
+    Lock lock(GdiRegistry::lock());
+    if (stats)
+        *stats = transferStats;
+}
+
+PLATFORM_API void DesktopResetBlockTransferStats(void)
+{
+    Lock lock(GdiRegistry::lock());
+    transferStats = DesktopBlockTransferStats{};
 }

@@ -32,6 +32,26 @@ LONG handleTop(const Capture& c, LONG x) {
 
 class Panel : public PanelHost {};
 
+// What the block transfers since the last reset wrote into the panel's window: nothing at all
+// when drew is false, else exactly the rectangle expected (client coordinates of the panel,
+// which stands at the host window's origin).
+::testing::AssertionResult windowDrawing(bool drew, const RECT& expected = {}) {
+    DesktopBlockTransferStats s{};
+    DesktopGetBlockTransferStats(&s);
+    const RECT& a = s.windowArea;
+    if (!drew)
+        return s.transfers == 0 ? ::testing::AssertionSuccess()
+                                : ::testing::AssertionFailure() << s.transfers << " block transfers";
+    if (s.windowTransfers > 0 && a.left == expected.left && a.top == expected.top && a.right == expected.right &&
+        a.bottom == expected.bottom)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << s.windowTransfers << " transfers into the window over (" << a.left << ", "
+                                         << a.top << ")-(" << a.right << ", " << a.bottom << ")";
+}
+
+// A fader and its value box, which overlap by one row.
+RECT faderAndBox(LONG x) { return RECT{x, 20, x + 36, 218}; }
+
 TEST_F(Panel, HandlesStandWhereTheirValuesPutThem) {
     ASSERT_TRUE(panelFontsPresent());
     openEditor();
@@ -151,6 +171,19 @@ TEST_F(DecayDrag, FollowsTheCursorAndTellsTheHostOnlyTheEditsStartAndEnd) {
     EXPECT_TRUE(matchesGolden(window, "panel-after-drag"));
 }
 
+TEST_F(DecayDrag, RedrawsOnlyItsFaderAndBoxAndOnlyWhenTheValueMoves) {
+    openEditor();
+    host.changeParameter(4, 1.0f);
+    idle();
+    DesktopResetBlockTransferStats();
+    // Two positions in 400 ms of loop steps; the third move stays at the bottom.
+    drag(false, {{100, grabY + 73}, {200, grabY + 147}, {300, grabY + 400}}, 400);
+    EXPECT_TRUE(windowDrawing(true, faderAndBox(decayX)));
+    DesktopBlockTransferStats s{};
+    DesktopGetBlockTransferStats(&s);
+    EXPECT_EQ(s.windowTransfers, 4) << "each of the two values painted once, fader and box";
+}
+
 TEST_F(DecayDrag, ShiftMovesATenthOfTheCursor) {
     openEditor();
     host.changeParameter(4, 1.0f);
@@ -178,6 +211,23 @@ TEST_F(DecayDrag, AHostThatClosesTheEditorFromItsIdleRequestEndsTheDragSafely) {
     // The editor opens again as new.
     openEditor();
     EXPECT_NE(GetWindow(window, GW_CHILD), nullptr);
+}
+
+TEST_F(Panel, IdleRedrawsOnlyTheFaderAndBoxOfAChangedParameterAndNothingWhenNothingChanged) {
+    openEditor();
+    DesktopResetBlockTransferStats();
+    for (int i = 0; i < 3; ++i) idle();
+    EXPECT_TRUE(windowDrawing(false)) << "idle with nothing changed";
+    for (const FaderPlace& f : faderRow) {
+        SCOPED_TRACE(f.x);
+        host.changeParameter(f.parameter, 0.2f);
+        DesktopResetBlockTransferStats();
+        idle();
+        EXPECT_TRUE(windowDrawing(true, faderAndBox(f.x)));
+        DesktopResetBlockTransferStats();
+        idle();
+        EXPECT_TRUE(windowDrawing(false)) << "the idle after";
+    }
 }
 
 TEST_F(Panel, GateButtonShowsAnyValueButZeroAsOnAndAClickTurnsItFullyOn) {

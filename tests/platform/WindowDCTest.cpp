@@ -138,6 +138,43 @@ TEST_F(WindowDC, BlockTransfersReadAndWriteWindows)
     ReleaseDC(a, wdc);
 }
 
+TEST_F(WindowDC, BlockTransfersAreCountedWithWhatTheyWroteIntoWindows)
+{
+    HWND a = child(host, 10, 5, 20, 15);
+    DesktopPumpMessages();
+    HDC wdc = GetDC(a);
+    HDC mem = CreateCompatibleDC(wdc);
+    HBITMAP bm = CreateCompatibleBitmap(wdc, 30, 30);
+    HGDIOBJ oldBm = SelectObject(mem, bm);
+    DesktopResetBlockTransferStats();
+    DesktopBlockTransferStats s{};
+    DesktopGetBlockTransferStats(&s);
+    EXPECT_EQ(s.transfers, 0);
+
+    BitBlt(mem, 0, 0, 30, 30, wdc, 0, 0, SRCCOPY);          // into a bitmap: counted, no window
+    BitBlt(wdc, 5, 5, 30, 30, mem, 0, 0, SRCCOPY);          // cut to the window's 20 x 15
+    BitBlt(wdc, 2, 1, 1, 1, mem, 0, 0, SRCCOPY);
+    BitBlt(wdc, 40, 40, 5, 5, mem, 0, 0, SRCCOPY);          // wholly outside: writes nothing
+    EXPECT_FALSE(BitBlt(nullptr, 0, 0, 5, 5, mem, 0, 0, SRCCOPY)); // no context: not counted
+    DesktopGetBlockTransferStats(&s);
+    EXPECT_EQ(s.transfers, 4);
+    EXPECT_EQ(s.windowTransfers, 2);
+    EXPECT_EQ(s.windowPixels, 15 * 10 + 1);
+    EXPECT_EQ(s.windowArea.left, 2);
+    EXPECT_EQ(s.windowArea.top, 1);
+    EXPECT_EQ(s.windowArea.right, 20);
+    EXPECT_EQ(s.windowArea.bottom, 15);
+
+    DesktopResetBlockTransferStats();
+    DesktopGetBlockTransferStats(&s);
+    EXPECT_EQ(s.transfers, 0);
+    EXPECT_EQ(s.windowPixels, 0);
+    SelectObject(mem, oldBm);
+    DeleteObject(bm);
+    DeleteDC(mem);
+    ReleaseDC(a, wdc);
+}
+
 TEST_F(WindowDC, PaintingIsCutToTheUpdateArea)
 {
     HWND a = child(host, 10, 5, 20, 15);

@@ -99,6 +99,21 @@ PLATFORM_API HRESULT DesktopDragAndDrop(IDataObject* data, const POINT* path, in
                                         DWORD keyState, DWORD allowed, BOOL drop,
                                         DesktopDragResult* result);
 
+// ---- Drawing counters ---------------------------------------------------------------------
+// What the block transfers (BitBlt) did since the last reset, to tell how much a program
+// redraws: every call with a live destination context, and of those the ones that wrote
+// pixels into a window, with the pixels written and the bounding rectangle of them in the
+// client coordinates of the window written (meaningful when one window was drawn on).
+struct DesktopBlockTransferStats {
+    LONG transfers;
+    LONG windowTransfers;
+    long long windowPixels;
+    RECT windowArea;   // all zero while windowTransfers is 0
+};
+// Any thread. A copy of the counters; DesktopResetBlockTransferStats sets them to zero.
+PLATFORM_API void DesktopGetBlockTransferStats(DesktopBlockTransferStats* stats);
+PLATFORM_API void DesktopResetBlockTransferStats(void);
+
 // ---- Capture --------------------------------------------------------------------------------
 // User-interface thread. The window's rectangle as it shows in its top-level surface
 // (children composed), as RGBA bytes, rows top first. rgba NULL asks for the size: width,
