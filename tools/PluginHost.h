@@ -48,6 +48,13 @@ public:
     // One block; inputs and outputs must be distinct buffers of frames samples each.
     void process(float** inputs, float** outputs, int frames, bool replacing);
 
+    // [main thread] Any dispatcher operation by number, for a command that speaks one this
+    // class does not wrap (the editor's, for one).
+    int32_t dispatchOpcode(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt) {
+        return dispatch(opcode, index, value, pointer, opt);
+    }
+    bool hasEditor() const { return (descriptor_->propertyFlags & flagEditor) != 0; }
+
     // What the callback answers; read by the static callback.
     double sampleRate() const { return sampleRate_; }
     int blockFrames() const { return blockFrames_; }

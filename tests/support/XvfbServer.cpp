@@ -1,5 +1,6 @@
 #include "tests/support/XvfbServer.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -109,23 +110,47 @@ XvfbServer::~XvfbServer()
 
 int XvfbServer::run(const std::vector<std::string>& argv, int timeoutMs) const
 {
-    if (!ok() || argv.empty())
+    if (!ok())
         return -1;
+    return runWithDisplay(argv, name_, timeoutMs).exitCode;
+}
+
+ProgramRun runWithDisplay(const std::vector<std::string>& argv, const std::string& display, int timeoutMs)
+{
+    ProgramRun result;
+    if (argv.empty())
+        return result;
     std::vector<std::string> args = argv;
     std::vector<char*> argp = pointers(args);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "DISPLAY=", 8) != 0)
             env.emplace_back(*e);
-    env.push_back("DISPLAY=" + name_);
+    if (!display.empty())
+        env.push_back("DISPLAY=" + display);
     std::vector<char*> envp = pointers(env);
+    char errName[] = "/tmp/lrm-run-err-XXXXXX";
+    const int errFd = mkstemp(errName);
+    if (errFd < 0)
+        return result;
     const pid_t child = fork();
     if (child == 0) {
+        const int null = open("/dev/null", O_RDONLY);
+        if (null >= 0)
+            dup2(null, STDIN_FILENO);
+        dup2(errFd, STDERR_FILENO);
         execvpe(argp[0], argp.data(), envp.data());
         _exit(127);
     }
-    if (child < 0)
-        return -1;
-    const int status = waitBounded(child, timeoutMs);
-    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (child > 0) {
+        const int status = waitBounded(child, timeoutMs);
+        result.exitCode = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    lseek(errFd, 0, SEEK_SET);
+    char buffer[4096];
+    for (ssize_t n; (n = read(errFd, buffer, sizeof buffer)) > 0;)
+        result.err.append(buffer, static_cast<size_t>(n));
+    close(errFd);
+    unlink(errName);
+    return result;
 }
