@@ -17,6 +17,7 @@
 #include "platform/Desktop.h"
 #include "platform/Gdi.h"
 #include "platform/User.h"
+#include "tests/support/X11Probe.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -136,25 +137,15 @@ protected:
         return w;
     }
 
-    // The server's window of that title, from the test's own connection.
+    // The server's window of exactly that title, from the test's own connection.
     Window serverWindow(const char* title)
     {
-        Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        if (!XQueryTree(display, root, &root, &parent, &children, &count))
-            return 0;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display, children[i], &name) && name) {
-                if (std::strcmp(name, title) == 0)
-                    found = children[i];
-                XFree(name);
-            }
-        }
-        if (children)
-            XFree(children);
-        return found;
+        const Window w = findTopLevel(display, title);
+        char* name = nullptr;
+        const bool exact = w && XFetchName(display, w, &name) && name && std::strcmp(name, title) == 0;
+        if (name)
+            XFree(name);
+        return exact ? w : 0;
     }
 
     // What the server shows in the window, as 0x00RRGGBB.
@@ -320,15 +311,7 @@ TEST_F(X11Display, KeysAndTheCloseRequestReachTheWindow)
             downs.push_back(s.wParam);
     EXPECT_EQ(downs, (std::vector<WPARAM>{VK_SPACE, 'Q'}));
 
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = xw;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, xw, False, NoEventMask, &close);
-    XSync(display, False);
+    sendCloseRequest(display, xw);
     ASSERT_TRUE(pumpUntil([&] { return !IsWindow(w); }));
     EXPECT_TRUE(sawMessage(WM_CLOSE));
     EXPECT_TRUE(pumpUntil([&] {

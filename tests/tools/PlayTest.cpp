@@ -4,13 +4,12 @@
 // the window ends the play.
 #include "HostRun.h"
 #include "SoundFiles.h"
+#include "tests/support/X11Probe.h"
 #include "tests/support/XvfbServer.h"
 
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <future>
 #include <thread>
 
@@ -28,29 +27,6 @@ protected:
         return argv;
     }
 };
-
-// Polls an X server until a top-level window whose name starts with prefix shows; 0 if none.
-Window waitForWindow(Display* display, const char* prefix, int timeoutMs = 10000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        if (XQueryTree(display, root, &root, &parent, &children, &count)) {
-            for (unsigned i = 0; i < count && !found; ++i) {
-                char* name = nullptr;
-                if (XFetchName(display, children[i], &name) && name) {
-                    if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) found = children[i];
-                    XFree(name);
-                }
-            }
-            if (children) XFree(children);
-        }
-        if (found) return found;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-}
 
 // Mono and stereo: what was sent is the render of the same input (a mono file on both outputs).
 TEST_F(PlayTest, RecordingOfAnUntouchedPlayIsTheRenderBitForBit) {
@@ -121,7 +97,7 @@ TEST_F(PlayTest, WindowKeysBypassAndQuitALoopingPlay) {
     auto running = std::async(std::launch::async, [&] {
         return runWithDisplay(play({"--loop", "--record", path("take.wav")}), server.name(), playTimeoutMs);
     });
-    const Window w = waitForWindow(display, "Lirandomere");
+    const Window w = findTopLevel(display, "Lirandomere", 10000);
     ASSERT_NE(w, 0u);
     ASSERT_EQ(server.run({"xdotool", "mousemove", "100", "100"}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(600)); // more than one round of the file
@@ -156,17 +132,9 @@ TEST_F(PlayTest, ClosingTheWindowEndsThePlay) {
     writeSound(path("in.wav"), testSignal(1, rate, 0.2, 9, wav16));
     auto running = std::async(std::launch::async,
                               [&] { return runWithDisplay(play({"--loop"}), server.name(), playTimeoutMs); });
-    const Window w = waitForWindow(display, "Lirandomere");
+    const Window w = findTopLevel(display, "Lirandomere", 10000);
     ASSERT_NE(w, 0u);
-    // What a window manager sends when its close button is pressed.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = w;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, w, False, NoEventMask, &close);
-    XSync(display, False);
+    sendCloseRequest(display, w);
     const ProgramRun r = running.get();
     XCloseDisplay(display);
     EXPECT_EQ(r.exitCode, 0) << r.err;
