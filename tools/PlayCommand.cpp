@@ -127,8 +127,12 @@ public:
     PlayWindow& operator=(const PlayWindow&) = delete;
 
     bool open() const { return IsWindow(window_) != FALSE; }
+    bool showsEditor() const { return editorOpen_; }
+    int idles() const { return idles_; }
     void idle() {
-        if (editorOpen_) host_.dispatchOpcode(opEditorIdle, 0, 0, nullptr, 0.0f);
+        if (!editorOpen_) return;
+        host_.dispatchOpcode(opEditorIdle, 0, 0, nullptr, 0.0f);
+        ++idles_;
     }
     void refresh() {
         if (!editorOpen_ && open()) InvalidateRect(window_, nullptr, FALSE);
@@ -138,6 +142,7 @@ private:
     PluginHost& host_;
     HWND window_ = nullptr;
     bool editorOpen_ = false;
+    int idles_ = 0;
 };
 
 // A terminal on standard input gives its keys one by one, unechoed, while playing.
@@ -202,6 +207,28 @@ std::vector<float> decodeAll(SoundFileReader& reader) {
     return all;
 }
 
+std::vector<float> parameterValues(PluginHost& host) {
+    std::vector<float> values;
+    for (int i = 0; i < host.parameterCount(); ++i) values.push_back(host.parameterValue(i));
+    return values;
+}
+
+// The editor's work, and the options that set the parameters as it left them.
+void reportEditor(PluginHost& host, int idles, double seconds, const std::vector<float>& before) {
+    std::fprintf(stderr, "editor: %d edits begun, %d ended, %d parameter changes; idled %.0f times a second\n",
+                 host.editsBegun(), host.editsEnded(), host.parameterChanges(),
+                 seconds > 0.0 ? idles / seconds : 0.0);
+    std::string options;
+    for (int i = 0; i < host.parameterCount() && i < static_cast<int>(before.size()); ++i) {
+        const float now = host.parameterValue(i);
+        if (now == before[i]) continue;
+        char value[32];
+        std::snprintf(value, sizeof value, "%.4f", now);
+        options += " --set '" + host.parameterName(i) + "=" + value + "'";
+    }
+    if (!options.empty()) std::fprintf(stderr, "changed while playing:%s\n", options.c_str());
+}
+
 std::string fileName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -261,6 +288,10 @@ int runPlay(const CommandLine& line) {
     host->start(setup.sampleRate, blockFrames, channels);
     RealtimePlayer::Report report;
     bool closed = false;
+    const std::vector<float> valuesBefore = parameterValues(*host);
+    int idles = 0;
+    bool hadEditor = false;
+    const DWORD playStarted = GetTickCount();
     {
         PlayWindow window(*host, "Lirandomere - " + fileName(inPath));
         RealtimePlayer player(*host, output, std::move(setup), record.get());
@@ -300,7 +331,10 @@ int runPlay(const CommandLine& line) {
             Sleep(roundMs);
         }
         report = player.stop(quit);
+        idles = window.idles();
+        hadEditor = window.showsEditor();
     }
+    const double playedSeconds = (GetTickCount() - playStarted) / 1000.0;
     host->stop();
     DesktopUseHeadlessDisplay();
 
@@ -320,6 +354,7 @@ int runPlay(const CommandLine& line) {
         std::fprintf(stderr, "audio thread priority: %s\n",
                      report.realtimePriority ? "real-time" : "normal (real-time not allowed here)");
         if (record) std::fprintf(stderr, "recorded %s\n", recordPath.c_str());
+        if (hadEditor) reportEditor(*host, idles, playedSeconds, valuesBefore);
     }
     if (report.deviceFailed) throw processingError("audio device \"" + device + "\" failed while playing");
     return exitSuccess;

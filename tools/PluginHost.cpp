@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+int32_t noteEditorRequest(PluginHost& host, int32_t request);
+
 namespace {
 
 // Text answers arrive without a length; a generous buffer, zero-filled, always terminated.
@@ -42,6 +44,9 @@ extern "C" int32_t answerRequest(PluginDescriptor* descriptor, int32_t request, 
         // 0 means "linked": the second input carries signal only in a stereo run.
         if (value == 0 && index == 1) return host->channels() == 2 ? 0 : 1;
         return 0;
+    case reqParameterChanged:
+    case reqEditStart:
+    case reqEditEnd: return noteEditorRequest(*host, request);
     case reqSampleRate: return static_cast<int32_t>(host->sampleRate());
     case reqBlockFrames: return host->blockFrames();
     default: return 0;
@@ -49,6 +54,15 @@ extern "C" int32_t answerRequest(PluginDescriptor* descriptor, int32_t request, 
 }
 
 } // namespace
+
+// [any thread] Counts what the editor reports; the host keeps no other record of it.
+int32_t noteEditorRequest(PluginHost& host, int32_t request) {
+    switch (request) {
+    case reqEditStart: ++host.editsBegun_; return 1;
+    case reqEditEnd: ++host.editsEnded_; return 1;
+    default: ++host.parameterChanges_; return 0;
+    }
+}
 
 std::unique_ptr<PluginHost> PluginHost::load(const std::string& path) {
     std::unique_ptr<PluginHost> host(new PluginHost());

@@ -5,6 +5,7 @@
 
 #include "host/PluginDescriptor.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,12 @@ public:
     int outputCount() const { return descriptor_->outputCount; }
     bool canReplace() const;
     bool hasChunks() const;
+
+    // [any thread] What the plug-in's editor told the host: edits begun and ended (requests 43
+    // and 44) and parameter changes it reported (request 0), counted since loading.
+    int editsBegun() const { return editsBegun_.load(); }
+    int editsEnded() const { return editsEnded_.load(); }
+    int parameterChanges() const { return parameterChanges_.load(); }
 
     std::string effectName();
     std::string vendorName();
@@ -61,6 +68,7 @@ public:
     int channels() const { return channels_; }
 
 private:
+    friend int32_t noteEditorRequest(PluginHost& host, int32_t request);
     PluginHost() = default;
     std::string askText(int32_t opcode, int32_t index);
     int32_t dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt);
@@ -71,4 +79,5 @@ private:
     int blockFrames_ = 512;
     int channels_ = 2;
     bool running_ = false;
+    std::atomic<int> editsBegun_{0}, editsEnded_{0}, parameterChanges_{0};
 };

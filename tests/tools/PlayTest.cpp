@@ -7,9 +7,11 @@
 #include "tests/support/X11Probe.h"
 #include "tests/support/XvfbServer.h"
 
+#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -139,6 +141,73 @@ TEST_F(PlayTest, ClosingTheWindowEndsThePlay) {
     XCloseDisplay(display);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("window closed"), std::string::npos) << r.err;
+}
+
+// A plug-in with an editor: its window opens through the editor operations and is idled; a
+// real drag of its fader reaches it through the server's pointer, the host hears the edit
+// begin and end, the window shows the knob where the pointer went and the sound follows.
+TEST_F(PlayTest, EditorFaderFollowsARealDragWhilePlaying) {
+    XvfbServer server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    Display* display = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    writeSound(path("in.wav"), testSignal(2, rate, 0.25, 3, wav16));
+    const Sound dry = readSound(path("in.wav"));
+    auto running = std::async(std::launch::async, [&] {
+        return runWithDisplay(play({"--plugin", FADER_PLUGIN_PATH, "--loop", "--record", path("take.wav")}),
+                              server.name(), playTimeoutMs);
+    });
+    const Window w = findTopLevel(display, "Lirandomere", 10000);
+    ASSERT_NE(w, 0u);
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, w, &a);
+    EXPECT_EQ(a.width, 160); // the editor's own size
+    EXPECT_EQ(a.height, 240);
+    auto knobAt = [&](int y) {
+        XImage* image = XGetImage(display, w, 80, y, 1, 1, AllPlanes, ZPixmap);
+        const bool red = image && (XGetPixel(image, 0, 0) & 0xFFFFFF) == 0xFF0000;
+        if (image) XDestroyImage(image);
+        return red;
+    };
+    // The window sits where the host put it (no window manager here): the knob at full level.
+    auto at = [](int x, int y) { return std::vector<std::string>{"xdotool", "mousemove", std::to_string(60 + x), std::to_string(60 + y)}; };
+    ASSERT_EQ(server.run(at(80, 20)), 0);
+    ASSERT_EQ(server.run({"xdotool", "mousedown", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(server.run(at(80, 120)), 0);
+    ASSERT_EQ(server.run(at(80, 170)), 0); // level 1 - 150/200 = 0.25
+    bool moved = false;
+    for (int i = 0; i < 200 && !moved; ++i) {
+        moved = knobAt(170) && !knobAt(20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(moved) << "the window does not show the knob where the pointer went";
+    ASSERT_EQ(server.run({"xdotool", "mouseup", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(server.run({"xdotool", "key", "q"}), 0);
+    const ProgramRun r = running.get();
+    XCloseDisplay(display);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("editor: 1 edits begun, 1 ended,"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--set 'Level=0.2500'"), std::string::npos) << r.err;
+    const size_t idled = r.err.find("idled ");
+    ASSERT_NE(idled, std::string::npos) << r.err;
+    const int perSecond = std::atoi(r.err.c_str() + idled + 6);
+    EXPECT_GE(perSecond, 5) << r.err; // the host's usual 30 to 60, with room for a busy machine
+    EXPECT_LE(perSecond, 60) << r.err;
+
+    // The sound followed: full level at first, a quarter of it at the end.
+    const Sound take = readSound(path("take.wav"));
+    ASSERT_GT(take.frames(), 2 * dry.frames());
+    auto gainAt = [&](int64_t frame) {
+        const size_t i = static_cast<size_t>((frame % dry.frames()) * 2);
+        return dry.samples[i] != 0.0f ? take.samples[static_cast<size_t>(frame) * 2] / dry.samples[i] : -1.0f;
+    };
+    int64_t first = 0, last = take.frames() - 1;
+    while (gainAt(first) < 0.0f) ++first;
+    while (gainAt(last) < 0.0f) --last;
+    EXPECT_EQ(gainAt(first), 1.0f);
+    EXPECT_EQ(gainAt(last), 0.25f);
 }
 
 } // namespace
