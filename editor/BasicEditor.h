@@ -1,43 +1,52 @@
-// The lowest editor layer as the effect's dispatcher sees it: the operations the host reaches
-// through the effect. Kept header-only so the host layer builds without the editor library.
+// The lowest editor layer: knows its effect, the host's parent window and whether a refresh
+// was asked for, and answers every host request with a harmless default.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
-#include "host/EffectBase.h"
-#include "host/KeyRecord.h"
+#include "host/EditorInterface.h"
 
-struct EditorRect;
+class EffectBase;
 
-class BasicEditor {
+// [ui] the host's user-interface thread, [any] either thread; the editor has no lock of its
+// own.
+class BasicEditor : public EditorInterface {
 public:
-    // [ui] Registers with the effect, which owns the editor from then on.
-    explicit BasicEditor(EffectBase& effect) : effect(effect) { effect.attachEditor(this); }
-    BasicEditor(const BasicEditor&) = delete;
-    BasicEditor& operator=(const BasicEditor&) = delete;
-    // [ui] Destroyed by the effect.
-    virtual ~BasicEditor() = default;
+    // [ui] Registers with the effect, which owns the editor from then on and sets its editor
+    // flag.
+    explicit BasicEditor(EffectBase& effect);
+    // [ui] Destroyed by the effect; nothing to release.
+    ~BasicEditor() override;
 
-    // [ui] Stores the address of the editor's rectangle in *rect; answers 1 when it did.
-    virtual int32_t getEditorRect(EditorRect** rect) = 0;
-    // [ui] Opens the editor inside the host's window.
-    virtual int32_t open(void* parentWindow) = 0;
+    // [ui] Writes null to *rect and answers 0.
+    int32_t getEditorRect(EditorRect** rect) override;
+    // [ui] Stores the parent window; answers 0.
+    int32_t open(void* parentWindow) override;
     // [ui]
-    virtual void close() = 0;
-    // [ui] The host's periodic idle call.
-    virtual void idle() = 0;
-    // [ui]
-    virtual void refresh() = 0;
-    // [any, under the effect's lock]
-    virtual void requestRefresh() = 0;
-    // [ui] Answer -1 for a key not used.
-    virtual int32_t keyDown(KeyRecord* key) = 0;
-    virtual int32_t keyUp(KeyRecord* key) = 0;
-    // [ui]
-    virtual int32_t setRotaryMode(int32_t mode) = 0;
-    // [ui]
-    virtual bool wheel(float distance) = 0;
+    void close() override;
+    // [ui] Runs a pending refresh.
+    void idle() override;
+    // [ui] The hook idle runs after a refresh was asked for.
+    void refresh() override;
+    // [any, under the effect's lock] Only sets the flag; never draws.
+    void requestRefresh() override;
+    // [ui] -1: the key is not used.
+    int32_t keyDown(KeyRecord* key) override;
+    int32_t keyUp(KeyRecord* key) override;
+    // [ui] 0: not accepted.
+    int32_t setRotaryMode(int32_t mode) override;
+    // [ui] False: not used.
+    bool wheel(float distance) override;
 
 protected:
+    // Clears a pending refresh and runs refresh; the first step of every idle.
+    void runPendingRefresh();
+
+    // Borrowed; the effect outlives its editor.
     EffectBase& effect;
+    // The window handed to the last open; null until then.
+    void* parentWindow = nullptr;
+    // Set from whatever thread changes a parameter, cleared on the user-interface thread.
+    std::atomic<int32_t> refreshPending{0};
 };

@@ -1,5 +1,7 @@
 #include "effect/ReverbEffect.h"
 
+#include "editor/ReverbEditor.h"
+
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -38,10 +40,21 @@ ReverbEffect::ReverbEffect(HostCallback hostCallback)
     setReplaceFlag(true);
     setChunkFlag(true);
     for (int32_t i = 0; i < programCount; ++i) bank[i].loadFactoryProgram(i);
-    // No editor object exists yet: reverbEditor and editor stay null, flagEditor stays clear.
+    // The editor registers itself (editor, flagEditor) in its base construction. Without it
+    // the effect works on; every editor call is skipped.
+    try {
+        reverbEditor = new ReverbEditor(*this);
+    } catch (...) {
+        reverbEditor = nullptr;
+        attachEditor(nullptr);
+    }
 }
 
-ReverbEffect::~ReverbEffect() = default;
+ReverbEffect::~ReverbEffect() {
+    // The base destroys the editor after this object's lock is gone; a panel still open must
+    // be withdrawn under the lock first.
+    if (reverbEditor != nullptr) reverbEditor->close();
+}
 
 // ---- parameters ----
 
@@ -198,13 +211,13 @@ int32_t ReverbEffect::capability(const char* word) {
 }
 
 // ---- editor ----
-// Every call to the editor passes through these two; without an editor object (none is
-// created yet, or its creation failed) they do nothing.
+// Every call to the editor passes through these two, under the lock; without an editor object
+// (its creation failed) they do nothing.
 
-void ReverbEffect::tellEditorOfParameter(int32_t /*index*/, float /*value*/) {
-    if (reverbEditor == nullptr) return;
+void ReverbEffect::tellEditorOfParameter(int32_t index, float value) {
+    if (reverbEditor != nullptr) reverbEditor->parameterChanged(index, value);
 }
 
 void ReverbEffect::tellEditorToRefresh() {
-    if (reverbEditor == nullptr) return;
+    if (reverbEditor != nullptr) reverbEditor->requestRefresh();
 }

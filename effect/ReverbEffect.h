@@ -20,9 +20,9 @@ public:
     static constexpr int32_t bankChunkSize = programChunkSize * programCount;
 
     // [ui, no lock] The bank starts as the factory programs; the engine is prepared for a
-    // sample rate only at the first activate.
+    // sample rate only at the first activate. Creates the editor last.
     explicit ReverbEffect(HostCallback hostCallback);
-    // [ui, no lock]
+    // [ui, no lock] Closes an editor the host left open while the lock still exists.
     ~ReverbEffect() override;
 
     // ---- parameters ----
@@ -77,6 +77,10 @@ public:
     bool productName(char* text) override;
     // [any, no lock] 1 for the three channel layouts served, -1 for every other word.
     int32_t capability(const char* word) override;
+
+    // [any] The lock, for the editor: it publishes and withdraws its controls under it, since
+    // parameter changes reach them under it from any thread.
+    EffectLock& stateLock() { return lock; }
 
 private:
     void process(float** inputs, float** outputs, int32_t frameCount, bool replacing);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "editor/BasicEditor.h"
+#include "host/EditorInterface.h"
 #include "host/EffectOpcode.h"
 #include "host/HostRequest.h"
 #include "host/InterfaceConstants.h"
@@ -25,10 +25,9 @@ static int32_t entryDispatch(PluginDescriptor* descriptor, int32_t opcode, int32
     if (opcode == opClose) {
         // The host lets go of the effect whatever its close hook does.
         try {
-            effect->dispatch(opcode, index, value, pointer, opt);
+            effect->closeAndDestroy(index, value, pointer, opt);
         } catch (...) {
         }
-        delete effect;
         return 1;
     }
     try {
@@ -119,9 +118,45 @@ EffectBase::~EffectBase() {
     delete editor;
 }
 
-void EffectBase::attachEditor(BasicEditor* editorObject) {
+void EffectBase::attachEditor(EditorInterface* editorObject) {
     editor = editorObject;
     changeFlag(flagEditor, editorObject != nullptr);
+}
+
+// ---- Tracking loops -------------------------------------------------------------------------
+// A control's mouse loop asks the host to idle; a host may close the editor or destroy the
+// effect from inside that request. Done at once, either would free the control, its frame and
+// the editor under the running loop.
+
+void EffectBase::beginEditorTracking() { ++editorTrackingDepth; }
+
+bool EffectBase::endEditorTracking() {
+    if (editorTrackingDepth > 0) --editorTrackingDepth;
+    if (editorTrackingDepth > 0) return false;
+    if (closePending) {
+        closePending = false;
+        if (editor != nullptr) editor->close();
+    }
+    if (!destroyPending) return false;
+    destroyNow();
+    return true;
+}
+
+void EffectBase::closeAndDestroy(int32_t index, int32_t value, void* pointer, float opt) {
+    pendingClose = {index, value, pointer, opt};
+    if (editorTrackingDepth > 0)
+        destroyPending = true;
+    else
+        destroyNow();
+}
+
+void EffectBase::destroyNow() {
+    try {
+        dispatch(opClose, pendingClose.index, pendingClose.value, pendingClose.pointer,
+                 pendingClose.opt);
+    } catch (...) {
+    }
+    delete this;
 }
 
 // ---- Dispatch -------------------------------------------------------------------------------
@@ -192,7 +227,10 @@ int32_t EffectBase::dispatch(int32_t opcode, int32_t index, int32_t value, void*
         if (editor == nullptr) return 0;
         return editor->open(pointer);
     case opEditorClose:
-        if (editor != nullptr) editor->close();
+        if (editorTrackingDepth > 0)
+            closePending = true;
+        else if (editor != nullptr)
+            editor->close();
         return 0;
     case opEditorIdle:
         if (editor != nullptr) editor->idle();

@@ -6,7 +6,7 @@
 
 #include "host/PluginDescriptor.h"
 
-class BasicEditor;
+class EditorInterface;
 
 // Threads: the host calls dispatch and the editor operations on its user-interface thread
 // ("ui"), the processing entries on its audio thread ("audio"); parameter writes may come from
@@ -104,7 +104,22 @@ public:
 
     // [ui, no lock] Stores the editor object (owned from now on) and sets flagEditor when it is
     // not null, clears it when it is.
-    void attachEditor(BasicEditor* editorObject);
+    void attachEditor(EditorInterface* editorObject);
+
+    // [ui, no lock] While the editor tracks the mouse in a loop of its own, a host request to
+    // close the editor (operation 15) or to destroy the effect (operation 1) that arrives from
+    // inside the loop is kept until the loop has ended: the loop still runs on the editor's
+    // controls. Calls nest.
+    void beginEditorTracking();
+    // [ui, no lock] True once such a request waits: the loop should end now.
+    bool editorTrackingMustStop() const { return closePending || destroyPending; }
+    // [ui, no lock] Ends one tracking loop; after the outermost one, closes the editor and then
+    // destroys the effect if the host asked for it meanwhile. True when the effect is gone:
+    // the caller must touch nothing of it, its editor or the editor's controls any more.
+    bool endEditorTracking();
+    // [ui, no lock] Operation 1 as the entry runs it: dispatch with the host's arguments, then
+    // the destruction; both wait for the end of a tracking loop.
+    void closeAndDestroy(int32_t index, int32_t value, void* pointer, float opt);
 
     // [any, no lock] The record handed to the host.
     PluginDescriptor* pluginDescriptor() { return &descriptor; }
@@ -117,7 +132,19 @@ protected:
     void changeFlag(uint32_t flag, bool on);
 
     float sampleRate;
-    BasicEditor* editor;
+    EditorInterface* editor;
+    int32_t editorTrackingDepth = 0;
+    bool closePending = false;
+    bool destroyPending = false;
+    // The arguments of a destruction kept for the end of a tracking loop.
+    struct {
+        int32_t index;
+        int32_t value;
+        void* pointer;
+        float opt;
+    } pendingClose{};
+    // Operation 1 through dispatch, then the destruction itself.
+    void destroyNow();
     HostCallback hostCallback;
     int32_t programTotal;
     int32_t parameterTotal;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "editor/BasicEditor.h"
+#include "host/EditorInterface.h"
 #include "host/EffectOpcode.h"
 #include "host/HostRequest.h"
 #include "host/InterfaceConstants.h"
@@ -184,7 +184,7 @@ bool ExtendedEffect::sendRequest45(void* pointer) {
 
 // ---- Defaults -------------------------------------------------------------------------------
 
-BasicEditor* ExtendedEffect::editorObject() { return editor; }
+EditorInterface* ExtendedEffect::editorObject() { return editor; }
 int32_t ExtendedEffect::handleOpcode25(void*) { return 0; }
 bool ExtendedEffect::handleOpcode26(int32_t) { return true; }
 bool ExtendedEffect::handleOpcode27(int32_t, void*) { return false; }

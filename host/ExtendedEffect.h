@@ -20,7 +20,7 @@ public:
                      float opt) override;
 
     // [any, no lock] The attached editor object, or null.
-    virtual BasicEditor* editorObject();
+    virtual EditorInterface* editorObject();
     // [ui, no lock] Senders with one value argument.
     virtual int32_t sendRequest6(int32_t value);
     virtual int32_t sendRequest7(int32_t value);

@@ -228,6 +228,44 @@ bool writeBmp(const Picture& p, const std::string& path, bool mono)
 constexpr COLORREF panelTop = RGB(74, 78, 86), panelBottom = RGB(46, 49, 56);
 constexpr COLORREF engraving = RGB(196, 200, 206);
 constexpr COLORREF shadow = RGB(24, 25, 29), highlight = RGB(112, 117, 126);
+constexpr COLORREF slotFloor = RGB(30, 31, 35);
+
+// A caption must stay inside the box it was drawn for; the generator refuses art that
+// would clip one, so a font change cannot cut a word off unnoticed.
+bool captionsFit = true;
+
+SIZE textExtent(Picture& p, const char* s, const char* face, int height, int weight)
+{
+    LOGFONTA l{};
+    l.lfHeight = height;
+    l.lfWeight = weight;
+    l.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    std::strncpy(l.lfFaceName, face, LF_FACESIZE - 1);
+    HFONT f = CreateFontIndirectA(&l);
+    HGDIOBJ o = SelectObject(p.dc, f);
+    SIZE size{};
+    GetTextExtentPoint32A(p.dc, s, static_cast<int>(std::strlen(s)), &size);
+    SelectObject(p.dc, o);
+    DeleteObject(f);
+    return size;
+}
+
+void fitCaption(Picture& p, const char* s, RECT r, const char* face, int height, int weight)
+{
+    const SIZE size = textExtent(p, s, face, height, weight);
+    if (size.cx > r.right - r.left || size.cy > r.bottom - r.top) {
+        std::fprintf(stderr, "lrm_panel_art: \"%s\" (%ld x %ld) does not fit its %ld x %ld box\n", s,
+                     static_cast<long>(size.cx), static_cast<long>(size.cy), static_cast<long>(r.right - r.left),
+                     static_cast<long>(r.bottom - r.top));
+        captionsFit = false;
+    }
+}
+
+void caption(Picture& p, const char* s, RECT r, COLORREF c, const char* face, int height, int weight, UINT align)
+{
+    fitCaption(p, s, r, face, height, weight);
+    p.text(s, r, c, face, height, weight, align);
+}
 
 void drawPanel(Picture& p)
 {
@@ -235,49 +273,62 @@ void drawPanel(Picture& p)
     p.bevel(RECT{0, 0, panelWidth, panelHeight}, highlight, shadow); // raised outer edge
     for (int i = 0; i < faderCount; ++i) {
         const int x = firstFaderX + i * faderPitch;
-        // Recessed slot around the track and its value box.
-        p.fill(RECT{x - 2, faderTop - 2, x + trackWidth + 2, valueBoxTop + boxHeight + 2}, RGB(30, 31, 35));
-        p.bevel(RECT{x - 2, faderTop - 2, x + trackWidth + 2, valueBoxTop + boxHeight + 2}, shadow, highlight);
+        // One recessed slot per fader, one pixel around its track and value box, so two
+        // pixels of panel stay between neighbours and each slot reads on its own.
+        const RECT slot{x - 1, faderTop - 1, x + trackWidth + 1, valueBoxTop + boxHeight + 1};
+        p.fill(slot, slotFloor);
+        p.bevel(slot, shadow, highlight);
         p.fill(RECT{x, valueBoxTop, x + boxWidth, valueBoxTop + boxHeight}, RGB(0, 0, 0));
-        p.text(shortNames[i], RECT{x - 4, valueBoxTop + boxHeight + 3, x + trackWidth + 4, valueBoxTop + boxHeight + 15},
-               engraving, "Small Fonts", 10, FW_NORMAL, DT_CENTER);
+        caption(p, shortNames[i], RECT{x - 2, valueBoxTop + boxHeight + 2, x + trackWidth + 2, valueBoxTop + boxHeight + 13},
+                engraving, "Small Fonts", 10, FW_NORMAL, DT_CENTER);
     }
-    // Group rules above the slots: filters and room, mix, gate.
+    // Group captions above the slots, a rule either side: the room, the mix, the gate.
     const struct {
         int first, last;
         const char* caption;
     } groups[] = {{0, 5, "REVERB"}, {6, 7, "MIX"}, {8, 10, "GATE"}};
     for (const auto& g : groups) {
-        const int left = firstFaderX + g.first * faderPitch, right = firstFaderX + g.last * faderPitch + trackWidth;
-        p.line(left, 9, right - 1, 9, highlight);
-        p.text(g.caption, RECT{left, 2, right, 16}, engraving, "Small Fonts", 10, FW_BOLD, DT_CENTER);
+        const int left = firstFaderX + g.first * faderPitch - 1,
+                  right = firstFaderX + g.last * faderPitch + trackWidth + 1;
+        const int w = textExtent(p, g.caption, "Small Fonts", 10, FW_BOLD).cx;
+        const int mid = (left + right) / 2;
+        p.line(left, 10, mid - w / 2 - 5, 10, highlight);
+        p.line(mid + w / 2 + 5, 10, right - 1, 10, highlight);
+        p.line(left, 10, left, 14, highlight);
+        p.line(right - 1, 10, right - 1, 14, highlight);
+        caption(p, g.caption, RECT{left, 3, right, 17}, engraving, "Small Fonts", 10, FW_BOLD, DT_CENTER);
     }
-    // Logo area, lower left.
-    p.text("Lirandomere", RECT{18, 246, 330, 268}, RGB(230, 232, 236), "Arial", -20, FW_BOLD, DT_LEFT);
-    p.text("Hollowmar", RECT{150, 250, 330, 266}, engraving, "Arial", -11, FW_NORMAL, DT_LEFT);
-    p.text("stereo reverb  -  click here for the signal flow", RECT{18, 265, 330, 278}, RGB(150, 154, 162),
-           "Small Fonts", 10, FW_NORMAL, DT_LEFT);
+    // Logo area, lower left; a click there shows the signal flow.
+    caption(p, "Lirandomere", RECT{16, 242, 150, 264}, RGB(230, 232, 236), "Arial", -20, FW_BOLD, DT_LEFT);
+    caption(p, "by Hollowmar", RECT{150, 247, 330, 263}, engraving, "Arial", -11, FW_NORMAL, DT_LEFT);
+    caption(p, "STEREO REVERB  -  click here for the signal flow", RECT{16, 264, 330, 276}, RGB(150, 154, 162),
+            "Small Fonts", 10, FW_NORMAL, DT_LEFT);
     // Gate area, lower right: frame, button well and caption.
     p.bevel(gateFrame, shadow, highlight);
     p.bevel(RECT{gateFrame.left + 1, gateFrame.top + 1, gateFrame.right - 1, gateFrame.bottom - 1}, highlight, shadow);
     p.fill(RECT{gateButton.left - 1, gateButton.top - 1, gateButton.right + 1, gateButton.bottom + 1}, shadow);
-    p.text("Gate", RECT{gateButton.right + 6, gateButton.top, gateFrame.right - 4, gateButton.bottom}, engraving,
-           "Arial", -12, FW_BOLD, DT_LEFT);
+    caption(p, "Gate", RECT{gateButton.right + 8, gateButton.top - 2, gateFrame.right - 4, gateButton.bottom + 2},
+            engraving, "Arial", -12, FW_BOLD, DT_LEFT);
 }
 
 void drawTrack(Picture& p)
 {
+    // The floor of the slot, with its own sunken edge so the fader reads as set into the panel.
     p.fill(RECT{0, 0, trackWidth, trackHeight}, RGB(34, 35, 40));
-    // Scale marks every tenth of the handle's travel.
+    p.bevel(RECT{0, 0, trackWidth, trackHeight}, RGB(16, 16, 19), RGB(58, 61, 68));
+    // Scale marks every tenth of the handle's travel, symmetric about the handle's centre
+    // line (the handle stands 8 pixels in and is 22 wide).
+    const int centre2 = 2 * 8 + handleWidth - 1; // twice the centre column
     for (int i = 0; i <= 10; ++i) {
         const int y = 4 + handleHeight / 2 + (trackHeight - handleHeight - 8) * i / 10;
-        const int len = i % 5 == 0 ? 7 : 4;
-        p.line(2, y, 2 + len, y, RGB(120, 124, 132));
-        p.line(trackWidth - 3 - len, y, trackWidth - 3, y, RGB(120, 124, 132));
+        const int len = i % 5 == 0 ? 6 : 3;
+        p.line(3, y, 3 + len, y, RGB(120, 124, 132));
+        p.line(centre2 - 3 - len, y, centre2 - 3, y, RGB(120, 124, 132));
     }
-    // The groove.
-    p.fill(RECT{trackWidth / 2 - 2, 6, trackWidth / 2 + 2, trackHeight - 6}, RGB(8, 8, 10));
-    p.line(trackWidth / 2 + 2, 6, trackWidth / 2 + 2, trackHeight - 7, RGB(70, 73, 80));
+    // The groove, under the handle's centre.
+    const int grooveLeft = (centre2 - 3) / 2;
+    p.fill(RECT{grooveLeft, 6, grooveLeft + 4, trackHeight - 6}, RGB(8, 8, 10));
+    p.line(grooveLeft + 4, 6, grooveLeft + 4, trackHeight - 7, RGB(70, 73, 80));
 }
 
 void drawValueBox(Picture& p)
@@ -292,12 +343,15 @@ void drawGate(Picture& p)
         const int top = state * (gateHeight / 2);
         const RECT face{0, top, gateWidth, top + gateHeight / 2};
         p.gradient(face, RGB(120, 124, 132), RGB(78, 81, 88));
-        p.bevel(face, RGB(170, 174, 182), RGB(40, 42, 46));
+        if (state)
+            p.bevel(face, RGB(40, 42, 46), RGB(170, 174, 182)); // pressed in
+        else
+            p.bevel(face, RGB(170, 174, 182), RGB(40, 42, 46));
         const COLORREF led = state ? RGB(255, 64, 40) : RGB(90, 30, 26);
-        p.fill(RECT{5, top + 6, 13, top + 12}, led);
-        p.frame(RECT{4, top + 5, 14, top + 13}, RGB(30, 30, 32));
-        p.text(state ? "ON" : "OFF", RECT{14, top + 1, gateWidth - 1, top + 17},
-               state ? RGB(250, 250, 250) : RGB(40, 42, 46), "Small Fonts", 10, FW_NORMAL, DT_CENTER);
+        p.fill(RECT{4, top + 6, 8, top + 12}, led);
+        p.frame(RECT{3, top + 5, 9, top + 13}, RGB(30, 30, 32));
+        caption(p, state ? "ON" : "OFF", RECT{10, top + 2, gateWidth - 2, top + 16},
+                state ? RGB(250, 250, 250) : RGB(36, 38, 42), "Small Fonts", 10, FW_NORMAL, DT_CENTER);
     }
 }
 
@@ -311,77 +365,110 @@ void drawHandle(Picture& p, COLORREF light, COLORREF dark)
     p.line(1, handleHeight / 2, handleWidth - 2, handleHeight / 2, RGB(10, 10, 10));
 }
 
-// The signal flow, black on white: each channel from input to output, the shared detector
-// and the cross-feed.
+// The signal flow, black on white, in the order the engine runs each channel: cross-feed of
+// the other input, high-pass, low-pass, pre-delay, the tank, the gate's dynamic gain, then
+// the wet/dry sum; the level detection reads both raw inputs and drives both gains.
 void drawDiagram(Picture& p)
 {
     const COLORREF ink = RGB(0, 0, 0);
+    const char* const face = "Arial";
     p.fill(RECT{0, 0, panelWidth, panelHeight}, RGB(255, 255, 255));
     p.frame(RECT{0, 0, panelWidth, panelHeight}, ink);
-    p.text("Lirandomere signal flow  (click to close)", RECT{10, 6, 469, 24}, ink, "Arial", -13, FW_BOLD, DT_CENTER);
-    auto box = [&](int x, int y, int w, const char* label) {
-        p.frame(RECT{x, y, x + w, y + 22}, ink);
-        p.text(label, RECT{x + 1, y + 1, x + w - 1, y + 21}, ink, "Arial", -11, FW_NORMAL, DT_CENTER);
+    p.frame(RECT{2, 2, panelWidth - 2, panelHeight - 2}, ink);
+    caption(p, "Lirandomere signal flow", RECT{10, 7, 469, 25}, ink, face, -14, FW_BOLD, DT_CENTER);
+    caption(p, "click anywhere to close", RECT{10, 268, 469, 284}, ink, "Small Fonts", 10, FW_NORMAL, DT_CENTER);
+    auto box = [&](int x, int y, int w, int h, const char* label) {
+        p.frame(RECT{x, y, x + w, y + h}, ink);
+        caption(p, label, RECT{x + 2, y + 1, x + w - 2, y + h - 1}, ink, face, -11, FW_NORMAL, DT_CENTER);
+    };
+    auto arrowHead = [&](int x, int y, int dx, int dy) { // pointing along (dx, dy), a unit step
+        p.line(x - 3 * dx - 3 * dy, y - 3 * dy - 3 * dx, x, y, ink);
+        p.line(x - 3 * dx + 3 * dy, y - 3 * dy + 3 * dx, x, y, ink);
     };
     auto arrow = [&](int x0, int y, int x1) {
         p.line(x0, y, x1, y, ink);
-        p.line(x1 - 3, y - 3, x1, y, ink);
-        p.line(x1 - 3, y + 3, x1, y, ink);
+        arrowHead(x1, y, 1, 0);
     };
     auto sum = [&](int cx, int cy) {
         p.frame(RECT{cx - 6, cy - 6, cx + 7, cy + 7}, ink);
         p.line(cx - 3, cy, cx + 3, cy, ink);
         p.line(cx, cy - 3, cx, cy + 3, ink);
     };
+    auto dot = [&](int cx, int cy) { p.fill(RECT{cx - 1, cy - 1, cx + 2, cy + 2}, ink); };
+    auto small = [&](const char* s, RECT r, UINT align) { caption(p, s, r, ink, "Small Fonts", 10, FW_NORMAL, align); };
+
+    // Columns, left to right.
+    constexpr int tapDetect = 34, tapCross = 46, crossSum = 74;
+    constexpr int hpf = 90, lpf = 136, preDelay = 182, tank = 252, gain = 336, wetDry = 418;
+    constexpr int stageW = 38, preDelayW = 58, tankW = 70, gainW = 56;
     const struct {
-        int y;
+        int mid;
         const char* in;
         const char* out;
-    } channels[] = {{60, "In L", "Out L"}, {200, "In R", "Out R"}};
-    const int stages[] = {66, 136, 190, 244, 314};
-    const int widths[] = {58, 42, 42, 58, 62};
-    const char* names[] = {"Pre-Delay", "HPF", "LPF", "Reverb", "Dyn. Gain"};
+        int away; // -1: the dry path runs above, +1: below
+    } channels[] = {{72, "In L", "Out L", -1}, {208, "In R", "Out R", +1}};
     for (const auto& ch : channels) {
-        const int mid = ch.y + 11;
-        p.text(ch.in, RECT{6, ch.y, 40, ch.y + 22}, ink, "Arial", -11, FW_BOLD, DT_LEFT);
-        arrow(36, mid, stages[0]);
-        for (int s = 0; s < 5; ++s) {
-            box(stages[s], ch.y, widths[s], names[s]);
-            if (s < 4)
-                arrow(stages[s] + widths[s], mid, stages[s + 1]);
-        }
-        arrow(stages[4] + widths[4], mid, 408);
-        sum(414, mid);
-        arrow(420, mid, 440);
-        p.text(ch.out, RECT{442, ch.y, 476, ch.y + 22}, ink, "Arial", -11, FW_BOLD, DT_LEFT);
-        // The dry path around the reverb into the wet/dry sum.
-        const bool upper = ch.y == 60;
-        const int dryY = upper ? ch.y - 14 : ch.y + 36;
-        p.line(48, mid, 48, dryY, ink);
-        p.line(48, dryY, 414, dryY, ink);
-        p.line(414, dryY, 414, upper ? mid - 6 : mid + 7, ink);
-        p.text("Wet/Dry", RECT{340, upper ? dryY - 13 : dryY + 1, 410, upper ? dryY - 1 : dryY + 13}, ink,
-               "Small Fonts", 10, FW_NORMAL, DT_RIGHT);
+        const int top = ch.mid - 11;
+        caption(p, ch.in, RECT{8, top, 34, top + 22}, ink, face, -11, FW_BOLD, DT_LEFT);
+        p.line(28, ch.mid, crossSum - 6, ch.mid, ink);
+        arrowHead(crossSum - 7, ch.mid, 1, 0);
+        dot(tapDetect, ch.mid);
+        dot(tapCross, ch.mid);
+        sum(crossSum, ch.mid);
+        arrow(crossSum + 7, ch.mid, hpf - 1);
+        box(hpf, top, stageW, 22, "HPF");
+        arrow(hpf + stageW, ch.mid, lpf - 1);
+        box(lpf, top, stageW, 22, "LPF");
+        arrow(lpf + stageW, ch.mid, preDelay - 1);
+        box(preDelay, top, preDelayW, 22, "Pre-Delay");
+        arrow(preDelay + preDelayW, ch.mid, tank - 1);
+        box(tank, top, tankW, 22, "Reverb");
+        small("8 comb, 4 all-pass", RECT{tank - 14, ch.away < 0 ? top - 13 : top + 23, tank + tankW + 14,
+                                          ch.away < 0 ? top - 1 : top + 35}, DT_CENTER);
+        arrow(tank + tankW, ch.mid, gain - 1);
+        box(gain, top, gainW, 22, "Dyn. Gain");
+        arrow(gain + gainW, ch.mid, wetDry - 7);
+        small("wet", RECT{gain + gainW + 2, ch.mid - 12, wetDry - 8, ch.mid - 1}, DT_CENTER);
+        sum(wetDry, ch.mid);
+        arrow(wetDry + 7, ch.mid, 440);
+        caption(p, ch.out, RECT{442, top, 476, top + 22}, ink, face, -11, FW_BOLD, DT_LEFT);
+        // The dry path: the raw input around everything into the wet/dry sum.
+        const int dryY = ch.mid + ch.away * 34;
+        p.line(tapDetect, ch.mid, tapDetect, dryY, ink);
+        p.line(tapDetect, dryY, wetDry, dryY, ink);
+        p.line(wetDry, dryY, wetDry, ch.mid - ch.away * -7, ink);
+        arrowHead(wetDry, ch.mid - ch.away * -7, 0, -ch.away);
+        small("dry", RECT{hpf, ch.away < 0 ? dryY - 12 : dryY + 1, hpf + stageW, ch.away < 0 ? dryY - 1 : dryY + 12},
+              DT_LEFT);
+        small("Wet/Dry", RECT{wetDry + 4, ch.away < 0 ? ch.mid - 30 : ch.mid + 12, 476,
+                              ch.away < 0 ? ch.mid - 18 : ch.mid + 24}, DT_LEFT);
     }
-    // Stereo cross-feed between the inputs.
-    p.line(54, 71, 62, 211, ink);
-    p.line(54, 211, 62, 71, ink);
-    p.text("Stereo mix", RECT{66, 96, 140, 110}, ink, "Small Fonts", 10, FW_NORMAL, DT_LEFT);
-    // The shared level detection, fed by both inputs, driving both gains.
-    box(260, 124, 120, "Level detection");
-    p.line(40, 71, 40, 128, ink);
-    arrow(40, 128, 260);
-    p.line(40, 211, 40, 142, ink);
-    arrow(40, 142, 260);
-    p.line(380, 135, 400, 135, ink);
-    p.line(400, 135, 400, 98, ink);
-    p.line(400, 98, 345, 98, ink);
-    p.line(345, 98, 345, 82, ink);
-    p.line(400, 135, 400, 172, ink);
-    p.line(400, 172, 345, 172, ink);
-    p.line(345, 172, 345, 200, ink);
-    p.text("Gate, Threshold, Sensitivity, Fade-out", RECT{170, 150, 400, 164}, ink, "Small Fonts", 10,
-           FW_NORMAL, DT_CENTER);
+    const int midL = channels[0].mid, midR = channels[1].mid;
+    // Stereo cross-feed: each input, scaled by Stereo mix, into the other channel's sum.
+    p.line(tapCross, midL, crossSum - 4, midR - 5, ink);
+    arrowHead(crossSum - 4, midR - 5, 0, 1);
+    p.line(tapCross, midR, crossSum - 4, midL + 5, ink);
+    arrowHead(crossSum - 4, midL + 5, 0, -1);
+    small("Stereo mix", RECT{crossSum + 4, midL + 14, crossSum + 70, midL + 26}, DT_LEFT);
+    // The shared level detection: |L| + |R| of the raw inputs, one gain for both channels.
+    constexpr int detectTop = 124, detectBottom = 156, detectLeft = 172, detectRight = 326;
+    p.line(tapDetect, midL, tapDetect, midL, ink);
+    p.line(tapDetect, midL + 1, tapDetect, detectTop + 8, ink);
+    arrow(tapDetect, detectTop + 8, detectLeft - 1);
+    p.line(tapDetect, midR - 1, tapDetect, detectBottom - 8, ink);
+    arrow(tapDetect, detectBottom - 8, detectLeft - 1);
+    p.frame(RECT{detectLeft, detectTop, detectRight, detectBottom}, ink);
+    caption(p, "Level detection  |L| + |R|", RECT{detectLeft + 2, detectTop + 2, detectRight - 2, detectTop + 16},
+            ink, face, -11, FW_NORMAL, DT_CENTER);
+    small("Gate, Threshold, Sensitivity, Fade-out", RECT{detectLeft + 2, detectTop + 17, detectRight - 2, detectBottom - 2},
+          DT_CENTER);
+    const int gainMid = gain + gainW / 2;
+    p.line(detectRight, (detectTop + detectBottom) / 2, gainMid, (detectTop + detectBottom) / 2, ink);
+    dot(gainMid, (detectTop + detectBottom) / 2);
+    p.line(gainMid, (detectTop + detectBottom) / 2, gainMid, midL + 12, ink);
+    arrowHead(gainMid, midL + 12, 0, -1);
+    p.line(gainMid, (detectTop + detectBottom) / 2, gainMid, midR - 12, ink);
+    arrowHead(gainMid, midR - 12, 0, 1);
 }
 
 } // namespace
@@ -415,6 +502,8 @@ int main(int argc, char** argv)
     for (const Item& item : items) {
         Picture p(item.w, item.h);
         item.draw(p);
+        if (!captionsFit)
+            return 1;
         const std::string path = dir + "/" + item.file;
         if (!writeBmp(p, path, item.mono)) {
             std::fprintf(stderr, "lrm_panel_art: cannot write %s\n", path.c_str());

@@ -1,5 +1,6 @@
 // programs and params: what the plug-in reports about its bank and its parameters.
 #include "tools/CommandLine.h"
+#include "tools/EditorBounds.h"
 #include "tools/EffectSetup.h"
 #include "tools/HostCommand.h"
 #include "tools/PluginHost.h"
@@ -23,6 +24,11 @@ int runParams(const CommandLine& line) {
     applyEffectOptions(*host, line);
     std::printf("program %d: %s\n", host->currentProgram(),
                 host->programNameAt(host->currentProgram()).c_str());
+    int width = 0, height = 0;
+    if (readEditorSize(*host, width, height))
+        std::printf("editor: %d x %d panel\n", width, height);
+    else
+        std::printf("editor: none\n");
     for (int i = 0; i < host->parameterCount(); ++i) {
         std::string unit = host->parameterUnit(i);
         std::printf("%2d  %-12s %.6f  %s%s%s\n", i, host->parameterName(i).c_str(),
@@ -51,8 +57,9 @@ const HostCommand paramsCommand{
     "params",
     "list each parameter's name, normalized value, value text and unit",
     "params [--program NAME|INDEX] [--set PARAM=VALUE]... [options]",
-    "Prints the current program, then one line per parameter: index, name, normalized\n"
-    "value, value text and unit, as the plug-in reports them after the options are applied.\n"
+    "Prints the current program, the editor's size (or none), then one line per parameter:\n"
+    "index, name, normalized value, value text and unit, as the plug-in reports them after\n"
+    "the options are applied.\n"
     "\n",
     effectOptions(),
     runParams,

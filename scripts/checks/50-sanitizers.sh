@@ -30,13 +30,17 @@ else
   failed+=("asan build")
 fi
 
-echo "-- thread sanitizer: the validator's thread check"
+echo "-- thread sanitizer: the validator's thread and editor checks"
 # The same tree and settings as the effect's stress-test stage, so its build is reused.
 if configure build-tsan "-fsanitize=thread" &&
    cmake --build build-tsan --target lirandomere lirandomere-host; then
   TSAN_OPTIONS="halt_on_error=1 abort_on_error=0 exitcode=66 second_deadlock_stack=1" \
     "${norandom[@]}" build-tsan/lirandomere-host validate --only threads --time-limit 600 \
     build-tsan/lirandomere.so || failed+=("tsan threads")
+  # The editor opened and closed in a host window while another thread processes and automates.
+  TSAN_OPTIONS="halt_on_error=1 abort_on_error=0 exitcode=66 second_deadlock_stack=1" \
+    "${norandom[@]}" build-tsan/lirandomere-host validate --only editor --quick --time-limit 600 \
+    build-tsan/lirandomere.so || failed+=("tsan editor")
 else
   failed+=("tsan build")
 fi

@@ -22,8 +22,12 @@ TEST_F(EffectObject, NewEffectDescriptorAndBank) {
     EXPECT_EQ(d->inputCount, 2);
     EXPECT_EQ(d->outputCount, 2);
     EXPECT_EQ(d->effectId, fourCharCode("KrZm"));
-    // Bits 3, 4 and 5; bit 0 belongs to the editor object and is set exactly when one exists.
-    EXPECT_EQ(d->propertyFlags & ~uint32_t{flagEditor}, 0x38u);
+    // The editor (bit 0), bit 3, replacing and chunks.
+    EXPECT_EQ(d->propertyFlags, 0x39u);
+    // With the editor in place: keys are not used (-1, -1), the rotary mode is accepted (1).
+    EXPECT_EQ(host.dispatch(59, 65, 0), -1);
+    EXPECT_EQ(host.dispatch(60, 65, 0), -1);
+    EXPECT_EQ(host.dispatch(61, 0, 2), 1);
     EXPECT_EQ(currentProgram(), 0);
     for (int32_t i = 0; i < 32; ++i) {
         EXPECT_EQ(programNameAt(i), i < 11 ? factoryNames[i] : "Empty") << "program " << i;

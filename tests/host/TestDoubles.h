@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/BasicEditor.h"
+#include "host/EditorInterface.h"
 #include "host/ExtendedEffect.h"
 #include "host/KeyRecord.h"
 
@@ -20,7 +20,7 @@ public:
     // Exposes the protected state the tests inspect.
     float storedSampleRate() const { return sampleRate; }
     int32_t storedBlockFrames() const { return blockFrames; }
-    BasicEditor* attachedEditor() const { return editor; }
+    EditorInterface* attachedEditor() const { return editor; }
     int32_t storedProgram() const { return currentProgram; }
 };
 
@@ -35,11 +35,14 @@ public:
     int32_t storedBlockFrames() const { return blockFrames; }
 };
 
-// An editor that logs each call as one line "name arguments" and answers what it is told.
-class RecordingEditor : public BasicEditor {
+// An editor that logs each call as one line "name arguments" and answers what it is told. It
+// registers with the effect as the editor layers do.
+class RecordingEditor : public EditorInterface {
 public:
     RecordingEditor(EffectBase& effect, std::vector<std::string>& log, int* destroyed = nullptr)
-        : BasicEditor(effect), log(log), destroyed(destroyed) {}
+        : log(log), destroyed(destroyed) {
+        effect.attachEditor(this);
+    }
     ~RecordingEditor() override {
         if (destroyed != nullptr) ++*destroyed;
     }

@@ -46,7 +46,7 @@ TEST_F(EffectOptionsTest, ProgramsListsTheBankWithIndices) {
 TEST_F(EffectOptionsTest, ParamsShowsNameValueTextAndUnit) {
     HostResult r = runHost({"params"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("program 0: Standard"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("program 0: Standard\neditor: 479 x 292 panel\n"), std::string::npos) << r.out;
     const char* expected[][2] = {
         {"Pre-Delay", "0.200000  20 ms"}, {"Decay", "0.662500  2.33 s"},
         {"LPF", "1.000000  20.0 kHz"},    {"Wet/Dry", "0.500000  50-50 %"},
@@ -54,7 +54,7 @@ TEST_F(EffectOptionsTest, ParamsShowsNameValueTextAndUnit) {
     };
     for (const auto& e : expected)
         EXPECT_NE(lineOf(r.out, e[0]).find(e[1]), std::string::npos) << e[0] << ": " << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 13);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 14);
 }
 
 // A program is the same whether named in any case or given by index, and is not program 0.

@@ -1,4 +1,5 @@
-// ir writes the impulse response and its picture; demo writes what it says it wrote.
+// ir writes the impulse response and its picture; demo writes what it says it wrote; editor
+// writes the panel as a host shows it.
 #include "HostRun.h"
 #include "SoundFiles.h"
 
@@ -77,6 +78,37 @@ TEST_F(PictureAndDemoTest, DemoWritesEveryFileItNames) {
     EXPECT_EQ(sounds, 1 + 2 * pictures); // the dry signal, then a render and a response each
     EXPECT_NE(r.out.find("Gated drums"), std::string::npos) << r.out;
     EXPECT_TRUE(exists(path("demo/dry.wav")));
+}
+
+TEST_F(PictureAndDemoTest, EditorWritesThePanelAndTheDiagram) {
+    HostResult r = runHost({"editor", path("panel.png")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, path("panel.png") + "\n");
+    const std::string panel = readBytes(path("panel.png"));
+    EXPECT_EQ(pngSize(panel), std::make_pair(479u, 292u));
+    ASSERT_EQ(runHost({"editor", "-q", path("diagram.png"), "--diagram"}).exitCode, 0);
+    ASSERT_EQ(runHost({"editor", "-q", path("hall.png"), "--program", "hall"}).exitCode, 0);
+    ASSERT_EQ(runHost({"editor", "-q", path("set.png"), "--set", "Decay=0.1"}).exitCode, 0);
+    const std::string diagram = readBytes(path("diagram.png")), hall = readBytes(path("hall.png")),
+                      set = readBytes(path("set.png"));
+    EXPECT_EQ(pngSize(diagram), std::make_pair(479u, 292u));
+    EXPECT_NE(diagram, panel);
+    EXPECT_NE(hall, panel);
+    EXPECT_NE(set, panel);
+    EXPECT_EQ(readBytes(path("panel.png")), panel) << "the same panel twice gives the same picture";
+}
+
+TEST_F(PictureAndDemoTest, EditorErrorsAsTheOtherCommandsGiveThem) {
+    EXPECT_EQ(runHost({"editor"}).exitCode, 1);
+    EXPECT_EQ(runHost({"editor", path("a.png"), path("b.png")}).exitCode, 1);
+    HostResult r = runHost({"editor", path("p.png"), "--program", "nowhere"});
+    EXPECT_EQ(r.exitCode, 1);
+    r = runHost({"editor", path("missing/p.png")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_FALSE(r.err.empty());
+    r = runHost({"editor", path("p.png"), "--plugin", path("none.so")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(listing().empty()) << "nothing is written on failure";
 }
 
 } // namespace

@@ -18,6 +18,7 @@ constexpr int32_t parameterText = 7;
 constexpr int32_t parameterName = 8;
 constexpr int32_t activation = 12;
 constexpr int32_t editorOpen = 14;
+constexpr int32_t editorClose = 15;
 constexpr int32_t identify = 22;
 constexpr int32_t saveChunk = 23;
 constexpr int32_t loadChunk = 24;

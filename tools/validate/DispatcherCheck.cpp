@@ -6,6 +6,8 @@
 #include "tools/validate/EffectInstance.h"
 #include "tools/validate/PluginModule.h"
 
+#include "platform/Desktop.h"
+
 #include <cstring>
 #include <vector>
 
@@ -19,10 +21,11 @@ constexpr int callsPerRound = 4;
 constexpr int bufferBytes = 4096;
 constexpr int32_t identifyAnswer = 0x4E764566;
 
-// Left out of the sweep, because the buffer cannot stand for what they take:
-// 1 destroys the effect (closing is checked on its own at the end);
-// 14 takes the host's parent window, and a buffer is not a window.
-bool leftOut(int op) { return op == opcode::close || op == opcode::editorOpen; }
+// Left out of the sweep: 1 destroys the effect (closing is checked on its own at the end).
+bool leftOut(int op) { return op == opcode::close; }
+// A host window of the largest editor size a host offers, handed to 14 in place of the buffer:
+// the editor opens in a real parent window.
+constexpr int hostWindowSide = 1024;
 
 int32_t randomArgument(SeededRandom& random) {
     static const std::vector<int32_t> extremes = {0, 1, -1, 2, 31, 32, 288, 9216, 65535,
@@ -45,6 +48,7 @@ std::string runDispatcherCheck(CheckContext& context) {
     for (int op = lowestOpcode; op <= highestOpcode; ++op)
         if (!leftOut(op)) opcodes.push_back(op);
     std::vector<unsigned char> buffer(bufferBytes);
+    HWND window = DesktopCreateHostWindow(0, 0, hostWindowSide, hostWindowSide, "validator dispatcher host");
     const int rounds = context.quick ? roundsQuick : roundsFull;
     int calls = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -58,7 +62,9 @@ std::string runDispatcherCheck(CheckContext& context) {
                                                         : randomArgument(random);
                 float opt = random.chance(0.5) ? random.uniform(0.0f, 200000.0f)
                                                : wildParameterValue(random);
-                e.dispatch(op, index, value, buffer.data(), opt);
+                void* pointer = op == opcode::editorOpen ? static_cast<void*>(window) : buffer.data();
+                e.dispatch(op, index, value, pointer, opt);
+                DesktopPumpMessages();
                 ++calls;
             }
         }
@@ -73,7 +79,9 @@ std::string runDispatcherCheck(CheckContext& context) {
         e.start(44100.0f, 64, true);
         processNoise(e, 4096, 64, random.bits(), true, "after sweep round " + std::to_string(round));
     }
+    e.dispatch(opcode::editorClose);
     e.close();
+    DestroyWindow(window);
     return std::to_string(calls) + " calls on opcodes " + std::to_string(lowestOpcode) + " to " +
-           std::to_string(highestOpcode) + " (1 and 14 left out)";
+           std::to_string(highestOpcode) + " (1 left out, 14 with a host window)";
 }

@@ -10,6 +10,7 @@ std::string runStateCheck(CheckContext& context);
 std::string runThreadsCheck(CheckContext& context);
 std::string runRealtimeCheck(CheckContext& context);
 std::string runDispatcherCheck(CheckContext& context);
+std::string runEditorCheck(CheckContext& context);
 
 const std::vector<ValidatorCheck>& validatorChecks() {
     static const std::vector<ValidatorCheck> checks = {
@@ -17,7 +18,7 @@ const std::vector<ValidatorCheck>& validatorChecks() {
         {"processing", runProcessingCheck}, {"automation", runAutomationCheck},
         {"bad-input", runBadInputCheck},   {"state", runStateCheck},
         {"threads", runThreadsCheck},      {"realtime", runRealtimeCheck},
-        {"dispatcher", runDispatcherCheck},
+        {"dispatcher", runDispatcherCheck}, {"editor", runEditorCheck},
     };
     return checks;
 }

@@ -1,7 +1,7 @@
 // A deliberately broken plug-in, for showing that the validator catches what it claims to.
 // Built once per fault: FAULT_NAN answers NaN, FAULT_ALLOCATION allocates in every block,
-// FAULT_HANG never returns from processing and FAULT_CRASH crashes in it. Everything else is
-// the least a plug-in must do.
+// FAULT_HANG never returns from processing, FAULT_CRASH crashes in it and FAULT_EDITOR reports
+// an editor that never shows a window. Everything else is the least a plug-in must do.
 #include "host/PluginDescriptor.h"
 
 #include <chrono>
@@ -15,12 +15,25 @@ namespace {
 
 PluginDescriptor descriptor;
 float parameterStore = 0.0f;
+#ifdef FAULT_EDITOR
+struct {
+    int16_t top, left, bottom, right;
+} editorBounds = {0, 0, 120, 200};
+#endif
 
 int32_t dispatch(PluginDescriptor*, int32_t opcode, int32_t, int32_t, void* pointer, float) {
     constexpr int32_t identify = 22;
     constexpr int32_t parameterName = 8;
     if (opcode == identify) return codeIdentify;
     if (opcode == parameterName && pointer != nullptr) std::strcpy(static_cast<char*>(pointer), "Level");
+#ifdef FAULT_EDITOR
+    constexpr int32_t editorGetRect = 13, editorOpen = 14;
+    if (opcode == editorGetRect && pointer != nullptr) {
+        *static_cast<void**>(pointer) = &editorBounds;
+        return 1;
+    }
+    if (opcode == editorOpen) return 1; // "opened", but nothing appears in the host's window
+#endif
     return 0;
 }
 
@@ -73,6 +86,9 @@ extern "C" PluginDescriptor* faultyMain(HostCallback) {
     descriptor.inputCount = 2;
     descriptor.outputCount = 2;
     descriptor.propertyFlags = flagReplace;
+#ifdef FAULT_EDITOR
+    descriptor.propertyFlags |= flagEditor;
+#endif
     descriptor.effectId = codeNoEffect;
     descriptor.effectVersion = 1;
     return &descriptor;

@@ -32,6 +32,7 @@ TEST(Validate, BuiltPluginPassesTheQuickRun) {
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("PASS dispatcher"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("PASS editor"), std::string::npos) << run.out;
 }
 
 TEST(Validate, TheSameSeedGivesTheSameRun) {
@@ -79,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrokenPlugin,
                              Fault{"AllocationInProcess", ALLOCATING_PLUGIN_PATH, "realtime", ""},
                              // The watchdog ends a run that would otherwise never finish.
                              Fault{"HangInProcess", HANGING_PLUGIN_PATH, "threads", "--time-limit 2"},
-                             Fault{"CrashInProcess", CRASHING_PLUGIN_PATH, "processing", ""}),
+                             Fault{"CrashInProcess", CRASHING_PLUGIN_PATH, "processing", ""},
+                             Fault{"EditorWithoutWindow", EDITOR_PLUGIN_PATH, "editor", ""}),
                          [](const ::testing::TestParamInfo<Fault>& info) {
                              return std::string(info.param.label);
                          });

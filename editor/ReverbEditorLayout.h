@@ -1,0 +1,58 @@
+// The panel's fixed layout: bitmap numbers, the fader row and the rectangles that follow from
+// the track's and the handle's sizes.
+#pragma once
+
+#include <cstdint>
+
+#include "gui/GuiRect.h"
+
+namespace reverbLayout {
+
+// Bitmap resources, in the order open loads them.
+constexpr int32_t diagramResource = 112;
+constexpr int32_t valueBoxResource = 107;
+constexpr int32_t panelResource = 102;
+constexpr int32_t trackResource = 105;
+constexpr int32_t greenHandleResource = 109;
+constexpr int32_t redHandleResource = 111;
+constexpr int32_t yellowHandleResource = 110;
+constexpr int32_t gateResource = 108;
+
+constexpr int32_t panelWidth = 479;
+constexpr int32_t panelHeight = 292;
+
+// The fader row: the first fader's left edge, the gap between neighbours, the faders' top.
+constexpr int32_t firstFaderX = 20;
+constexpr int32_t faderGap = 4;
+constexpr int32_t faderTop = 20;
+// The handle stands this far into the fader; the travel keeps this margin at both ends.
+constexpr int32_t handleInsetX = 8;
+constexpr int32_t travelMargin = 4;
+// The value box's top is the track's height plus this; it overlaps the fader's last row.
+constexpr int32_t valueBoxTopBelowTrack = 19;
+constexpr int32_t valueBoxWidth = 36;
+
+enum class HandleColour { yellow, red, green };
+
+// One fader of the row, left to right.
+struct FaderPosition {
+    int32_t parameter;
+    HandleColour handle;
+};
+
+constexpr int32_t faderCount = 11;
+constexpr FaderPosition faderPositions[faderCount] = {
+    {0, HandleColour::yellow}, {1, HandleColour::yellow}, {2, HandleColour::yellow},
+    {3, HandleColour::yellow}, {4, HandleColour::yellow}, {5, HandleColour::yellow},
+    {10, HandleColour::red},   {11, HandleColour::red},   {7, HandleColour::green},
+    {8, HandleColour::green},  {9, HandleColour::green},
+};
+
+constexpr int32_t gateParameter = 6;
+constexpr GuiRect gateRect{377, 249, 409, 267};
+constexpr GuiRect diagramArea{0, 230, 337, 280};
+
+// Tags of controls that edit no parameter.
+constexpr int32_t noParameterTag = -1;
+
+} // namespace reverbLayout

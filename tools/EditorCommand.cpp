@@ -1,0 +1,147 @@
+// editor OUT.png: the plug-in's editor panel as a host shows it, written as a picture. The
+// editor is reached only through the dispatcher (bounds, open, idle, close) and a host window
+// on the platform layer's headless desktop.
+#include "tools/CommandLine.h"
+#include "tools/EditorBounds.h"
+#include "tools/EffectSetup.h"
+#include "tools/HostCommand.h"
+#include "tools/PluginHost.h"
+#include "tools/Raster.h"
+#include "tools/ToolError.h"
+
+#include "platform/Desktop.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// The editor's operations, by number, as the interface fixes them.
+constexpr int32_t opEditorOpen = 14;
+constexpr int32_t opEditorClose = 15;
+constexpr int32_t opEditorIdle = 19;
+
+// Where the host window stands on the desktop, and where a click on the panel's diagram area
+// lands (inside its lower-left logo area, in the panel's own coordinates).
+constexpr int windowX = 40, windowY = 40;
+constexpr LONG diagramClickX = 160, diagramClickY = 256;
+// A panel that keeps posting messages would never let the pump finish; rounds are bounded.
+constexpr int maxPumpRounds = 100;
+
+void pumpUntilQuiet() {
+    for (int round = 0; round < maxPumpRounds && DesktopPumpMessages() > 0; ++round) {
+    }
+}
+
+// The host window and the open editor inside it; both go, editor first, whatever happens.
+class OpenEditor {
+public:
+    OpenEditor(PluginHost& host, int width, int height) : host_(host) {
+        window_ = DesktopCreateHostWindow(windowX, windowY, width, height, "lirandomere-host editor");
+        if (window_ == nullptr) throw processingError("cannot create a host window of the editor's size");
+        if (host_.dispatchOpcode(opEditorOpen, 0, 0, window_, 0.0f) == 0) {
+            DestroyWindow(window_);
+            throw processingError("the plug-in did not open its editor");
+        }
+    }
+    ~OpenEditor() {
+        host_.dispatchOpcode(opEditorClose, 0, 0, nullptr, 0.0f);
+        pumpUntilQuiet();
+        DestroyWindow(window_);
+    }
+    OpenEditor(const OpenEditor&) = delete;
+    OpenEditor& operator=(const OpenEditor&) = delete;
+
+    HWND window() const { return window_; }
+    void idle() {
+        host_.dispatchOpcode(opEditorIdle, 0, 0, nullptr, 0.0f);
+        pumpUntilQuiet();
+    }
+    // A left click as a user gives it: the press is handled while the button is still down.
+    void click(LONG x, LONG y) {
+        DesktopSetCursorPos(windowX + x, windowY + y);
+        DesktopPressButton(VK_LBUTTON);
+        pumpUntilQuiet();
+        DesktopReleaseButton(VK_LBUTTON);
+        pumpUntilQuiet();
+    }
+
+private:
+    PluginHost& host_;
+    HWND window_ = nullptr;
+};
+
+Raster captureWindow(HWND window) {
+    LONG width = 0, height = 0;
+    const size_t bytes = DesktopCaptureWindow(window, nullptr, 0, &width, &height);
+    std::vector<BYTE> rgba(bytes);
+    if (bytes == 0 || DesktopCaptureWindow(window, rgba.data(), rgba.size(), &width, &height) == 0)
+        throw processingError("cannot capture the editor's window");
+    Raster picture(width, height, RasterColor{0, 0, 0});
+    for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width; ++x) {
+            const BYTE* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            picture.plot(x, y, RasterColor{p[0], p[1], p[2]});
+        }
+    return picture;
+}
+
+int runEditor(const CommandLine& line) {
+    line.expectPositional(1, 1);
+    const std::string& outPath = line.positional()[0];
+    std::unique_ptr<PluginHost> host = loadPlugin(line);
+    if (!host->hasEditor()) throw processingError("the plug-in has no editor");
+    applyEffectOptions(*host, line);
+
+    int width = 0, height = 0;
+    if (!readEditorSize(*host, width, height))
+        throw processingError("the plug-in reports no usable editor rectangle");
+
+    Raster picture(1, 1, RasterColor{0, 0, 0});
+    {
+        OpenEditor editor(*host, width, height);
+        pumpUntilQuiet(); // the first paint
+        editor.idle();
+        if (line.has("--diagram")) {
+            editor.click(diagramClickX, diagramClickY);
+            editor.idle();
+        }
+        picture = captureWindow(editor.window());
+    }
+    writePng(picture, outPath);
+    if (!line.has("--quiet")) std::printf("%s\n", outPath.c_str());
+    return exitSuccess;
+}
+
+std::vector<OptionRule> editorOptions() {
+    std::vector<OptionRule> o = effectOptions();
+    o.push_back({"--diagram", nullptr, false});
+    o.push_back({"--quiet", nullptr, false});
+    return o;
+}
+
+} // namespace
+
+bool readEditorSize(PluginHost& host, int& width, int& height) {
+    constexpr int32_t opEditorBounds = 13;
+    EditorBounds* bounds = nullptr;
+    if (!host.hasEditor() || host.dispatchOpcode(opEditorBounds, 0, 0, &bounds, 0.0f) == 0 || bounds == nullptr)
+        return false;
+    width = bounds->right - bounds->left;
+    height = bounds->bottom - bounds->top;
+    return width > 0 && height > 0;
+}
+
+extern const HostCommand editorCommand;
+const HostCommand editorCommand{
+    "editor",
+    "write the plug-in's editor panel as a PNG picture",
+    "editor OUT.png [--program NAME|INDEX] [--set PARAM=VALUE]... [--diagram] [options]",
+    "Opens the editor in a host window of the size it asks for, as a host does, lets it\n"
+    "paint and idle once, and writes what the window shows.\n"
+    "\n"
+    "  --diagram              click the panel's logo area first, which shows the signal flow\n"
+    "  --quiet, -q            print nothing\n",
+    editorOptions(),
+    runEditor,
+};
