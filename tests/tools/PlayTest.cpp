@@ -8,6 +8,7 @@
 #include "tests/support/XvfbServer.h"
 
 #include <X11/Xutil.h>
+#include <png.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -208,6 +209,147 @@ TEST_F(PlayTest, EditorFaderFollowsARealDragWhilePlaying) {
     while (gainAt(last) < 0.0f) --last;
     EXPECT_EQ(gainAt(first), 1.0f);
     EXPECT_EQ(gainAt(last), 0.25f);
+}
+
+// What the server shows in the window, as 0x00RRGGBB rows; empty when it cannot be read.
+std::vector<uint32_t> serverPixels(Display* display, Window w, int width, int height) {
+    std::vector<uint32_t> out;
+    XImage* image = XGetImage(display, w, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image) return out;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) out.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return out;
+}
+
+std::vector<uint32_t> pngPixels(const std::string& file, int* width, int* height) {
+    std::vector<uint32_t> out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return out;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return out;
+    *width = static_cast<int>(image.width);
+    *height = static_cast<int>(image.height);
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        out.push_back((uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2]);
+    return out;
+}
+
+void savePng(const std::string& file, const std::vector<uint32_t>& pixels, int width, int height) {
+    std::vector<uint8_t> rgb;
+    for (uint32_t p : pixels) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr);
+}
+
+// The reverb's own panel, played live on a private X server.
+class LivePanelTest : public PlayTest {
+protected:
+    void SetUp() override {
+        PlayTest::SetUp();
+        ASSERT_TRUE(server.ok()) << server.error();
+        display = XOpenDisplay(server.name().c_str());
+        ASSERT_NE(display, nullptr);
+        writeSound(path("in.wav"), testSignal(2, rate, 0.5, 13, wav16));
+    }
+    void TearDown() override {
+        if (running.valid()) quit();
+        if (display) XCloseDisplay(display);
+        PlayTest::TearDown();
+    }
+    // Starts the play and waits for its window; the window's pixels once they hold still.
+    Window start(const std::vector<std::string>& options) {
+        std::vector<std::string> extra = options;
+        extra.push_back("--loop");
+        running = std::async(std::launch::async,
+                             [this, extra] { return runWithDisplay(play(extra), server.name(), playTimeoutMs); });
+        return findTopLevel(display, "Lirandomere", 10000);
+    }
+    std::vector<uint32_t> steadyPixels(Window w) {
+        std::vector<uint32_t> last, now;
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            now = serverPixels(display, w, panelWidth, panelHeight);
+            if (now == last && !now.empty()) break;
+            last = now;
+        }
+        return now;
+    }
+    // Keys go to the window under the pointer (there is no window manager to give focus).
+    ProgramRun quit() {
+        server.run({"xdotool", "mousemove", "65", "65"});
+        server.run({"xdotool", "key", "q"});
+        return running.get();
+    }
+    static constexpr int panelWidth = 479, panelHeight = 292;
+    XvfbServer server;
+    Display* display = nullptr;
+    std::future<ProgramRun> running;
+};
+
+// The window on the server holds exactly what the headless desktop draws for the same panel.
+TEST_F(LivePanelTest, ServerShowsTheHeadlessPanelPixelForPixel) {
+    HostResult headless = runHost({"editor", "-q", "--program", "Hall", path("panel.png")}, "unset DISPLAY;");
+    ASSERT_EQ(headless.exitCode, 0) << headless.err;
+    int width = 0, height = 0;
+    const std::vector<uint32_t> expected = pngPixels(path("panel.png"), &width, &height);
+    ASSERT_EQ(width, panelWidth);
+    ASSERT_EQ(height, panelHeight);
+
+    const Window w = start({"--program", "Hall"});
+    ASSERT_NE(w, 0u);
+    const std::vector<uint32_t> shown = steadyPixels(w);
+    ASSERT_EQ(shown.size(), expected.size());
+    int wrong = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i] != expected[i] && wrong++ < 5)
+            ADD_FAILURE() << "pixel " << i % panelWidth << "," << i / panelWidth << std::hex << ": server "
+                          << shown[i] << ", headless " << expected[i];
+    EXPECT_EQ(wrong, 0);
+    // LRM_PLAY_SCREENSHOT=FILE keeps what the server showed (the README's picture).
+    if (const char* keep = std::getenv("LRM_PLAY_SCREENSHOT")) savePng(keep, shown, panelWidth, panelHeight);
+    const ProgramRun r = quit();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A real drag of the Decay fader: the host hears the edit begin and end, Decay follows the
+// pointer (full travel is 147 pixels) and the window shows the handle where the pointer took it.
+TEST_F(LivePanelTest, DecayFaderFollowsARealDrag) {
+    constexpr int decayX = 180, handleTop = 24, grabY = 30, moveBy = 73;
+    const Window w = start({"--set", "Decay=1"});
+    ASSERT_NE(w, 0u);
+    const std::vector<uint32_t> before = steadyPixels(w);
+    ASSERT_FALSE(before.empty());
+    const uint32_t handleEdge = before[handleTop * panelWidth + decayX + 8];
+    auto at = [](int x, int y) {
+        return std::vector<std::string>{"xdotool", "mousemove", std::to_string(60 + x), std::to_string(60 + y)};
+    };
+    ASSERT_EQ(server.run(at(decayX + 12, grabY)), 0);
+    ASSERT_EQ(server.run({"xdotool", "mousedown", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(server.run(at(decayX + 12, grabY + moveBy)), 0);
+    bool moved = false;
+    for (int i = 0; i < 100 && !moved; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<uint32_t> now = serverPixels(display, w, panelWidth, panelHeight);
+        moved = !now.empty() && now[(handleTop + moveBy) * panelWidth + decayX + 8] == handleEdge &&
+                now[handleTop * panelWidth + decayX + 8] != handleEdge;
+    }
+    EXPECT_TRUE(moved) << "the window does not show the handle where the pointer took it";
+    ASSERT_EQ(server.run({"xdotool", "mouseup", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const ProgramRun r = quit();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("editor: 1 edits begun, 1 ended,"), std::string::npos) << r.err;
+    char decay[64];
+    std::snprintf(decay, sizeof decay, "--set 'Decay=%.4f'", 1.0f - float(moveBy) / 147.0f);
+    EXPECT_NE(r.err.find(decay), std::string::npos) << r.err;
 }
 
 } // namespace
