@@ -109,7 +109,7 @@ int32_t ReverbEditor::addControlGroup(GuiFrame& panel, int32_t x, ControlGroup& 
     const int32_t boxLeft = x + (trackWidth - valueBoxWidth) / 2;
     const int32_t boxTop = trackHeight + valueBoxTopBelowTrack;
     auto* display = new GuiValueDisplay(
-        GuiRect{boxLeft, boxTop, boxLeft + valueBoxWidth, boxTop + valueBoxBitmap->height()}, nullptr, 0);
+        GuiRect{boxLeft, boxTop, boxLeft + valueBoxWidth, boxTop + valueBoxHeight}, nullptr, 0);
     display->setFontId(fontSmall10);
     display->setTextColor(colorWhite);
     display->setFormatterWithData(formatParameterText, &groupOf(group.binding.index)->binding);

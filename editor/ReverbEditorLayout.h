@@ -31,6 +31,7 @@ constexpr int32_t travelMargin = 4;
 // The value box's top is the track's height plus this; it overlaps the fader's last row.
 constexpr int32_t valueBoxTopBelowTrack = 19;
 constexpr int32_t valueBoxWidth = 36;
+constexpr int32_t valueBoxHeight = 14;
 
 enum class HandleColour { yellow, red, green };
 

@@ -137,7 +137,7 @@ TEST_F(ReverbEditorInProcess, TheWheelStepsTheFaderUnderTheCursor) {
     EXPECT_EQ(effect.parameterValue(4), 1.0f);
 }
 
-TEST_F(ReverbEditorInProcess, ParameterOutsideTheTableChangesNoControlButAsksForARefresh) {
+TEST_F(ReverbEditorInProcess, AParameterOutsideTheTableChangesNoControl) {
     editor->parameterChanged(12, 0.7f);
     editor->parameterChanged(-1, 0.7f);
     EXPECT_TRUE(marked().empty());

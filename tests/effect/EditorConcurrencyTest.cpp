@@ -47,6 +47,8 @@ TEST(EditorConcurrency, OpenAndCloseWhileAnotherThreadAutomates) {
             ++writes;
         }
     });
+    // Automation is under way before the first open, so every publish and withdraw meets it.
+    while (writes.load() == 0) std::this_thread::yield();
     std::mt19937 random(seed + 1);
     for (int cycle = 0; cycle < openCloseCycles; ++cycle) {
         ASSERT_EQ(d->dispatchEntry(d, opEditorOpen, 0, 0, window, 0.0f), 1) << "cycle " << cycle;
@@ -55,7 +57,6 @@ TEST(EditorConcurrency, OpenAndCloseWhileAnotherThreadAutomates) {
     }
     stop = true;
     automation.join();
-    EXPECT_GT(writes.load(), 0);
     d->dispatchEntry(d, opClose, 0, 0, nullptr, 0.0f);
     DesktopReset();
 }

@@ -1,5 +1,7 @@
 // The drop target's data: a file drop list built from any bytes, queried as the drop target
-// does, and any bytes converted to UTF-16 as shortcut paths are.
+// does and dropped on a frame's drop target, and any bytes converted to UTF-16 as shortcut
+// paths are, then dropped as text.
+#include "FuzzedDropFrame.h"
 #include "platform/Kernel.h"
 #include "platform/Shell.h"
 
@@ -40,6 +42,15 @@ void queryDropList(const uint8_t* data, size_t size) {
     GlobalFree(block);
 }
 
+HGLOBAL blockOf(const uint8_t* data, size_t size) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (block != nullptr && size > 0) {
+        std::memcpy(GlobalLock(block), data, size);
+        GlobalUnlock(block);
+    }
+    return block;
+}
+
 void convert(const uint8_t* data, size_t size) {
     std::vector<char> text(data, data + size);
     text.push_back('\0');
@@ -63,12 +74,20 @@ void convert(const uint8_t* data, size_t size) {
 
 } // namespace
 
-// First byte picks the part: even, the drop list; odd, the conversion.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzdrop::setUp();
+    return 0;
+}
+
+// First byte picks the part: even, the drop list; odd, the conversion and the text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    if (data[0] % 2 == 0)
+    if (data[0] % 2 == 0) {
         queryDropList(data + 1, size - 1);
-    else
+        fuzzdrop::drop(CF_HDROP, blockOf(data + 1, size - 1));
+    } else {
         convert(data + 1, size - 1);
+        fuzzdrop::drop(CF_TEXT, blockOf(data + 1, size - 1));
+    }
     return 0;
 }

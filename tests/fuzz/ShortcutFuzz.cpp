@@ -1,5 +1,7 @@
 // Shortcut files: any bytes saved as a .lnk file, loaded and resolved through the shell link
-// object the way the drop target does, then its path asked for.
+// object the way the drop target does, then its path asked for; then the file dropped on a
+// frame's drop target, which resolves it itself.
+#include "FuzzedDropFrame.h"
 #include "platform/Kernel.h"
 #include "platform/Ole.h"
 #include "platform/Shell.h"
@@ -17,11 +19,27 @@ constexpr int pathChars = 1024;
 constexpr int wideChars = 2048;
 std::string linkPath;
 
+// A drop list naming the shortcut file, dropped on the frame.
+void dropShortcut() {
+    const size_t head = sizeof(DROPFILES);
+    const size_t size = head + linkPath.size() + 2;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    if (block == nullptr) return;
+    auto* bytes = static_cast<char*>(GlobalLock(block));
+    DROPFILES files{};
+    files.pFiles = static_cast<DWORD>(head);
+    std::memcpy(bytes, &files, head);
+    std::memcpy(bytes + head, linkPath.c_str(), linkPath.size());
+    GlobalUnlock(block);
+    fuzzdrop::drop(CF_HDROP, block);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     linkPath = "/tmp/lrm-shortcut-fuzz-" + std::to_string(getpid()) + ".lnk";
     CoInitialize(nullptr);
+    fuzzdrop::setUp();
     return 0;
 }
 
@@ -56,5 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file->Release();
     }
     link->Release();
+    dropShortcut();
     return 0;
 }
