@@ -5,11 +5,12 @@
 #include "bench/FrameMeter.h"
 #include "bench/MarkdownSummary.h"
 #include "bench/NoiseBuffer.h"
-#include "bench/PluginLoader.h"
+#include "hostkit/HostedEffect.h"
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,45 @@ constexpr int32_t hostChannels = 2;  // the host always hands over both buffers
 constexpr float instanceRates[] = {44100.0f, 192000.0f};
 constexpr int32_t instanceBlockFrames = 512;
 
-void applyProgram(PluginLoader& effect, const BenchProgram& program) {
+// [bench thread] lirandomere.so beside the running executable.
+std::string defaultPluginPath() {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    std::string path = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string(".");
+    const auto slash = path.find_last_of('/');
+    return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) +
+           "/lirandomere.so";
+}
+
+// [bench thread] One effect of the plug-in at path, not yet switched on; null with error set
+// when the module, its main or a usable descriptor is missing.
+std::unique_ptr<HostedEffect> openEffect(const std::string& path, std::string& error) {
+    std::shared_ptr<PluginLibrary> library = PluginLibrary::open(path, error);
+    if (library == nullptr) {
+        error = "cannot load " + path + ": " + error;
+        return nullptr;
+    }
+    auto effect = std::make_unique<HostedEffect>(library);
+    if (effect->descriptor() == nullptr) {
+        error = "main of " + path + " answered null";
+        return nullptr;
+    }
+    const std::string problem = HostedEffect::descriptorProblem(*effect->descriptor());
+    if (!problem.empty() || !effect->canReplace()) {
+        error = "the descriptor of " + path + " is not usable: " +
+                (problem.empty() ? "it cannot replace" : problem);
+        return nullptr;
+    }
+    return effect;
+}
+
+// The noise buffer hands out read-only channels; the entry takes plain pointers.
+void processReplace(HostedEffect& effect, float* const* inputs, float* const* outputs,
+                    int32_t frames) {
+    effect.processReplace(const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
+}
+
+void applyProgram(HostedEffect& effect, const BenchProgram& program) {
     effect.selectProgram(program.factoryIndex);
     if (!program.filtersAndGate) return;
     effect.setParameter(benchsetting::paramHighPass, benchsetting::highPassNormalized);
@@ -46,7 +85,7 @@ void applyProgram(PluginLoader& effect, const BenchProgram& program) {
 void runCase(benchmark::State& state, const std::string& pluginPath, BenchProgram program,
              PluginCase c) {
     std::string error;
-    std::unique_ptr<PluginLoader> effect = PluginLoader::open(pluginPath, error);
+    std::unique_ptr<HostedEffect> effect = openEffect(pluginPath, error);
     if (!effect) {
         state.SkipWithError(error.c_str());
         return;
@@ -64,7 +103,7 @@ void runCase(benchmark::State& state, const std::string& pluginPath, BenchProgra
     bool passThrough = true;
     for (int64_t b = 0; b < warmUpBlocks; ++b) {
         float* const* in = noise.next(c.blockFrames);
-        effect->processReplace(in, outputs, c.blockFrames);
+        processReplace(*effect, in, outputs, c.blockFrames);
         passThrough = std::equal(out[0].begin(), out[0].end(), in[0]);
     }
     // A pass-through effect gives numbers that say nothing about the reverb.
@@ -76,7 +115,7 @@ void runCase(benchmark::State& state, const std::string& pluginPath, BenchProgra
     for (auto _ : state) {
         state.SetIterationTime(meter.time(frames, [&] {
             for (int32_t b = 0; b < blocks; ++b)
-                effect->processReplace(noise.next(c.blockFrames), outputs, c.blockFrames);
+                processReplace(*effect, noise.next(c.blockFrames), outputs, c.blockFrames);
         }));
         benchmark::DoNotOptimize(out[0].data());
         benchmark::ClobberMemory();
@@ -91,7 +130,7 @@ int64_t heapInUse() { return static_cast<int64_t>(mallinfo2().uordblks); }
 // platform layer's one-time allocations out of the count.
 void runInstanceHeap(benchmark::State& state, const std::string& pluginPath, float rate) {
     std::string error;
-    std::unique_ptr<PluginLoader> first = PluginLoader::open(pluginPath, error);
+    std::unique_ptr<HostedEffect> first = openEffect(pluginPath, error);
     if (!first) {
         state.SkipWithError(error.c_str());
         return;
@@ -100,7 +139,7 @@ void runInstanceHeap(benchmark::State& state, const std::string& pluginPath, flo
     int64_t bytes = 0;
     for (auto _ : state) {
         const int64_t before = heapInUse();
-        std::unique_ptr<PluginLoader> second = PluginLoader::open(pluginPath, error);
+        std::unique_ptr<HostedEffect> second = openEffect(pluginPath, error);
         if (!second) {
             state.SkipWithError(error.c_str());
             return;

@@ -1,11 +1,14 @@
-// Request codes the plug-in sends to the host through its callback.
+/* Request codes the plug-in sends to the host through its callback. Plain C: a host of any
+   language includes this file as it stands. */
 #pragma once
 
-#include <cstdint>
+#include "host/InterfaceMacros.h"
 
-// Only the requests with a role of their own are named; the others are sent by the operations
-// named sendRequest followed by the code.
-enum HostRequest : int32_t {
+#include <stdint.h>
+
+/* Only the requests with a role of their own are named; the others are sent by the operations
+   named sendRequest followed by the code. */
+LRM_INTERFACE_ENUM(HostRequest, int32_t){
     reqParameterChanged = 0,
     reqVersion = 1,
     reqIdle = 3,
@@ -16,4 +19,11 @@ enum HostRequest : int32_t {
     reqDisplay = 42,
     reqEditStart = 43,
     reqEditEnd = 44,
+};
+
+/* The link request (reqLinked) is answered 0 when the channel is linked and non-zero when
+   it is not. */
+LRM_INTERFACE_ENUM(LinkAnswer, int32_t){
+    linkAnswerLinked = 0,
+    linkAnswerNotLinked = 1,
 };

@@ -1,10 +1,10 @@
 #include "tools/BlockRenderer.h"
 
-#include "tools/PluginHost.h"
+#include "hostkit/HostedEffect.h"
 
 #include <algorithm>
 
-BlockRenderer::BlockRenderer(PluginHost* host, int channels, int blockFrames, bool replacing)
+BlockRenderer::BlockRenderer(HostedEffect* host, int channels, int blockFrames, bool replacing)
     : host_(host), channels_(channels), blockFrames_(blockFrames), replacing_(replacing) {
     for (int c = 0; c < 2; ++c) {
         inputs_[c].assign(static_cast<size_t>(blockFrames), 0.0f);
@@ -36,7 +36,7 @@ void BlockRenderer::runBlock(const float* in, float* out, int frames) {
         for (int i = 0; i < frames; ++i) out[i * channels_ + c] = outputs_[c][i];
 }
 
-std::vector<float> renderInMemory(PluginHost& host, const std::vector<float>& in, int channels,
+std::vector<float> renderInMemory(HostedEffect& host, const std::vector<float>& in, int channels,
                                   double sampleRate, int blockFrames, bool replacing,
                                   int64_t tailFrames) {
     std::vector<float> out(in);

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-class PluginHost;
+class HostedEffect;
 
 class BlockRenderer {
 public:
     // host may be null for a plain copy. channels is 1 or 2.
-    BlockRenderer(PluginHost* host, int channels, int blockFrames, bool replacing);
+    BlockRenderer(HostedEffect* host, int channels, int blockFrames, bool replacing);
 
     // [main thread] Processes frames interleaved frames from in to out, in blocks of at most
     // blockFrames; in and out may be the same memory.
@@ -20,7 +20,7 @@ public:
 private:
     void runBlock(const float* in, float* out, int frames);
 
-    PluginHost* host_;
+    HostedEffect* host_;
     int channels_;
     int blockFrames_;
     bool replacing_;
@@ -31,6 +31,6 @@ private:
 
 // Starts the effect, renders in followed by tailFrames of silence, stops it; answers
 // (frames + tailFrames) interleaved frames.
-std::vector<float> renderInMemory(PluginHost& host, const std::vector<float>& in, int channels,
+std::vector<float> renderInMemory(HostedEffect& host, const std::vector<float>& in, int channels,
                                   double sampleRate, int blockFrames, bool replacing,
                                   int64_t tailFrames);

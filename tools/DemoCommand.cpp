@@ -5,7 +5,7 @@
 #include "tools/EffectSetup.h"
 #include "tools/HostCommand.h"
 #include "tools/ImpulsePlot.h"
-#include "tools/PluginHost.h"
+#include "hostkit/HostedEffect.h"
 #include "tools/SoundFileWriter.h"
 #include "tools/ToolError.h"
 
@@ -37,7 +37,7 @@ std::string slug(const std::string& name) {
 }
 
 // The demo's programs the plug-in has, by index; program 0 when it has none of them.
-std::vector<int> chosenPrograms(PluginHost& host) {
+std::vector<int> chosenPrograms(HostedEffect& host) {
     std::vector<int> chosen;
     for (const char* name : demoPrograms) {
         try {
@@ -56,7 +56,7 @@ int runDemo(const CommandLine& line) {
     std::filesystem::create_directories(folder, error);
     if (error) throw processingError("cannot make folder " + folder + ": " + error.message());
 
-    std::unique_ptr<PluginHost> host = loadPlugin(line);
+    std::unique_ptr<HostedEffect> host = loadPlugin(line);
     std::vector<float> dry = makeDemoSignal();
     std::string dryPath = folder + "/dry.wav";
     writeSoundFile(dryPath, demoFormat, demoChannels, demoSampleRate, dry);

@@ -3,13 +3,15 @@
 
 #include <cstdint>
 
-class PluginHost;
+class HostedEffect;
 
 struct EditorBounds {
     int16_t top, left, bottom, right;
 };
 static_assert(sizeof(EditorBounds) == 8, "four 16-bit edges");
 
+// [any thread] The descriptor's flags say the plug-in has an editor.
+bool hasEditor(const HostedEffect& host);
 // [main thread] The editor's width and height; false when the plug-in reports no editor, no
 // rectangle or an empty one.
-bool readEditorSize(PluginHost& host, int& width, int& height);
+bool readEditorSize(HostedEffect& host, int& width, int& height);

@@ -5,21 +5,16 @@
 #include "tools/EditorBounds.h"
 #include "tools/EffectSetup.h"
 #include "tools/HostCommand.h"
-#include "tools/PluginHost.h"
 #include "tools/Raster.h"
 #include "tools/ToolError.h"
 
+#include "hostkit/HostedEffect.h"
 #include "platform/Desktop.h"
 
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-// The editor's operations, by number, as the interface fixes them.
-constexpr int32_t opEditorOpen = 14;
-constexpr int32_t opEditorClose = 15;
-constexpr int32_t opEditorIdle = 19;
 
 // Where the host window stands on the desktop, and where a click on the panel's diagram area
 // lands (inside its lower-left logo area, in the panel's own coordinates).
@@ -36,16 +31,16 @@ void pumpUntilQuiet() {
 // The host window and the open editor inside it; both go, editor first, whatever happens.
 class OpenEditor {
 public:
-    OpenEditor(PluginHost& host, int width, int height) : host_(host) {
+    OpenEditor(HostedEffect& host, int width, int height) : host_(host) {
         window_ = DesktopCreateHostWindow(windowX, windowY, width, height, "lirandomere-host editor");
         if (window_ == nullptr) throw processingError("cannot create a host window of the editor's size");
-        if (host_.dispatchOpcode(opEditorOpen, 0, 0, window_, 0.0f) == 0) {
+        if (host_.dispatch(opEditorOpen, 0, 0, window_, 0.0f) == 0) {
             DestroyWindow(window_);
             throw processingError("the plug-in did not open its editor");
         }
     }
     ~OpenEditor() {
-        host_.dispatchOpcode(opEditorClose, 0, 0, nullptr, 0.0f);
+        host_.dispatch(opEditorClose, 0, 0, nullptr, 0.0f);
         pumpUntilQuiet();
         DestroyWindow(window_);
     }
@@ -54,7 +49,7 @@ public:
 
     HWND window() const { return window_; }
     void idle() {
-        host_.dispatchOpcode(opEditorIdle, 0, 0, nullptr, 0.0f);
+        host_.dispatch(opEditorIdle, 0, 0, nullptr, 0.0f);
         pumpUntilQuiet();
     }
     // A left click as a user gives it: the press is handled while the button is still down.
@@ -67,7 +62,7 @@ public:
     }
 
 private:
-    PluginHost& host_;
+    HostedEffect& host_;
     HWND window_ = nullptr;
 };
 
@@ -89,8 +84,8 @@ Raster captureWindow(HWND window) {
 int runEditor(const CommandLine& line) {
     line.expectPositional(1, 1);
     const std::string& outPath = line.positional()[0];
-    std::unique_ptr<PluginHost> host = loadPlugin(line);
-    if (!host->hasEditor()) throw processingError("the plug-in has no editor");
+    std::unique_ptr<HostedEffect> host = loadPlugin(line);
+    if (!hasEditor(*host)) throw processingError("the plug-in has no editor");
     applyEffectOptions(*host, line);
 
     int width = 0, height = 0;
@@ -122,10 +117,13 @@ std::vector<OptionRule> editorOptions() {
 
 } // namespace
 
-bool readEditorSize(PluginHost& host, int& width, int& height) {
-    constexpr int32_t opEditorBounds = 13;
+bool hasEditor(const HostedEffect& host) {
+    return host.descriptor() != nullptr && (host.descriptor()->propertyFlags & flagEditor) != 0;
+}
+
+bool readEditorSize(HostedEffect& host, int& width, int& height) {
     EditorBounds* bounds = nullptr;
-    if (!host.hasEditor() || host.dispatchOpcode(opEditorBounds, 0, 0, &bounds, 0.0f) == 0 || bounds == nullptr)
+    if (!hasEditor(host) || host.dispatch(opEditorBounds, 0, 0, &bounds, 0.0f) == 0 || bounds == nullptr)
         return false;
     width = bounds->right - bounds->left;
     height = bounds->bottom - bounds->top;

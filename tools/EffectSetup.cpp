@@ -2,7 +2,7 @@
 
 #include "tools/CommandLine.h"
 #include "tools/PendingFile.h"
-#include "tools/PluginHost.h"
+#include "hostkit/HostedEffect.h"
 #include "tools/ToolError.h"
 
 #include <unistd.h>
@@ -54,7 +54,7 @@ std::vector<uint8_t> readChunkFile(const std::string& path) {
     return bytes;
 }
 
-void loadChunkFile(PluginHost& host, const std::string& path, bool oneProgram) {
+void loadChunkFile(HostedEffect& host, const std::string& path, bool oneProgram) {
     std::vector<uint8_t> bytes = readChunkFile(path);
     const char* kind = oneProgram ? "program" : "bank";
     if (!host.loadChunk(bytes, oneProgram))
@@ -62,7 +62,7 @@ void loadChunkFile(PluginHost& host, const std::string& path, bool oneProgram) {
                               std::to_string(bytes.size()) + " bytes)");
 }
 
-void saveChunkFile(PluginHost& host, const std::string& path, bool oneProgram) {
+void saveChunkFile(HostedEffect& host, const std::string& path, bool oneProgram) {
     std::vector<uint8_t> bytes = host.saveChunk(oneProgram);
     if (bytes.empty())
         throw processingError(std::string("the plug-in gave no ") +
@@ -80,14 +80,14 @@ double leadingNumber(const std::string& text) {
     return end == start || !std::isfinite(v) ? NAN : v;
 }
 
-int parameterByName(PluginHost& host, const std::string& name) {
+int parameterByName(HostedEffect& host, const std::string& name) {
     for (int i = 0; i < host.parameterCount(); ++i)
         if (lower(host.parameterName(i)) == lower(name)) return i;
     return -1;
 }
 
 // A parameter's value in the unit seconds, from its text and unit; NaN when unknown.
-double secondsOf(PluginHost& host, int index) {
+double secondsOf(HostedEffect& host, int index) {
     if (index < 0) return NAN;
     double v = leadingNumber(host.parameterText(index));
     std::string unit = lower(host.parameterUnit(index));
@@ -121,11 +121,24 @@ std::string pluginPath(const CommandLine& line) {
     return executableFolder(line.programPath()) + "/" + pluginFileName;
 }
 
-std::unique_ptr<PluginHost> loadPlugin(const CommandLine& line) {
-    return PluginHost::load(pluginPath(line));
+std::unique_ptr<HostedEffect> loadPlugin(const CommandLine& line,
+                                         std::function<int32_t(const PluginRequest&)> answer) {
+    const std::string path = pluginPath(line);
+    std::string error;
+    // The program ends soon after; the library stays for whatever the plug-in left to run at exit.
+    std::shared_ptr<PluginLibrary> library =
+        PluginLibrary::open(path, error, PluginLibrary::Unload::never);
+    if (library == nullptr) throw processingError("cannot load plug-in " + path + ": " + error);
+    auto host = std::make_unique<HostedEffect>(library, std::move(answer));
+    if (host->descriptor() == nullptr) throw processingError("the plug-in refused to start: " + path);
+    const std::string problem = HostedEffect::descriptorProblem(*host->descriptor());
+    if (!problem.empty())
+        throw processingError("the plug-in's descriptor is not valid (" + problem + "): " + path);
+    host->dispatch(opOpen);
+    return host;
 }
 
-void applyEffectOptions(PluginHost& host, const CommandLine& line) {
+void applyEffectOptions(HostedEffect& host, const CommandLine& line) {
     if (line.has("--load-bank")) loadChunkFile(host, line.value("--load-bank"), false);
     if (line.has("--program")) host.selectProgram(findProgram(host, line.value("--program")));
     if (line.has("--load-program")) loadChunkFile(host, line.value("--load-program"), true);
@@ -144,7 +157,7 @@ void applyEffectOptions(PluginHost& host, const CommandLine& line) {
     if (line.has("--save-bank")) saveChunkFile(host, line.value("--save-bank"), false);
 }
 
-int findProgram(PluginHost& host, const std::string& nameOrIndex) {
+int findProgram(HostedEffect& host, const std::string& nameOrIndex) {
     const int count = host.programCount();
     bool numeric = !nameOrIndex.empty() &&
                    std::all_of(nameOrIndex.begin(), nameOrIndex.end(),
@@ -165,7 +178,7 @@ int findProgram(PluginHost& host, const std::string& nameOrIndex) {
     throw usageError("unknown program '" + nameOrIndex + "'; programs are: " + valid);
 }
 
-int findParameter(PluginHost& host, const std::string& name) {
+int findParameter(HostedEffect& host, const std::string& name) {
     int index = parameterByName(host, name);
     if (index >= 0) return index;
     std::string valid;
@@ -174,7 +187,7 @@ int findParameter(PluginHost& host, const std::string& name) {
     throw usageError("unknown parameter '" + name + "'; parameters are: " + valid);
 }
 
-double defaultTailSeconds(PluginHost& host) {
+double defaultTailSeconds(HostedEffect& host) {
     double decay = secondsOf(host, parameterByName(host, "Decay"));
     if (!std::isfinite(decay)) return fallbackTailSeconds;
     // The decay time is quoted for a room of size 1; bigger rooms ring longer.

@@ -4,12 +4,15 @@
 
 #include "tools/HostCommand.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CommandLine;
-class PluginHost;
+class HostedEffect;
+struct PluginRequest;
 
 // The option rules, to append to a command's own.
 std::vector<OptionRule> effectOptions();
@@ -18,18 +21,20 @@ extern const char* const effectOptionsHelp;
 
 // --plugin, else lirandomere.so beside the executable.
 std::string pluginPath(const CommandLine& line);
-// Loads the plug-in named by the command line; throws ToolError.
-std::unique_ptr<PluginHost> loadPlugin(const CommandLine& line);
+// Loads the plug-in named by the command line; throws ToolError. answer, when given, answers
+// the plug-in's requests in place of the plain answers.
+std::unique_ptr<HostedEffect> loadPlugin(const CommandLine& line,
+                                         std::function<int32_t(const PluginRequest&)> answer = {});
 
 // Applies, in this order: --load-bank, --program, --load-program, --set; then writes
 // --save-program and --save-bank. Throws ToolError.
-void applyEffectOptions(PluginHost& host, const CommandLine& line);
+void applyEffectOptions(HostedEffect& host, const CommandLine& line);
 
 // A program by index or case-insensitive name, or a parameter by case-insensitive name;
 // throws ToolError (command line) listing the valid choices.
-int findProgram(PluginHost& host, const std::string& nameOrIndex);
-int findParameter(PluginHost& host, const std::string& name);
+int findProgram(HostedEffect& host, const std::string& nameOrIndex);
+int findParameter(HostedEffect& host, const std::string& name);
 
 // Seconds of reverberation after the input ends, from the reported Decay, Room Size and
 // Pre-Delay texts; a fixed fallback when the plug-in has no such parameters.
-double defaultTailSeconds(PluginHost& host);
+double defaultTailSeconds(HostedEffect& host);

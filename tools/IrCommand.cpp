@@ -6,7 +6,7 @@
 #include "tools/ImpulsePlot.h"
 #include "tools/OutputFormat.h"
 #include "tools/PendingFile.h"
-#include "tools/PluginHost.h"
+#include "hostkit/HostedEffect.h"
 #include "tools/RenderSettings.h"
 #include "tools/SoundFileWriter.h"
 #include "tools/ToolError.h"
@@ -37,7 +37,7 @@ int runIr(const CommandLine& line) {
     int format = chooseOutputFormat(SF_FORMAT_WAV | SF_FORMAT_FLOAT, outPath,
                                     line.value("--format"), line.value("--bits"), impulseChannels);
 
-    std::unique_ptr<PluginHost> host = loadPlugin(line);
+    std::unique_ptr<HostedEffect> host = loadPlugin(line);
     if (settings.replacing && !host->canReplace())
         throw processingError("the plug-in cannot replace its output; use --mode add");
     applyEffectOptions(*host, line);

@@ -3,7 +3,7 @@
 #include "tools/EditorBounds.h"
 #include "tools/EffectSetup.h"
 #include "tools/HostCommand.h"
-#include "tools/PluginHost.h"
+#include "hostkit/HostedEffect.h"
 #include "tools/ToolError.h"
 
 #include <cstdio>
@@ -12,7 +12,7 @@ namespace {
 
 int runPrograms(const CommandLine& line) {
     line.expectPositional(0, 0);
-    std::unique_ptr<PluginHost> host = loadPlugin(line);
+    std::unique_ptr<HostedEffect> host = loadPlugin(line);
     for (int i = 0; i < host->programCount(); ++i)
         std::printf("%2d  %s\n", i, host->programNameAt(i).c_str());
     return exitSuccess;
@@ -20,7 +20,7 @@ int runPrograms(const CommandLine& line) {
 
 int runParams(const CommandLine& line) {
     line.expectPositional(0, 0);
-    std::unique_ptr<PluginHost> host = loadPlugin(line);
+    std::unique_ptr<HostedEffect> host = loadPlugin(line);
     applyEffectOptions(*host, line);
     std::printf("program %d: %s\n", host->currentProgram(),
                 host->programNameAt(host->currentProgram()).c_str());

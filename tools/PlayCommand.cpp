@@ -3,17 +3,20 @@
 // user-interface thread pumps the window's messages and idles the editor; the audio work is
 // RealtimePlayer's.
 #include "tools/AlsaOutput.h"
+#include "tools/EditorBounds.h"
 #include "tools/CommandLine.h"
 #include "tools/EffectSetup.h"
 #include "tools/HostCommand.h"
 #include "tools/OutputFormat.h"
 #include "tools/PendingFile.h"
-#include "tools/PluginHost.h"
 #include "tools/RealtimePlayer.h"
 #include "tools/SoundFileReader.h"
 #include "tools/SoundFileWriter.h"
 #include "tools/ToolError.h"
 
+#include "host/HostRequest.h"
+#include "hostkit/HostVersion.h"
+#include "hostkit/HostedEffect.h"
 #include "platform/Desktop.h"
 #include "platform/Gdi.h"
 #include "platform/Kernel.h"
@@ -30,18 +33,6 @@
 
 namespace {
 
-// The editor's operations, by number, as the interface fixes them.
-constexpr int32_t opEditorBounds = 13;
-constexpr int32_t opEditorOpen = 14;
-constexpr int32_t opEditorClose = 15;
-constexpr int32_t opEditorIdle = 19;
-
-// The rectangle the editor reports: four signed 16-bit edges.
-struct EditorBounds {
-    int16_t top, left, bottom, right;
-};
-static_assert(sizeof(EditorBounds) == 8, "four 16-bit edges");
-
 constexpr int blockFrames = 512;
 constexpr int windowX = 60, windowY = 60;
 constexpr int statusWidth = 420, statusHeight = 96;
@@ -51,6 +42,26 @@ constexpr DWORD statusRefreshMs = 250;
 constexpr char statusClass[] = "LirandomerePlayStatus";
 
 std::atomic<bool> interrupted{false};
+
+// What the plug-in's editor tells the host: edits begun and ended (requests 43 and 44) and
+// parameter changes it reports (request 0). Every other request gets the plain answer.
+struct EditorActivity {
+    std::atomic<int> begun{0}, ended{0}, changes{0};
+    std::atomic<HostedEffect*> effect{nullptr}; // set once the effect exists
+};
+
+HostedEffect::Answer answering(EditorActivity& activity) {
+    return [&activity](const PluginRequest& r) -> int32_t {
+        switch (r.request) {
+        case reqEditStart: ++activity.begun; return 1;
+        case reqEditEnd: ++activity.ended; return 1;
+        case reqParameterChanged: ++activity.changes; return 0;
+        default: break;
+        }
+        if (HostedEffect* effect = activity.effect.load()) return effect->plainAnswer(r);
+        return r.request == reqVersion ? hostVersionAnswer : 0;
+    };
+}
 extern "C" void onInterrupt(int) { interrupted.store(true); }
 
 // What the status panel shows; user-interface thread only.
@@ -93,16 +104,12 @@ std::string clock(int64_t frames, int rate) {
 // The plug-in's editor in a host window of its size, or the status panel when it has none.
 class PlayWindow {
 public:
-    PlayWindow(PluginHost& host, const std::string& title) : host_(host) {
-        int width = statusWidth, height = statusHeight;
-        EditorBounds* bounds = nullptr;
-        if (host_.hasEditor() && host_.dispatchOpcode(opEditorBounds, 0, 0, &bounds, 0.0f) != 0 &&
-            bounds != nullptr && bounds->right > bounds->left && bounds->bottom > bounds->top) {
-            width = bounds->right - bounds->left;
-            height = bounds->bottom - bounds->top;
+    PlayWindow(HostedEffect& host, const std::string& title) : host_(host) {
+        int width = 0, height = 0;
+        if (readEditorSize(host_, width, height)) {
             window_ = DesktopCreateHostWindow(windowX, windowY, width, height, title.c_str());
             if (window_ == nullptr) throw processingError("cannot create a window for the editor");
-            editorOpen_ = host_.dispatchOpcode(opEditorOpen, 0, 0, window_, 0.0f) != 0;
+            editorOpen_ = host_.dispatch(opEditorOpen, 0, 0, window_, 0.0f) != 0;
             if (!editorOpen_) std::fprintf(stderr, "play: the plug-in did not open its editor\n");
         }
         if (!editorOpen_) {
@@ -118,7 +125,7 @@ public:
         }
     }
     ~PlayWindow() {
-        if (editorOpen_) host_.dispatchOpcode(opEditorClose, 0, 0, nullptr, 0.0f);
+        if (editorOpen_) host_.dispatch(opEditorClose, 0, 0, nullptr, 0.0f);
         if (IsWindow(window_)) DestroyWindow(window_);
         DesktopPumpMessages();
         if (!editorOpen_) UnregisterClassA(statusClass, nullptr);
@@ -131,7 +138,7 @@ public:
     int idles() const { return idles_; }
     void idle() {
         if (!editorOpen_) return;
-        host_.dispatchOpcode(opEditorIdle, 0, 0, nullptr, 0.0f);
+        host_.dispatch(opEditorIdle, 0, 0, nullptr, 0.0f);
         ++idles_;
     }
     void refresh() {
@@ -139,7 +146,7 @@ public:
     }
 
 private:
-    PluginHost& host_;
+    HostedEffect& host_;
     HWND window_ = nullptr;
     bool editorOpen_ = false;
     int idles_ = 0;
@@ -207,16 +214,17 @@ std::vector<float> decodeAll(SoundFileReader& reader) {
     return all;
 }
 
-std::vector<float> parameterValues(PluginHost& host) {
+std::vector<float> parameterValues(HostedEffect& host) {
     std::vector<float> values;
     for (int i = 0; i < host.parameterCount(); ++i) values.push_back(host.parameterValue(i));
     return values;
 }
 
 // The editor's work, and the options that set the parameters as it left them.
-void reportEditor(PluginHost& host, int idles, double seconds, const std::vector<float>& before) {
+void reportEditor(HostedEffect& host, const EditorActivity& activity, int idles, double seconds,
+                  const std::vector<float>& before) {
     std::fprintf(stderr, "editor: %d edits begun, %d ended, %d parameter changes; idled %.0f times a second\n",
-                 host.editsBegun(), host.editsEnded(), host.parameterChanges(),
+                 activity.begun.load(), activity.ended.load(), activity.changes.load(),
                  seconds > 0.0 ? idles / seconds : 0.0);
     std::string options;
     for (int i = 0; i < host.parameterCount() && i < static_cast<int>(before.size()); ++i) {
@@ -259,7 +267,9 @@ int runPlay(const CommandLine& line) {
     setup.loop = loop;
     if (setup.source.empty()) throw processingError(inPath + " holds no sound");
 
-    std::unique_ptr<PluginHost> host = loadPlugin(line);
+    EditorActivity activity;
+    std::unique_ptr<HostedEffect> host = loadPlugin(line, answering(activity));
+    activity.effect.store(host.get());
     if (!host->canReplace()) throw processingError("the plug-in cannot replace its output");
     applyEffectOptions(*host, line);
     double tailSeconds = defaultTailSeconds(*host);
@@ -285,7 +295,7 @@ int runPlay(const CommandLine& line) {
     status.file = fileName(inPath) + "  (" + std::to_string(setup.sampleRate) + " Hz, " +
                   (channels == 1 ? "mono" : "stereo") + ", " + device + ")";
     status.state = "playing";
-    host->start(setup.sampleRate, blockFrames, channels);
+    host->start(static_cast<float>(setup.sampleRate), blockFrames, channels);
     RealtimePlayer::Report report;
     bool closed = false;
     const std::vector<float> valuesBefore = parameterValues(*host);
@@ -354,7 +364,7 @@ int runPlay(const CommandLine& line) {
         std::fprintf(stderr, "audio thread priority: %s\n",
                      report.realtimePriority ? "real-time" : "normal (real-time not allowed here)");
         if (record) std::fprintf(stderr, "recorded %s\n", recordPath.c_str());
-        if (hadEditor) reportEditor(*host, idles, playedSeconds, valuesBefore);
+        if (hadEditor) reportEditor(*host, activity, idles, playedSeconds, valuesBefore);
     }
     if (report.deviceFailed) throw processingError("audio device \"" + device + "\" failed while playing");
     return exitSuccess;

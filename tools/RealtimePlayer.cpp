@@ -27,7 +27,7 @@ bool raisePriority() {
 
 } // namespace
 
-RealtimePlayer::RealtimePlayer(PluginHost& host, AlsaOutput& output, Setup setup, SoundFileWriter* record)
+RealtimePlayer::RealtimePlayer(HostedEffect& host, AlsaOutput& output, Setup setup, SoundFileWriter* record)
     : host_(host), output_(output), setup_(std::move(setup)), record_(record),
       renderer_(&host, setup_.channels, setup_.blockFrames, true) {
     const size_t block = static_cast<size_t>(setup_.blockFrames);

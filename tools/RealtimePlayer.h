@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-class PluginHost;
+class HostedEffect;
 class SoundFileWriter;
 
 class RealtimePlayer {
@@ -42,7 +42,7 @@ public:
 
     // [main thread] The effect must be started for the setup's rate, block and channels;
     // record may be null. Nothing runs until start.
-    RealtimePlayer(PluginHost& host, AlsaOutput& output, Setup setup, SoundFileWriter* record);
+    RealtimePlayer(HostedEffect& host, AlsaOutput& output, Setup setup, SoundFileWriter* record);
     ~RealtimePlayer();
     RealtimePlayer(const RealtimePlayer&) = delete;
     RealtimePlayer& operator=(const RealtimePlayer&) = delete;
@@ -65,7 +65,7 @@ private:
     // [audio thread] Fills the next input block; answers its frames (0: nothing left).
     int nextBlock(float* in);
 
-    PluginHost& host_;
+    HostedEffect& host_;
     AlsaOutput& output_;
     Setup setup_;
     SoundFileWriter* record_;

@@ -5,7 +5,7 @@
 #include "tools/HostCommand.h"
 #include "tools/OutputFormat.h"
 #include "tools/PendingFile.h"
-#include "tools/PluginHost.h"
+#include "hostkit/HostedEffect.h"
 #include "tools/ProgressBar.h"
 #include "tools/RenderSettings.h"
 #include "tools/SoundFileReader.h"
@@ -38,7 +38,7 @@ int runRender(const CommandLine& line) {
     int format = chooseOutputFormat(reader.format(), outPath, line.value("--format"),
                                     line.value("--bits"), channels);
 
-    std::unique_ptr<PluginHost> host = loadPlugin(line);
+    std::unique_ptr<HostedEffect> host = loadPlugin(line);
     if (settings.replacing && !host->canReplace())
         throw processingError("the plug-in cannot replace its output; use --mode add");
     applyEffectOptions(*host, line);

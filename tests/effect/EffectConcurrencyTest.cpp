@@ -6,6 +6,8 @@
 #include "host/EffectFactory.h"
 #include "host/EffectOpcode.h"
 #include "host/HostRequest.h"
+#include "hostkit/HostVersion.h"
+#include "tests/support/TestSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +23,7 @@
 namespace {
 
 int32_t quietHost(PluginDescriptor*, int32_t request, int32_t, int32_t, void*, float) {
-    return request == reqVersion ? 2400 : 0;
-}
-
-uint32_t chosenSeed() {
-    if (const char* fixed = std::getenv("LRM_STRESS_SEED")) return static_cast<uint32_t>(std::strtoul(fixed, nullptr, 10));
-    return std::random_device{}();
+    return request == reqVersion ? hostVersionAnswer : 0;
 }
 
 class Plugin {
@@ -58,8 +55,7 @@ constexpr int32_t automationSteps = 6000;
 constexpr int32_t interfaceSteps = 1500;
 
 TEST(EffectConcurrency, ProcessingWhileParametersProgramsAndChunksChange) {
-    const uint32_t seed = chosenSeed();
-    std::printf("seed %u (set LRM_STRESS_SEED to replay)\n", seed);
+    const uint32_t seed = testSeed(20261221);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
 
     EffectBase* effect = createEffect(quietHost);

@@ -2,7 +2,7 @@
 // wet/dry gains, gate, filters, pre-delay) and properties (block-size independence,
 // in-place = out-of-place, adding = replacing onto zero without the dry part), plus the
 // bit-for-bit match with the reference model on random programs, rates and block sizes.
-// Instantiated per implementation in ReverbContractTest.cpp.
+// Instantiated per implementation in ReverbContractTest.cpp, the match without the model.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -334,10 +334,16 @@ TYPED_TEST_P(ReverbContract, BlockSplitsDoNotChangeTheSound) {
     EXPECT_EQ(firstDifference(whole.out[1], split.out[1]), -1);
 }
 
+// The implementations other than the model, held to it; instantiated without the model, which
+// would only be compared with itself.
+template <class Impl>
+class ReverbMatchesModel : public ReverbContract<Impl> {};
+
+TYPED_TEST_SUITE_P(ReverbMatchesModel);
+
 // The engine held to the reference model, bit for bit, over random programs, rates, block
 // sizes, modes and parameter changes between blocks.
-TYPED_TEST_P(ReverbContract, MatchesReferenceModelBitForBit) {
-    if constexpr (std::is_same_v<TypeParam, ReferenceAdapter>) GTEST_SKIP() << "the model itself";
+TYPED_TEST_P(ReverbMatchesModel, MatchesReferenceModelBitForBit) {
     const uint32_t seed = testSeed(20261222);
     std::mt19937 rng(seed);
     const float rates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 192000};
@@ -443,7 +449,6 @@ TYPED_TEST_P(ReverbContract, MatchesReferenceModelBitForBit) {
                 for (int c = 0; c < 2; ++c) fill(a.in[c]);
             for (int c = 0; c < 2; ++c) fill(a.out[c]);  // what the host holds, for adding
             Buffers b = a;
-            b.point();
             impl->process(a.inputs, a.outputs, 2, frames, replacing);
             model->process(b.inputs, b.outputs, 2, frames, replacing);
             for (int c = 0; c < 2; ++c) {
@@ -473,5 +478,5 @@ REGISTER_TYPED_TEST_SUITE_P(ReverbContract, ImpulseArrivesOneSampleAfterFirstCom
                             FiltersEngageOnlyInsideTheirRange, SilenceAfterClearingIsExactSilence,
                             TailThroughALowHighPassEndsInExactSilence,
                             ZeroFramesTouchNothing, InPlaceEqualsOutOfPlace,
-                            MonoWritesItsResultToBothOutputs, BlockSplitsDoNotChangeTheSound,
-                            MatchesReferenceModelBitForBit);
+                            MonoWritesItsResultToBothOutputs, BlockSplitsDoNotChangeTheSound);
+REGISTER_TYPED_TEST_SUITE_P(ReverbMatchesModel, MatchesReferenceModelBitForBit);

@@ -41,7 +41,6 @@ void expectSameAsModel(const ProgramRecord& program, float rate, int32_t channel
                 a.out[c][j] = noise(rng);
             }
         Buffers b = a;
-        b.point();
         impl->process(a.inputs, a.outputs, 2, frames, replacing);
         model->process(b.inputs, b.outputs, 2, frames, replacing);
         for (int c = 0; c < channels; ++c)

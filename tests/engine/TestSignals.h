@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/ProgramRecord.h"
+#include "tests/support/TestSeed.h"
 
 // Two input and two output channels of one block, with the pointer arrays a host passes.
 struct Buffers {
@@ -25,6 +26,19 @@ struct Buffers {
         }
         point();
     }
+    // A copy holds samples of its own and points at them, never at the original's.
+    Buffers(const Buffers& other) : in{other.in[0], other.in[1]}, out{other.out[0], other.out[1]} {
+        point();
+    }
+    Buffers& operator=(const Buffers& other) {
+        for (int c = 0; c < 2; ++c) {
+            in[c] = other.in[c];
+            out[c] = other.out[c];
+        }
+        point();
+        return *this;
+    }
+    // Re-aims the channel pointers after a channel vector was replaced.
     void point() {
         for (int c = 0; c < 2; ++c) {
             inputs[c] = in[c].data();
@@ -58,10 +72,3 @@ inline int64_t firstDifference(const std::vector<float>& a, const std::vector<fl
     return -1;
 }
 
-// Random tests take their seed from LRM_TEST_SEED when set, and print it either way.
-inline uint32_t testSeed(uint32_t fallback) {
-    const char* text = std::getenv("LRM_TEST_SEED");
-    const uint32_t seed = text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
-    std::printf("seed %u (replay with LRM_TEST_SEED=%u)\n", seed, seed);
-    return seed;
-}

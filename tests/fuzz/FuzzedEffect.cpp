@@ -3,48 +3,33 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 
 namespace {
 
-PluginMainEntry pluginMain = nullptr;
-
-extern "C" int32_t fuzzHostCallback(PluginDescriptor*, int32_t request, int32_t, int32_t, void*,
-                                    float) {
-    constexpr int32_t reqVersion = 1;
-    return request == reqVersion ? 2400 : 0;
+std::shared_ptr<PluginLibrary>& plugin() {
+    static std::shared_ptr<PluginLibrary> library;
+    return library;
 }
 
 } // namespace
 
 void FuzzedEffect::loadPlugin() {
-    if (pluginMain != nullptr) return;
-    void* module = dlopen(LRM_FUZZ_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        std::fprintf(stderr, "cannot load %s: %s\n", LRM_FUZZ_PLUGIN, dlerror());
+    if (plugin() != nullptr) return;
+    std::string error;
+    plugin() = PluginLibrary::open(LRM_FUZZ_PLUGIN, error, PluginLibrary::Unload::never);
+    if (plugin() == nullptr) {
+        std::fprintf(stderr, "cannot load %s: %s\n", LRM_FUZZ_PLUGIN, error.c_str());
         std::abort();
     }
-    pluginMain = reinterpret_cast<PluginMainEntry>(dlsym(module, "main"));
-    if (pluginMain == nullptr) std::abort();
 }
 
 FuzzedEffect::FuzzedEffect() {
     loadPlugin();
-    descriptor_ = pluginMain(fuzzHostCallback);
-    if (descriptor_ == nullptr) std::abort();
+    effect_ = std::make_unique<HostedEffect>(plugin());
+    if (effect_->descriptor() == nullptr) std::abort();
 }
 
-FuzzedEffect::~FuzzedEffect() { dispatch(1, 0, 0, nullptr, 0.0f); }
-
-int32_t FuzzedEffect::dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer,
-                               float opt) {
-    return descriptor_->dispatchEntry(descriptor_, opcode, index, value, pointer, opt);
-}
-
-void FuzzedEffect::start() {
-    dispatch(10, 0, 0, nullptr, 44100.0f);
-    dispatch(12, 0, 1, nullptr, 0.0f);
-}
+void FuzzedEffect::start() { effect_->start(44100.0f, maxFrames, 2); }
 
 void FuzzedEffect::processAndCheck(int frames, bool replacing) {
     static float in[2][maxFrames];
@@ -57,10 +42,7 @@ void FuzzedEffect::processAndCheck(int frames, bool replacing) {
     }
     float* inputs[2] = {in[0], in[1]};
     float* outputs[2] = {out[0], out[1]};
-    if (replacing && descriptor_->processReplaceEntry != nullptr)
-        descriptor_->processReplaceEntry(descriptor_, inputs, outputs, frames);
-    else
-        descriptor_->processAddEntry(descriptor_, inputs, outputs, frames);
+    effect_->process(inputs, outputs, frames, replacing && effect_->canReplace());
     for (int c = 0; c < 2; ++c)
         for (int f = 0; f < frames; ++f)
             if (!std::isfinite(out[c][f])) {

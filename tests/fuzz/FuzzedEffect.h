@@ -1,17 +1,16 @@
 // The built plug-in as the plug-in fuzz targets drive it: loaded once, one new effect per
-// input, reached only through its descriptor.
+// input, reached only through the host library.
 #pragma once
 
-#include "host/PluginDescriptor.h"
+#include "hostkit/HostedEffect.h"
 
 #include <cstdint>
+#include <memory>
 
 class FuzzedEffect {
 public:
     // A new effect from the plug-in's main; the plug-in is loaded on first use.
     FuzzedEffect();
-    // Closes the effect with opcode 1.
-    ~FuzzedEffect();
     FuzzedEffect(const FuzzedEffect&) = delete;
     FuzzedEffect& operator=(const FuzzedEffect&) = delete;
 
@@ -19,15 +18,18 @@ public:
     // first input.
     static void loadPlugin();
 
-    int32_t dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt);
+    int32_t dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt) {
+        return effect_->dispatch(opcode, index, value, pointer, opt);
+    }
     void start();
     // Runs frames (at most maxFrames) of a fixed signal through the effect and stops the
     // process when an output is not finite: that is a fault, whatever the input was.
     void processAndCheck(int frames, bool replacing);
-    PluginDescriptor* descriptor() const { return descriptor_; }
+    PluginDescriptor* descriptor() const { return effect_->descriptor(); }
 
     static constexpr int maxFrames = 256;
 
 private:
-    PluginDescriptor* descriptor_ = nullptr;
+    // Closed with opcode 1 when this goes.
+    std::unique_ptr<HostedEffect> effect_;
 };

@@ -6,8 +6,6 @@
 #include "host/ExtendedEffect.h"
 #include "host/ModuleHandle.h"
 
-#define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace {
 
 // How the next createEffect behaves.
@@ -28,6 +26,6 @@ EffectBase* createEffect(HostCallback hostCallback) {
     return new ProbeEffect(hostCallback);
 }
 
-PROBE_EXPORT void* probeModuleHandle() { return moduleHandle; }
+extern "C" LRM_EXPORT void* probeModuleHandle() { return moduleHandle; }
 
-PROBE_EXPORT void probeSetFactoryMode(int mode) { factoryMode = mode; }
+extern "C" LRM_EXPORT void probeSetFactoryMode(int mode) { factoryMode = mode; }

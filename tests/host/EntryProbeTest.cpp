@@ -8,6 +8,7 @@
 
 #include "host/HostRequest.h"
 #include "host/PluginDescriptor.h"
+#include "hostkit/HostVersion.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::vector<int32_t> requestsSeen;
 
 int32_t versionHost(PluginDescriptor*, int32_t request, int32_t, int32_t, void*, float) {
     requestsSeen.push_back(request);
-    return request == reqVersion ? 2400 : 0;
+    return request == reqVersion ? hostVersionAnswer : 0;
 }
 
 TEST(EntryProbe, LoadTimeEntryStoresTheLibraryBaseAsModuleHandle) {

@@ -8,6 +8,7 @@
 
 #include "platform/Gdi.h"
 #include "platform/Module.h"
+#include "tests/support/TestSeed.h"
 
 namespace {
 
@@ -216,20 +217,66 @@ TEST(BmpLoad, PaletteLimitsAreSafe)
     DeleteObject(shortPalette);
 }
 
-TEST(BmpLoad, CorruptedFilesNeverCrash)
+// A damaged file gives either no bitmap or one whose pixels the file really holds: never a
+// size the bytes cannot back, never a bitmap from a file cut short of the pixels its intact
+// headers promise, and never a refusal when only palette colours were hit.
+TEST(BmpLoad, CorruptedFilesGiveNullOrABitmapTheBytesHold)
 {
-    const unsigned seed = std::random_device{}();
-    std::printf("seed %u\n", seed);
+    const uint32_t seed = testSeed(4242);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 rng(seed);
     const std::vector<uint8_t> good = makeBmp(4, 9, 6, false);
+    // 14-byte file header, 40-byte info header, then the 16 palette entries.
+    const size_t paletteStart = 14 + 40;
+    // The smallest file any header form fits in: file header and the 12-byte core header.
+    const size_t smallestHeaders = 14 + 12;
+    int loaded = 0, refused = 0;
     for (int round = 0; round < 2000; ++round) {
         std::vector<uint8_t> f = good;
-        for (int k = 0; k < 1 + static_cast<int>(rng() % 4); ++k)
-            f[rng() % 70] = static_cast<uint8_t>(rng());
-        f.resize(rng() % 2 ? f.size() : rng() % f.size());
-        if (HBITMAP bm = PlatformCreateBitmapFromBmp(f.data(), f.size()))
-            DeleteObject(bm);
+        bool onlyPalette = true;
+        for (int k = 0; k < 1 + static_cast<int>(rng() % 4); ++k) {
+            const size_t at = rng() % 70;
+            f[at] = static_cast<uint8_t>(rng());
+            onlyPalette = onlyPalette && at >= paletteStart;
+        }
+        const bool cut = rng() % 2 == 0;
+        if (cut) f.resize(rng() % f.size());
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << f.size() << " bytes");
+        HBITMAP bm = PlatformCreateBitmapFromBmp(f.data(), f.size());
+        if (f.size() < smallestHeaders) {
+            EXPECT_EQ(bm, nullptr);
+        }
+        // With the headers intact the file must hold all it promises, and then it loads.
+        if (onlyPalette) {
+            EXPECT_EQ(bm != nullptr, !cut);
+        }
+        if (bm == nullptr) {
+            ++refused;
+            continue;
+        }
+        ++loaded;
+        BITMAP info{};
+        ASSERT_EQ(GetObjectA(bm, sizeof info, &info), static_cast<int>(sizeof info));
+        EXPECT_GT(info.bmWidth, 0);
+        EXPECT_GT(info.bmHeight, 0);
+        // Every pixel takes at least one bit of the file beyond its headers.
+        EXPECT_LE(static_cast<uint64_t>(info.bmWidth) * static_cast<uint64_t>(info.bmHeight),
+                  8 * (f.size() - smallestHeaders));
+        if (onlyPalette && !cut) {
+            EXPECT_EQ(info.bmWidth, 9);
+            EXPECT_EQ(info.bmHeight, 6);
+        }
+        // The bitmap is whole: its far corner reads like any other pixel.
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bm);
+        EXPECT_NE(GetPixel(dc, info.bmWidth - 1, info.bmHeight - 1), CLR_INVALID);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bm);
     }
+    // Both answers occur, so the rounds reach past the header checks.
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST(BitmapResources, ModuleHandles)

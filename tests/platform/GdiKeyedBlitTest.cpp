@@ -7,6 +7,7 @@
 
 #include "GdiTestCanvas.h"
 #include "platform/Gdi.h"
+#include "tests/support/TestSeed.h"
 
 namespace {
 
@@ -73,8 +74,7 @@ void blitKeyed(HDC canvas, HBITMAP bitmap, HBITMAP mask, RECT r, POINT o)
 
 TEST(GdiKeyedBlit, KeyPixelsLeaveTheDestinationUnchanged)
 {
-    const unsigned seed = std::random_device{}();
-    std::printf("seed %u\n", seed);
+    const uint32_t seed = testSeed(1217);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 rng(seed);
     const int w = 23, h = 17;

@@ -7,6 +7,7 @@
 
 #include "GdiTestCanvas.h"
 #include "platform/Gdi.h"
+#include "tests/support/TestSeed.h"
 
 namespace {
 
@@ -131,8 +132,7 @@ TEST(GdiLines, ClippingDoesNotMoveThePixels)
 {
     // The same lines on a small bitmap and, shifted, on one large enough to hold them whole:
     // the small one must show exactly the large one's pixels (dash phase included).
-    const unsigned seed = std::random_device{}();
-    std::printf("seed %u\n", seed);
+    const uint32_t seed = testSeed(2026);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 rng(seed);
     const int shift = 300;

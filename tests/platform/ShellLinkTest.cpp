@@ -31,7 +31,7 @@ uint32_t get32(const Bytes& b, size_t at)
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
 }
 
-struct LinkSpec {
+struct LinkFields {
     bool idList = true;
     bool linkInfo = true;
     std::string basePath; // ANSI bytes
@@ -44,7 +44,7 @@ constexpr size_t idListBytes = 20;
 constexpr size_t linkInfoAt = headerSize + 2 + idListBytes; // with an item list
 constexpr size_t volumeIdSize = 0x11;
 
-Bytes makeLink(const LinkSpec& s)
+Bytes makeLink(const LinkFields& s)
 {
     Bytes b(headerSize, 0);
     put32(b, 0, headerSize);

@@ -16,9 +16,10 @@
 //     host.setResponder(reqLinked, [](const RecordedRequest& r) { return r.index == 1 ? 1 : 0; });
 // A responder runs outside the host's lock and may call back into the plug-in.
 //
-// Unless told otherwise the host answers 2400 to the version request, 0 (linked) to the
-// link request and 0 to every other request. Several TestHost objects may be alive at once;
-// each sees only the requests of its own effect.
+// Unless told otherwise the host answers hostVersionAnswer to the version request, 0 (linked)
+// to the link request and 0 to every other request. Several TestHost objects may be alive at
+// once; each sees only the requests of its own effect. Loading, main and the routing of
+// requests are the host library's (hostkit/); this class adds the recording and the answers.
 #pragma once
 
 #include <cstdint>
@@ -29,16 +30,13 @@
 #include <vector>
 
 #include "host/PluginDescriptor.h"
+#include "hostkit/HostedEffect.h"
+#include "hostkit/PluginLibrary.h"
+
+#include <memory>
 
 // One request as the plug-in sent it.
-struct RecordedRequest {
-    PluginDescriptor* descriptor;  // null only for main's first request
-    int32_t request;
-    int32_t index;
-    int32_t value;
-    void* pointer;
-    float opt;
-};
+using RecordedRequest = PluginRequest;
 
 class TestHost {
 public:
@@ -46,7 +44,7 @@ public:
     using Responder = std::function<int32_t(const RecordedRequest&)>;
 
     // The version answer unless setAnswer(1, ...) says otherwise.
-    static constexpr int32_t defaultVersionAnswer = 2400;
+    static constexpr int32_t defaultVersionAnswer = hostVersionAnswer;
 
     // Loads the plug-in; loaded() tells whether that worked, loadError() why not.
     explicit TestHost(const std::string& pluginPath = LRM_PLUGIN_PATH);
@@ -55,7 +53,7 @@ public:
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
 
-    bool loaded() const { return mainEntry != nullptr; }
+    bool loaded() const { return library != nullptr; }
     const std::string& loadError() const { return error; }
     // The library's load base address, as dladdr reports it for main.
     void* libraryBase() const;
@@ -64,7 +62,7 @@ public:
     PluginDescriptor* open();
     // Sends opcode 1 through the dispatch entry and forgets the descriptor; its answer.
     int32_t close();
-    PluginDescriptor* descriptor() const { return plugin; }
+    PluginDescriptor* descriptor() const { return effect ? effect->descriptor() : nullptr; }
 
     // Answers: a fixed value or a function per request code; clearAnswers restores the defaults.
     void setAnswer(int32_t request, int32_t answer);
@@ -84,18 +82,15 @@ public:
     void changeParameter(int32_t index, float value);
     float parameterValue(int32_t index);
     // Dispatches an opcode that writes a text into its pointer argument and returns the text
-    // (a buffer of 256 zero bytes is passed).
-    std::string dispatchText(int32_t opcode, int32_t index = 0, int32_t value = 0);
+    // (a zero-filled buffer of HostedEffect::textBufferSize bytes is passed).
+    std::string dispatchText(int32_t opcode, int32_t index = 0);
 
 private:
-    static int32_t callback(PluginDescriptor* descriptor, int32_t request, int32_t index,
-                            int32_t value, void* pointer, float opt);
     int32_t record(const RecordedRequest& request);
 
-    void* library = nullptr;
-    PluginMainEntry mainEntry = nullptr;
+    std::shared_ptr<PluginLibrary> library;
     std::string error;
-    PluginDescriptor* plugin = nullptr;
+    std::unique_ptr<HostedEffect> effect;
 
     mutable std::mutex mutex;
     std::vector<RecordedRequest> log;

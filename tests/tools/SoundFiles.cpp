@@ -1,4 +1,6 @@
-#include "SoundFiles.h"
+#include "tests/tools/SoundFiles.h"
+
+#include "tests/support/TestSeed.h"
 
 #include <cmath>
 #include <cstdio>
@@ -34,8 +36,7 @@ Sound readSound(const std::string& path) {
 }
 
 Sound testSignal(int channels, int sampleRate, double seconds, unsigned seed, int format) {
-    std::printf("test signal seed %u\n", seed);
-    std::mt19937 random(seed);
+    std::mt19937 random(testSeed(seed));
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     Sound s{format, channels, sampleRate, {}};
     int64_t frames = static_cast<int64_t>(seconds * sampleRate);

@@ -19,7 +19,7 @@ void writeSound(const std::string& path, const Sound& sound);
 // Empty (channels 0) when the file cannot be read.
 Sound readSound(const std::string& path);
 
-// Seeded decaying noise bursts and a tone; the seed is printed so a failure replays.
+// Seeded decaying noise bursts and a tone; the seed follows testSeed (printed, replayable).
 Sound testSignal(int channels, int sampleRate, double seconds, unsigned seed, int format);
 // One full-scale sample on the given channels at frame 0, then silence.
 Sound impulse(int channels, int sampleRate, int64_t frames, int format);

@@ -111,8 +111,6 @@ void* allocateAlignedOrThrow(size_t size, std::align_val_t alignment) {
 
 } // namespace
 
-#define LRM_EXPORT __attribute__((visibility("default")))
-
 extern "C" {
 
 LRM_EXPORT void* malloc(size_t size) noexcept { return counted(__libc_malloc(size)); }

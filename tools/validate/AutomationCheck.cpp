@@ -7,7 +7,6 @@
 #include "tools/validate/CheckFailure.h"
 #include "tools/validate/CheckHelpers.h"
 #include "tools/validate/EffectInstance.h"
-#include "tools/validate/PluginModule.h"
 #include "tools/validate/StereoBuffers.h"
 #include "tools/validate/TestSignal.h"
 
@@ -25,13 +24,13 @@ constexpr int64_t heapGrowthLimit = int64_t{256} << 20;
 } // namespace
 
 std::string runAutomationCheck(CheckContext& context) {
-    PluginModule module(context.pluginPath);
+    const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
     SeededRandom& random = context.random;
     int writes = 0;
     int64_t worstGrowth = 0;
     for (int run = 0; run < runsPerCheck; ++run) {
         EffectInstance e(module);
-        e.dispatch(opcode::open);
+        e.dispatch(opOpen);
         const float rate = random.pick(hostSampleRates());
         const bool stereo = random.chance(0.5);
         const bool replacing = random.chance(0.5) && e.canReplace();
@@ -51,12 +50,12 @@ std::string runAutomationCheck(CheckContext& context) {
             e.setParameter(index, value);
             ++writes;
             history = "parameter " + std::to_string(index) + " set to " + describe(value);
-            (void)e.parameter(index);
-            std::string text = e.text(opcode::parameterText, index);
+            (void)e.parameterValue(index);
+            std::string text = e.text(opParameterText, index);
             if (text.size() > longestParameterText)
                 throw CheckFailure(history + ": value text of " + std::to_string(text.size()) +
                                    " characters");
-            if (e.text(opcode::parameterUnit, index).size() > longestParameterText)
+            if (e.text(opParameterUnit, index).size() > longestParameterText)
                 throw CheckFailure(history + ": unit text too long");
 
             signal.fill(buffers.input(0), buffers.input(1), automationFrames);

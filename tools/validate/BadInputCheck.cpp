@@ -5,7 +5,6 @@
 #include "tools/validate/CheckFailure.h"
 #include "tools/validate/CheckHelpers.h"
 #include "tools/validate/EffectInstance.h"
-#include "tools/validate/PluginModule.h"
 #include "tools/validate/StereoBuffers.h"
 #include "tools/validate/TestSignal.h"
 
@@ -37,7 +36,7 @@ const char* badName(int kind) { return kind == 0 ? "NaN" : kind == 1 ? "+inf" : 
 } // namespace
 
 std::string runBadInputCheck(CheckContext& context) {
-    PluginModule module(context.pluginPath);
+    const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
     SeededRandom& random = context.random;
     const int runs = context.quick ? runsQuick : runsFull;
     int soundChecks = 0;
@@ -49,7 +48,7 @@ std::string runBadInputCheck(CheckContext& context) {
         for (int n = random.below(5); n > 0 && tested.parameterCount() > 0; --n)
             settings.emplace_back(random.below(tested.parameterCount()), random.uniform(0.0f, 1.0f));
         for (EffectInstance* e : {&tested, &reference}) {
-            e->dispatch(opcode::open);
+            e->dispatch(opOpen);
             if (e->programCount() > 0) e->selectProgram(program);
             for (auto [index, value] : settings) e->setParameter(index, value);
         }

@@ -5,8 +5,6 @@
 
 #include <string>
 
-class PluginModule;
-
 struct CheckContext {
     // Each check opens the library itself, so a check that loads it cold really finds it
     // unloaded.

@@ -25,7 +25,7 @@ const std::vector<int>& hostBlockSizes() {
 
 int findParameter(EffectInstance& effect, const std::string& name) {
     for (int i = 0; i < effect.parameterCount(); ++i)
-        if (effect.text(opcode::parameterName, i) == name) return i;
+        if (effect.text(opParameterName, i) == name) return i;
     return -1;
 }
 

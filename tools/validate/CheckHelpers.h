@@ -1,6 +1,8 @@
-// Small pieces several checks share: parameter lookup by name, a quick audio run, and the
-// numbers of the binary interface the checks use.
+// Small pieces several checks share: parameter lookup by name and a quick audio run. The
+// numbers of the binary interface come from its own headers.
 #pragma once
+
+#include "host/EffectOpcode.h"
 
 #include <cstdint>
 #include <string>
@@ -8,22 +10,6 @@
 
 class EffectInstance;
 class SeededRandom;
-
-namespace opcode {
-constexpr int32_t open = 0;
-constexpr int32_t close = 1;
-constexpr int32_t programName = 5;
-constexpr int32_t parameterUnit = 6;
-constexpr int32_t parameterText = 7;
-constexpr int32_t parameterName = 8;
-constexpr int32_t activation = 12;
-constexpr int32_t editorOpen = 14;
-constexpr int32_t editorClose = 15;
-constexpr int32_t identify = 22;
-constexpr int32_t saveChunk = 23;
-constexpr int32_t loadChunk = 24;
-constexpr int32_t programNameAt = 29;
-} // namespace opcode
 
 // Program names hold at most this many characters before their terminating zero.
 constexpr size_t longestProgramName = 31;

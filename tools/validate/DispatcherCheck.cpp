@@ -4,7 +4,6 @@
 #include "tools/validate/CheckFailure.h"
 #include "tools/validate/CheckHelpers.h"
 #include "tools/validate/EffectInstance.h"
-#include "tools/validate/PluginModule.h"
 
 #include "platform/Desktop.h"
 
@@ -22,7 +21,7 @@ constexpr int bufferBytes = 4096;
 constexpr int32_t identifyAnswer = 0x4E764566;
 
 // Left out of the sweep: 1 destroys the effect (closing is checked on its own at the end).
-bool leftOut(int op) { return op == opcode::close; }
+bool leftOut(int op) { return op == opClose; }
 // A host window of the largest editor size a host offers, handed to 14 in place of the buffer:
 // the editor opens in a real parent window.
 constexpr int hostWindowSide = 1024;
@@ -40,10 +39,10 @@ int32_t randomArgument(SeededRandom& random) {
 } // namespace
 
 std::string runDispatcherCheck(CheckContext& context) {
-    PluginModule module(context.pluginPath);
+    const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
     SeededRandom& random = context.random;
     EffectInstance e(module);
-    e.dispatch(opcode::open);
+    e.dispatch(opOpen);
     std::vector<int> opcodes;
     for (int op = lowestOpcode; op <= highestOpcode; ++op)
         if (!leftOut(op)) opcodes.push_back(op);
@@ -58,28 +57,28 @@ std::string runDispatcherCheck(CheckContext& context) {
                 std::memset(buffer.data(), 0, buffer.size());
                 int32_t index = randomArgument(random);
                 // A chunk load reads value bytes from the pointer: never more than the buffer.
-                int32_t value = op == opcode::loadChunk ? random.below(bufferBytes + 1)
+                int32_t value = op == opLoadChunk ? random.below(bufferBytes + 1)
                                                         : randomArgument(random);
                 float opt = random.chance(0.5) ? random.uniform(0.0f, 200000.0f)
                                                : wildParameterValue(random);
-                void* pointer = op == opcode::editorOpen ? static_cast<void*>(window) : buffer.data();
+                void* pointer = op == opEditorOpen ? static_cast<void*>(window) : buffer.data();
                 e.dispatch(op, index, value, pointer, opt);
                 DesktopPumpMessages();
                 ++calls;
             }
         }
-        if (e.dispatch(opcode::identify) != identifyAnswer)
+        if (e.dispatch(opIdentify) != identifyAnswer)
             throw CheckFailure("after round " + std::to_string(round) +
                                " the effect no longer identifies itself");
         // Switched on at whatever rate and block size the sweep left, as a host may do...
-        e.dispatch(opcode::activation, 0, 1);
+        e.dispatch(opActivation, 0, 1);
         processNoise(e, 4096, 64, random.bits(), false,
                      "switched on after sweep round " + std::to_string(round));
         // ...and at a plain rate again.
         e.start(44100.0f, 64, true);
         processNoise(e, 4096, 64, random.bits(), true, "after sweep round " + std::to_string(round));
     }
-    e.dispatch(opcode::editorClose);
+    e.dispatch(opEditorClose);
     e.close();
     DestroyWindow(window);
     return std::to_string(calls) + " calls on opcodes " + std::to_string(lowestOpcode) + " to " +

@@ -6,7 +6,6 @@
 #include "tools/validate/CheckFailure.h"
 #include "tools/validate/CheckHelpers.h"
 #include "tools/validate/EffectInstance.h"
-#include "tools/validate/PluginModule.h"
 #include "tools/validate/StereoBuffers.h"
 #include "tools/validate/TestSignal.h"
 
@@ -17,8 +16,6 @@
 
 namespace {
 
-constexpr int32_t opEditorBounds = 13;
-constexpr int32_t opEditorIdle = 19;
 constexpr int cyclesFull = 300;
 constexpr int cyclesQuick = 40;
 constexpr int idlesPerCycle = 3;
@@ -61,9 +58,9 @@ void processAndAutomate(EffectInstance& e, std::atomic<bool>& stop, std::string&
 } // namespace
 
 std::string runEditorCheck(CheckContext& context) {
-    PluginModule module(context.pluginPath);
+    const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
     EffectInstance e(module);
-    e.dispatch(opcode::open);
+    e.dispatch(opOpen);
     if ((e.descriptor()->propertyFlags & flagEditor) == 0) return "no editor reported; nothing to check";
 
     EditorBounds* bounds = nullptr;
@@ -87,7 +84,7 @@ std::string runEditorCheck(CheckContext& context) {
     int cycle = 0;
     for (; cycle < cycles && failure.empty() && workerFailure.empty(); ++cycle) {
         const std::string when = "cycle " + std::to_string(cycle) + ": ";
-        if (e.dispatch(opcode::editorOpen, 0, 0, window) == 0) failure = when + "opcode 14 answered 0";
+        if (e.dispatch(opEditorOpen, 0, 0, window) == 0) failure = when + "opcode 14 answered 0";
         else if (childWindows(window) != 1)
             failure = when + "the open editor put " + std::to_string(childWindows(window)) +
                       " windows into the host's window";
@@ -95,7 +92,7 @@ std::string runEditorCheck(CheckContext& context) {
             e.dispatch(opEditorIdle);
             DesktopPumpMessages();
         }
-        e.dispatch(opcode::editorClose);
+        e.dispatch(opEditorClose);
         DesktopPumpMessages();
         if (!failure.empty()) break;
         if (childWindows(window) != 0) failure = when + "a window is left in the host's window after closing";
@@ -105,8 +102,8 @@ std::string runEditorCheck(CheckContext& context) {
     }
     // A close without an open, and a second close, must change nothing either.
     if (failure.empty()) {
-        e.dispatch(opcode::editorClose);
-        e.dispatch(opcode::editorClose);
+        e.dispatch(opEditorClose);
+        e.dispatch(opEditorClose);
         if (DesktopOleInitializeCount() != oleBefore) failure = "a close without an open changed OLE's count";
     }
     stop = true;

@@ -4,7 +4,6 @@
 #include "tools/validate/CheckFailure.h"
 #include "tools/validate/CheckHelpers.h"
 #include "tools/validate/EffectInstance.h"
-#include "tools/validate/PluginModule.h"
 #include "tools/validate/StereoBuffers.h"
 #include "tools/validate/TestSignal.h"
 
@@ -30,11 +29,11 @@ void checkIndependence(std::vector<std::unique_ptr<EffectInstance>>& effects, in
         EffectInstance& e = *effects[k];
         if (e.programCount() > 0) e.selectProgram(k % e.programCount());
         for (int p = 0; p < e.parameterCount(); ++p) e.setParameter(p, valueFor(k, p));
-        for (int p = 0; p < e.parameterCount(); ++p) expected[k].push_back(e.parameter(p));
+        for (int p = 0; p < e.parameterCount(); ++p) expected[k].push_back(e.parameterValue(p));
     }
     for (int k = 0; k < count; ++k)
         for (int p = 0; p < effects[k]->parameterCount(); ++p)
-            if (effects[k]->parameter(p) != expected[k][p])
+            if (effects[k]->parameterValue(p) != expected[k][p])
                 throw CheckFailure("round " + std::to_string(round) + ": parameter " +
                                    std::to_string(p) + " of instance " + std::to_string(k) +
                                    " changed when the other instances were set");
@@ -65,15 +64,15 @@ void checkIndependence(std::vector<std::unique_ptr<EffectInstance>>& effects, in
 std::string runOpenCloseCheck(CheckContext& context) {
     const int count = context.quick ? instancesQuick : instancesFull;
     for (int i = 0; i < count; ++i) {
-        PluginModule module(context.pluginPath);
+        const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
         EffectInstance effect(module);
-        effect.dispatch(opcode::open);
+        effect.dispatch(opOpen);
         effect.close();
     }
-    PluginModule module(context.pluginPath);
+    const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
     for (int i = 0; i < count; ++i) {
         EffectInstance effect(module);
-        effect.dispatch(opcode::open);
+        effect.dispatch(opOpen);
         // Every other one is switched on before it goes, as hosts often do.
         if (i % 2 == 1) effect.start(48000.0f, 512, true);
         effect.close();
@@ -83,7 +82,7 @@ std::string runOpenCloseCheck(CheckContext& context) {
         std::vector<std::unique_ptr<EffectInstance>> effects;
         for (int k = 0; k < together; ++k) {
             effects.push_back(std::make_unique<EffectInstance>(module));
-            effects.back()->dispatch(opcode::open);
+            effects.back()->dispatch(opOpen);
         }
         checkIndependence(effects, round);
         // Closed in a shuffled order: nothing may depend on the order of creation.

@@ -5,7 +5,6 @@
 #include "tools/validate/CheckFailure.h"
 #include "tools/validate/CheckHelpers.h"
 #include "tools/validate/EffectInstance.h"
-#include "tools/validate/PluginModule.h"
 #include "tools/validate/StereoBuffers.h"
 #include "tools/validate/TestSignal.h"
 
@@ -51,19 +50,19 @@ std::string describe(const Run& r) {
 std::string settingsText(EffectInstance& e, const std::vector<float>& sent) {
     std::string all;
     for (int p = 0; p < e.parameterCount(); ++p) {
-        std::string unit = e.text(opcode::parameterUnit, p);
-        all += (all.empty() ? "" : ", ") + e.text(opcode::parameterName, p) + " " +
-               e.text(opcode::parameterText, p) + (unit.empty() ? "" : " " + unit) + " = " +
-               ::describe(static_cast<size_t>(p) < sent.size() ? sent[p] : e.parameter(p));
+        std::string unit = e.text(opParameterUnit, p);
+        all += (all.empty() ? "" : ", ") + e.text(opParameterName, p) + " " +
+               e.text(opParameterText, p) + (unit.empty() ? "" : " " + unit) + " = " +
+               ::describe(static_cast<size_t>(p) < sent.size() ? sent[p] : e.parameterValue(p));
     }
     return all;
 }
 
 // Seconds from the end of the burst to the last non-zero output sample, or -1 without a
 // Decay to shorten.
-double runOne(const PluginModule& module, const Run& run, SeededRandom& random, bool quick) {
+double runOne(const std::shared_ptr<PluginLibrary>& module, const Run& run, SeededRandom& random, bool quick) {
     EffectInstance e(module);
-    e.dispatch(opcode::open);
+    e.dispatch(opOpen);
     if (e.programCount() > 0) e.selectProgram(run.program);
     const bool tail = run.kind == SignalKind::burstThenSilence;
     int decay = findParameter(e, "Decay");
@@ -115,7 +114,7 @@ double runOne(const PluginModule& module, const Run& run, SeededRandom& random, 
 } // namespace
 
 std::string runProcessingCheck(CheckContext& context) {
-    PluginModule module(context.pluginPath);
+    const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
     int programs = 0;
     {
         EffectInstance probe(module);

@@ -4,7 +4,6 @@
 #include "tools/validate/CheckFailure.h"
 #include "tools/validate/CheckHelpers.h"
 #include "tools/validate/EffectInstance.h"
-#include "tools/validate/PluginModule.h"
 
 #include <cstring>
 #include <vector>
@@ -24,7 +23,7 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 std::vector<float> readValues(EffectInstance& e) {
     std::vector<float> v;
-    for (int p = 0; p < e.parameterCount(); ++p) v.push_back(e.parameter(p));
+    for (int p = 0; p < e.parameterCount(); ++p) v.push_back(e.parameterValue(p));
     return v;
 }
 
@@ -44,7 +43,7 @@ void expectProgram(EffectInstance& e, int index, const ProgramModel& model, int 
     const std::string at = "step " + std::to_string(step) + ", program " + std::to_string(index);
     if (e.currentProgram() != index)
         throw CheckFailure(at + ": current program reads " + std::to_string(e.currentProgram()));
-    std::string name = e.text(opcode::programName, 0, 'x');
+    std::string name = e.text(opProgramName, 0, 'x');
     checkName(name, at);
     if (name != model.name) throw CheckFailure(at + ": name '" + name + "', expected '" + model.name + "'");
     if (e.programNameAt(index, 'x') != model.name)
@@ -59,9 +58,9 @@ void expectProgram(EffectInstance& e, int index, const ProgramModel& model, int 
 } // namespace
 
 std::string runProgramsCheck(CheckContext& context) {
-    PluginModule module(context.pluginPath);
+    const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
     EffectInstance e(module);
-    e.dispatch(opcode::open);
+    e.dispatch(opOpen);
     const int count = e.programCount();
     if (count == 0) return "no programs";
 
@@ -93,7 +92,7 @@ std::string runProgramsCheck(CheckContext& context) {
             bool tooLong = random.chance(0.2);
             std::string name = randomName(random, tooLong ? tooLongName : random.below(32));
             e.renameProgram(name);
-            std::string now = e.text(opcode::programName, 0, 'x');
+            std::string now = e.text(opProgramName, 0, 'x');
             checkName(now, "step " + std::to_string(step) + ", after a rename");
             if (!tooLong && now != name)
                 throw CheckFailure("step " + std::to_string(step) + ": renamed to '" + name +

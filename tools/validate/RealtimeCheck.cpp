@@ -6,7 +6,6 @@
 #include "tools/validate/CheckFailure.h"
 #include "tools/validate/CheckHelpers.h"
 #include "tools/validate/EffectInstance.h"
-#include "tools/validate/PluginModule.h"
 #include "tools/validate/StereoBuffers.h"
 #include "tools/validate/TestSignal.h"
 
@@ -21,14 +20,14 @@ constexpr int blocksPerRun = 24;
 std::string runRealtimeCheck(CheckContext& context) {
     if (!AllocationCounter::available())
         return "not measured: this process cannot see its allocations (run without a heap tool)";
-    PluginModule module(context.pluginPath);
+    const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
     SeededRandom& random = context.random;
     std::vector<int> blocks = hostBlockSizes();
     random.shuffle(blocks);
     int watched = 0;
     for (int block : blocks) {
         EffectInstance e(module);
-        e.dispatch(opcode::open);
+        e.dispatch(opOpen);
         const std::vector<uint8_t> program = e.saveChunk(true);
         const float rate = random.pick(hostSampleRates());
         const bool stereo = random.chance(0.5);

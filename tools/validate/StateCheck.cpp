@@ -5,7 +5,6 @@
 #include "tools/validate/CheckFailure.h"
 #include "tools/validate/CheckHelpers.h"
 #include "tools/validate/EffectInstance.h"
-#include "tools/validate/PluginModule.h"
 
 #include <cstring>
 #include <limits>
@@ -71,7 +70,7 @@ std::string randomName(SeededRandom& random) {
 
 void expectShortNames(EffectInstance& e, bool wholeBank, int load) {
     const std::string at = "random chunk " + std::to_string(load);
-    if (e.text(opcode::programName, 0, 'x').size() > longestProgramName)
+    if (e.text(opProgramName, 0, 'x').size() > longestProgramName)
         throw CheckFailure(at + ": the current program's name is unterminated or too long");
     if (!wholeBank) return;
     for (int i = 0; i < e.programCount(); ++i)
@@ -108,10 +107,10 @@ std::vector<uint8_t> randomChunk(SeededRandom& random, const std::vector<uint8_t
 } // namespace
 
 std::string runStateCheck(CheckContext& context) {
-    PluginModule module(context.pluginPath);
+    const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
     SeededRandom& random = context.random;
     EffectInstance source(module);
-    source.dispatch(opcode::open);
+    source.dispatch(opOpen);
     if ((source.descriptor()->propertyFlags & flagChunks) == 0) return "no chunks offered";
     const int programs = source.programCount();
     for (int edit = 0; edit < 4 * programs; ++edit) {
@@ -128,19 +127,19 @@ std::string runStateCheck(CheckContext& context) {
         throw CheckFailure("the bank chunk has " + std::to_string(bank.size()) + " bytes");
     {
         EffectInstance fresh(module);
-        fresh.dispatch(opcode::open);
+        fresh.dispatch(opOpen);
         if (!fresh.loadChunk(program, true)) throw CheckFailure("a saved program chunk was refused");
         compareChunks(program, fresh.saveChunk(true), "program chunk");
     }
     {
         EffectInstance fresh(module);
-        fresh.dispatch(opcode::open);
+        fresh.dispatch(opOpen);
         if (!fresh.loadChunk(bank, false)) throw CheckFailure("a saved bank chunk was refused");
         compareChunks(bank, fresh.saveChunk(false), "bank chunk");
     }
 
     EffectInstance target(module);
-    target.dispatch(opcode::open);
+    target.dispatch(opOpen);
     target.start(44100.0f, blockFrames, true);
     const int loads = context.quick ? randomLoadsQuick : randomLoadsFull;
     int taken = 0;

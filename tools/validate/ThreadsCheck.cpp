@@ -5,7 +5,6 @@
 #include "tools/validate/CheckFailure.h"
 #include "tools/validate/CheckHelpers.h"
 #include "tools/validate/EffectInstance.h"
-#include "tools/validate/PluginModule.h"
 #include "tools/validate/StereoBuffers.h"
 #include "tools/validate/TestSignal.h"
 #include "tools/validate/Validator.h"
@@ -85,11 +84,11 @@ void interfaceThread(EffectInstance& e, Shared& shared, uint64_t seed,
         case 1: e.loadChunk(program, true); break;
         case 2: e.loadChunk(bank, false); break;
         case 3: (void)e.saveChunk(random.chance(0.5)); break;
-        case 4: (void)e.text(opcode::programName, 0); break;
+        case 4: (void)e.text(opProgramName, 0); break;
         case 5: (void)e.programNameAt(random.below(std::max(1, programs)), 0); break;
         case 6: e.renameProgram("Thread " + std::to_string(random.below(100))); break;
         default:
-            for (int p = 0; p < e.parameterCount(); ++p) (void)e.text(opcode::parameterText, p);
+            for (int p = 0; p < e.parameterCount(); ++p) (void)e.text(opParameterText, p);
             break;
         }
         shared.progress[1]++;
@@ -104,9 +103,9 @@ void automationThread(EffectInstance& e, Shared& shared, uint64_t seed) {
         shared.keepPace(2);
         int index = random.below(count);
         e.setParameter(index, random.chance(0.9) ? random.uniform(0.0f, 1.0f) : wildParameterValue(random));
-        (void)e.parameter(random.below(count));
-        (void)e.text(opcode::parameterText, random.below(count));
-        (void)e.text(opcode::parameterUnit, random.below(count));
+        (void)e.parameterValue(random.below(count));
+        (void)e.text(opParameterText, random.below(count));
+        (void)e.text(opParameterUnit, random.below(count));
         shared.progress[2]++;
     }
     shared.finished[2] = true;
@@ -115,10 +114,10 @@ void automationThread(EffectInstance& e, Shared& shared, uint64_t seed) {
 } // namespace
 
 std::string runThreadsCheck(CheckContext& context) {
-    PluginModule module(context.pluginPath);
+    const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
     SeededRandom& random = context.random;
     EffectInstance e(module);
-    e.dispatch(opcode::open);
+    e.dispatch(opOpen);
     const std::vector<uint8_t> program = e.saveChunk(true);
     const std::vector<uint8_t> bank = e.saveChunk(false);
     e.start(44100.0f, blockFrames, true);

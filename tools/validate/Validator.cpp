@@ -2,7 +2,7 @@
 
 #include "tools/ToolError.h"
 #include "tools/validate/CheckFailure.h"
-#include "tools/validate/PluginModule.h"
+#include "tools/validate/EffectInstance.h"
 #include "tools/validate/ValidatorCheck.h"
 
 #include <atomic>
@@ -169,7 +169,7 @@ bool runValidator(const ValidatorOptions& options) {
     Watchdog watchdog(options.timeLimitSeconds);
     bool allPassed = true;
     try {
-        PluginModule module(options.pluginPath);
+        openPluginLibrary(options.pluginPath);
     } catch (const CheckFailure& e) {
         std::printf("FAIL load: %s\n", e.what());
         return false;

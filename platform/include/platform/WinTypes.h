@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#define PLATFORM_API extern "C" __attribute__((visibility("default")))
+#define PLATFORM_API extern "C" LRM_EXPORT
 #define WINAPI
 #define CALLBACK
 #define STDMETHODCALLTYPE

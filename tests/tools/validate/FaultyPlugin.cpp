@@ -2,6 +2,7 @@
 // Built once per fault: FAULT_NAN answers NaN, FAULT_ALLOCATION allocates in every block,
 // FAULT_HANG never returns from processing, FAULT_CRASH crashes in it and FAULT_EDITOR reports
 // an editor that never shows a window. Everything else is the least a plug-in must do.
+#include "host/EffectOpcode.h"
 #include "host/PluginDescriptor.h"
 
 #include <chrono>
@@ -22,17 +23,14 @@ struct {
 #endif
 
 int32_t dispatch(PluginDescriptor*, int32_t opcode, int32_t, int32_t, void* pointer, float) {
-    constexpr int32_t identify = 22;
-    constexpr int32_t parameterName = 8;
-    if (opcode == identify) return codeIdentify;
-    if (opcode == parameterName && pointer != nullptr) std::strcpy(static_cast<char*>(pointer), "Level");
+    if (opcode == opIdentify) return codeIdentify;
+    if (opcode == opParameterName && pointer != nullptr) std::strcpy(static_cast<char*>(pointer), "Level");
 #ifdef FAULT_EDITOR
-    constexpr int32_t editorGetRect = 13, editorOpen = 14;
-    if (opcode == editorGetRect && pointer != nullptr) {
+    if (opcode == opEditorBounds && pointer != nullptr) {
         *static_cast<void**>(pointer) = &editorBounds;
         return 1;
     }
-    if (opcode == editorOpen) return 1; // "opened", but nothing appears in the host's window
+    if (opcode == opEditorOpen) return 1; // "opened", but nothing appears in the host's window
 #endif
     return 0;
 }
@@ -68,7 +66,7 @@ float parameterValue(PluginDescriptor*, int32_t index) { return index == 0 ? par
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) PluginDescriptor* faultyMain(HostCallback)
+extern "C" LRM_EXPORT PluginDescriptor* faultyMain(HostCallback)
     __asm__("main");
 
 extern "C" PluginDescriptor* faultyMain(HostCallback) {

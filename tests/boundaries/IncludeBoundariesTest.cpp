@@ -1,0 +1,153 @@
+// The plan of the house, checked: every include of every source file in the tree is resolved
+// to the file it names and held to the rules of the folder it is written in. Folders are found
+// by walking the tree, so a folder added later is held to the rules the day it appears.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path root = LRM_SOURCE_DIR;
+
+// The interface headers a host includes: the descriptor, the opcodes and the requests.
+const std::set<std::string> interfaceHeaders = {
+    "host/EffectOpcode.h", "host/HostRequest.h", "host/InterfaceMacros.h",
+    "host/PluginDescriptor.h"};
+// The platform's headers for hosts and tests only (the headless desktop's own calls).
+const std::set<std::string> desktopOnlyHeaders = {"platform/include/platform/Desktop.h"};
+// Top-level folders that are not part of the plug-in module.
+const std::set<std::string> outsideThePlugin = {"platform", "tools", "bench", "tests",
+                                                "hostkit", "scripts", "cmake", "lv2"};
+
+struct Include {
+    std::string file;      // the including file, from the root
+    int line;
+    std::string written;   // as written between the quotes or brackets
+    std::string resolved;  // the file it names, from the root; empty for a system header
+};
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string topFolder(const std::string& path) { return path.substr(0, path.find('/')); }
+
+std::string fromRoot(const fs::path& p) {
+    return fs::weakly_canonical(p).lexically_relative(fs::weakly_canonical(root)).generic_string();
+}
+
+// The file an include names: beside the includer (quotes only), from the root, or among the
+// platform's public headers; empty when it is none of the tree's.
+std::string resolve(const fs::path& includer, const std::string& written, bool quoted) {
+    if (quoted && fs::exists(includer.parent_path() / written))
+        return fromRoot(includer.parent_path() / written);
+    if (fs::exists(root / written)) return fromRoot(root / written);
+    if (fs::exists(root / "platform/include" / written))
+        return fromRoot(root / "platform/include" / written);
+    // A bare name that only the platform's private folder holds could only be reached
+    // through that folder on the include path.
+    if (quoted && written.find('/') == std::string::npos &&
+        fs::exists(root / "platform/src" / written))
+        return "platform/src/" + written;
+    return {};
+}
+
+bool isSource(const fs::path& p) {
+    static const std::set<std::string> endings = {".h", ".hpp", ".c", ".cc", ".cpp"};
+    return endings.count(p.extension().string()) != 0;
+}
+
+// Every include in the tree's sources, build folders and hidden folders left out.
+std::vector<Include> allIncludes() {
+    static const std::regex directive(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+    std::vector<Include> found;
+    for (const fs::directory_entry& top : fs::directory_iterator(root)) {
+        const std::string name = top.path().filename().string();
+        if (!top.is_directory() || name.empty() || name[0] == '.' || startsWith(name, "build"))
+            continue;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(top.path())) {
+            if (!e.is_regular_file() || !isSource(e.path())) continue;
+            std::ifstream in(e.path());
+            std::string text;
+            for (int line = 1; std::getline(in, text); ++line) {
+                std::smatch m;
+                if (!std::regex_search(text, m, directive)) continue;
+                const bool quoted = m[1] == "\"";
+                found.push_back({fromRoot(e.path()), line, m[2],
+                                 resolve(e.path(), m[2], quoted)});
+            }
+        }
+    }
+    return found;
+}
+
+struct Rule {
+    const char* says;
+    bool (*appliesTo)(const std::string& file);
+    // True when the include (resolved, never empty) keeps the rule.
+    bool (*allows)(const std::string& file, const std::string& resolved);
+};
+
+bool in(const std::string& file, const char* folder) { return topFolder(file) == folder; }
+
+const Rule rules[] = {
+    {"nothing outside the platform layer includes its private headers (platform/src)",
+     [](const std::string& f) { return !in(f, "platform"); },
+     [](const std::string&, const std::string& r) { return !startsWith(r, "platform/src/"); }},
+    {"the engine includes nothing outside engine/",
+     [](const std::string& f) { return in(f, "engine"); },
+     [](const std::string&, const std::string& r) { return in(r, "engine"); }},
+    {"gui/ includes nothing of effect/, engine/ or editor/",
+     [](const std::string& f) { return in(f, "gui"); },
+     [](const std::string&, const std::string& r) {
+         return !in(r, "effect") && !in(r, "engine") && !in(r, "editor");
+     }},
+    {"platform/ includes nothing of the product",
+     [](const std::string& f) { return in(f, "platform"); },
+     [](const std::string&, const std::string& r) { return in(r, "platform"); }},
+    {"the host library includes only the interface headers",
+     [](const std::string& f) { return in(f, "hostkit"); },
+     [](const std::string&, const std::string& r) {
+         return in(r, "hostkit") || interfaceHeaders.count(r) != 0;
+     }},
+    {"the host-side tools include only the interface headers, the host library and the "
+     "platform's public headers",
+     [](const std::string& f) { return in(f, "tools"); },
+     [](const std::string&, const std::string& r) {
+         return in(r, "tools") || in(r, "hostkit") || interfaceHeaders.count(r) != 0 ||
+                startsWith(r, "platform/include/");
+     }},
+    {"the LV2 front end builds on engine/ alone",
+     [](const std::string& f) { return in(f, "lv2"); },
+     [](const std::string&, const std::string& r) { return in(r, "lv2") || in(r, "engine"); }},
+    {"the plug-in includes none of the desktop-only headers",
+     [](const std::string& f) { return outsideThePlugin.count(topFolder(f)) == 0; },
+     [](const std::string&, const std::string& r) { return desktopOnlyHeaders.count(r) == 0; }},
+};
+
+TEST(IncludeBoundaries, EveryIncludeKeepsTheRulesOfItsFolder) {
+    const std::vector<Include> includes = allIncludes();
+    ASSERT_GT(includes.size(), 100u) << "no sources found below " << root;
+    // The walk reaches the folders the rules speak of.
+    std::set<std::string> folders;
+    for (const Include& i : includes) folders.insert(topFolder(i.file));
+    for (const char* folder : {"engine", "platform", "tools", "hostkit", "host", "effect"})
+        EXPECT_EQ(folders.count(folder), 1u) << folder;
+
+    for (const Include& i : includes) {
+        if (i.resolved.empty()) continue;  // a system or library header
+        for (const Rule& rule : rules)
+            if (rule.appliesTo(i.file) && !rule.allows(i.file, i.resolved))
+                ADD_FAILURE() << i.file << ":" << i.line << " includes \"" << i.written
+                              << "\" (" << i.resolved << "): " << rule.says;
+    }
+}
+
+}  // namespace
