@@ -408,10 +408,9 @@ struct X11Display::Connection {
 
 std::unique_ptr<X11Display> X11Display::open(const char* displayName, bool allowSharedMemory)
 {
-    // Device polls may come from any thread; Xlib is told so, though our own lock orders
-    // every call on the connection anyway.
-    static const bool threadsReady = XInitThreads() != 0;
-    (void)threadsReady;
+    // Device polls may come from any thread: our own lock orders every call on this
+    // connection, so Xlib's thread setup (which must come before a host's first Xlib call) is
+    // not asked for here.
     auto c = std::make_unique<Connection>();
     c->display = XOpenDisplay(displayName && *displayName ? displayName : nullptr);
     if (!c->display)
