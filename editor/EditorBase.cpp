@@ -77,9 +77,13 @@ void EditorBase::serviceIdle() {
     if (PeekMessageA(&pendingPaint, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
         DispatchMessageA(&pendingPaint);
     lastHostIdle = now;
+    // The host may close the editor or destroy the effect from inside its idle request; held
+    // like a tracking loop, that waits until this call no longer touches the editor.
+    effect.beginEditorTracking();
     inHostIdle = true;
     extendedEffect.hostIdle();
     inHostIdle = false;
+    effect.endEditorTracking();
 }
 
 void EditorBase::announceEditStart(int32_t parameterIndex) {

@@ -39,7 +39,9 @@ public:
     // [ui] Paints the whole frame at once; nothing without a frame.
     virtual void repaintAll();
     // [ui] One step of a mouse-tracking loop: repaints, and about every 50 ms pumps one paint
-    // message and lets the host idle; in between it sleeps 4 ms.
+    // message and lets the host idle; in between it sleeps 4 ms. Outside a tracking loop a
+    // close or destruction that the host asks for in its idle request happens as the call
+    // ends, so a caller outside a loop touches nothing of the editor afterwards.
     virtual void serviceIdle();
 
     // [ui] Edit notices from the frame, passed on to the effect and so to the host.

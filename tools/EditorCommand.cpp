@@ -5,10 +5,10 @@
 #include "tools/EditorBounds.h"
 #include "tools/EffectSetup.h"
 #include "tools/HostCommand.h"
+#include "hostkit/HostedEffect.h"
 #include "tools/Raster.h"
 #include "tools/ToolError.h"
 
-#include "hostkit/HostedEffect.h"
 #include "platform/Desktop.h"
 
 #include <cstdio>
@@ -85,7 +85,8 @@ int runEditor(const CommandLine& line) {
     line.expectPositional(1, 1);
     const std::string& outPath = line.positional()[0];
     std::unique_ptr<HostedEffect> host = loadPlugin(line);
-    if (!hasEditor(*host)) throw processingError("the plug-in has no editor");
+    if ((host->descriptor()->propertyFlags & flagEditor) == 0)
+        throw processingError("the plug-in has no editor");
     applyEffectOptions(*host, line);
 
     int width = 0, height = 0;
@@ -117,13 +118,9 @@ std::vector<OptionRule> editorOptions() {
 
 } // namespace
 
-bool hasEditor(const HostedEffect& host) {
-    return host.descriptor() != nullptr && (host.descriptor()->propertyFlags & flagEditor) != 0;
-}
-
 bool readEditorSize(HostedEffect& host, int& width, int& height) {
     EditorBounds* bounds = nullptr;
-    if (!hasEditor(host) || host.dispatch(opEditorBounds, 0, 0, &bounds, 0.0f) == 0 || bounds == nullptr)
+    if ((host.descriptor()->propertyFlags & flagEditor) == 0 || host.dispatch(opEditorBounds, 0, 0, &bounds, 0.0f) == 0 || bounds == nullptr)
         return false;
     width = bounds->right - bounds->left;
     height = bounds->bottom - bounds->top;

@@ -88,3 +88,14 @@ TEST_F(TrackingClose, CloseThenDestroyFromOneIdleRequest) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TrackingClose, OutsideALoopTheIdleServiceItselfIsSafeFromADestruction) {
+    atIdle(0, {opEditorClose, opClose});
+    editor->serviceIdle();
+    EXPECT_EQ(destroyedInsideIdle, 0);
+    EXPECT_EQ(effectsDestroyed, 1);
+}
+
+} // namespace

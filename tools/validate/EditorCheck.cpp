@@ -74,7 +74,7 @@ std::string runEditorCheck(CheckContext& context) {
     if (window == nullptr) throw CheckFailure("cannot create a host window of the editor's size");
 
     const LONG oleBefore = DesktopOleInitializeCount();
-    e.start(44100.0f, blockFrames, true);
+    e.start(44100.0f, blockFrames, 2);
     std::atomic<bool> stop{false};
     std::string workerFailure;
     std::thread worker(processAndAutomate, std::ref(e), std::ref(stop), std::ref(workerFailure),
