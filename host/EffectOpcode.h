@@ -1,14 +1,10 @@
 /* Operation codes the host sends through the dispatch entry. Plain C: a host of any language
-   includes this file as it stands. */
+   includes this file as it stands. The codes are plain int enumerators in C and C++ alike. */
 #pragma once
-
-#include "host/InterfaceMacros.h"
-
-#include <stdint.h>
 
 /* Codes 0 to 24 are served by the base layer, 25 to 68 by the extended layer; the codes the
    layers serve only with a default handler have no name here. */
-LRM_INTERFACE_ENUM(EffectOpcode, int32_t){
+enum EffectOpcode {
     opOpen = 0,
     opClose = 1,
     opSelectProgram = 2,

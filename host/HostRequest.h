@@ -1,14 +1,11 @@
 /* Request codes the plug-in sends to the host through its callback. Plain C: a host of any
-   language includes this file as it stands. */
+   language includes this file as it stands. The codes are plain int enumerators in C and C++
+   alike. */
 #pragma once
-
-#include "host/InterfaceMacros.h"
-
-#include <stdint.h>
 
 /* Only the requests with a role of their own are named; the others are sent by the operations
    named sendRequest followed by the code. */
-LRM_INTERFACE_ENUM(HostRequest, int32_t){
+enum HostRequest {
     reqParameterChanged = 0,
     reqVersion = 1,
     reqIdle = 3,
@@ -23,7 +20,7 @@ LRM_INTERFACE_ENUM(HostRequest, int32_t){
 
 /* The link request (reqLinked) is answered 0 when the channel is linked and non-zero when
    it is not. */
-LRM_INTERFACE_ENUM(LinkAnswer, int32_t){
+enum LinkAnswer {
     linkAnswerLinked = 0,
     linkAnswerNotLinked = 1,
 };

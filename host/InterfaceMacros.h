@@ -3,13 +3,10 @@
 #pragma once
 
 #ifdef __cplusplus
-/* C++ keeps the fixed underlying type; C sizes the enumeration itself. */
-#define LRM_INTERFACE_ENUM(name, type) enum name : type
 #define LRM_INTERFACE_ASSERT(condition) static_assert(condition, #condition)
 #define LRM_INTERFACE_BEGIN extern "C" {
 #define LRM_INTERFACE_END }
 #else
-#define LRM_INTERFACE_ENUM(name, type) enum name
 #define LRM_INTERFACE_ASSERT(condition) _Static_assert(condition, #condition)
 #define LRM_INTERFACE_BEGIN
 #define LRM_INTERFACE_END

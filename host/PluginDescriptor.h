@@ -26,7 +26,7 @@ typedef PluginDescriptor* (*PluginMainEntry)(HostCallback hostCallback);
 LRM_INTERFACE_END
 
 /* Four-character codes: the 32-bit value whose most significant byte is the first character. */
-LRM_INTERFACE_ENUM(FourCharCode, int32_t){
+enum FourCharCode {
     codeSignature = 0x4B656C50, /* "KelP", every descriptor's signature */
     codeNoEffect = 0x4E6F4566,  /* "NoEf", the base layer's effect identifier */
     codeReverb = 0x4B725A6D,    /* "KrZm", this effect's identifier */
@@ -34,7 +34,7 @@ LRM_INTERFACE_ENUM(FourCharCode, int32_t){
 };
 
 /* Bits of propertyFlags. */
-LRM_INTERFACE_ENUM(PropertyFlag, uint32_t){
+enum PropertyFlag {
     flagEditor = 0x1,
     flagBit1 = 0x2,
     flagBit2 = 0x4,

@@ -50,18 +50,19 @@ void forgetRoute(PluginDescriptor* descriptor) {
 }  // namespace
 
 HostedEffect::HostedEffect(std::shared_ptr<PluginLibrary> library, Answer answer)
-    : library_(std::move(library)), route_(std::make_shared<RequestRoute>()) {
+    : library_(std::move(library)),
+      route(std::make_shared<RequestRoute>()) {
     if (answer)
-        route_->answer = std::move(answer);
+        route->answer = std::move(answer);
     else
-        route_->answer = [this](const PluginRequest& request) { return plainAnswer(request); };
+        route->answer = [this](const PluginRequest& request) { return plainAnswer(request); };
     if (library_ == nullptr || library_->mainEntry() == nullptr) return;
     std::lock_guard<std::recursive_mutex> opening(openMutex);
     std::shared_ptr<RequestRoute> outer;
     {
         std::lock_guard<std::mutex> lock(routesMutex);
         outer = openingRoute;
-        openingRoute = route_;
+        openingRoute = route;
     }
     PluginDescriptor* result = library_->mainEntry()(hostkitCallback);
     {
@@ -69,12 +70,12 @@ HostedEffect::HostedEffect(std::shared_ptr<PluginLibrary> library, Answer answer
         openingRoute = outer;
         // Requests sent during main may have bound other descriptors to this route.
         for (auto it = routes().begin(); it != routes().end();) {
-            if (it->second == route_ && it->first != result)
+            if (it->second == route && it->first != result)
                 it = routes().erase(it);
             else
                 ++it;
         }
-        if (result != nullptr) routes()[result] = route_;
+        if (result != nullptr) routes()[result] = route;
     }
     descriptor_ = result;
 }

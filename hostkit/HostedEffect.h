@@ -55,8 +55,8 @@ public:
 
     // [ui] The dispatcher; opClose closes (see close). Once closed every entry does nothing
     // and answers 0.
-    int32_t dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0,
-                     void* pointer = nullptr, float opt = 0.0f);
+    int32_t dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* pointer = nullptr,
+                     float opt = 0.0f);
     // [ui] Sends opClose and forgets the descriptor; its answer (0 when already closed).
     int32_t close();
 
@@ -106,7 +106,7 @@ protected:
 
 private:
     std::shared_ptr<PluginLibrary> library_;
-    std::shared_ptr<RequestRoute> route_;
+    std::shared_ptr<RequestRoute> route;
     PluginDescriptor* descriptor_ = nullptr;
     std::atomic<float> sampleRate_{44100.0f};
     std::atomic<int32_t> blockFrames_{512};

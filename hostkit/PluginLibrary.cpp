@@ -6,17 +6,17 @@ std::shared_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std:
                                                    Unload unload) {
     std::shared_ptr<PluginLibrary> library(new PluginLibrary());
     library->path_ = path;
-    library->unload_ = unload;
+    library->unload = unload;
     const std::string where = path.find('/') == std::string::npos ? "./" + path : path;
     dlerror();
-    library->handle_ = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library->handle_ == nullptr) {
+    library->handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library->handle == nullptr) {
         const char* why = dlerror();
         error = why != nullptr ? why : "unknown error";
         return nullptr;
     }
-    library->main_ = reinterpret_cast<PluginMainEntry>(dlsym(library->handle_, "main"));
-    if (library->main_ == nullptr) {
+    library->mainEntry_ = reinterpret_cast<PluginMainEntry>(dlsym(library->handle, "main"));
+    if (library->mainEntry_ == nullptr) {
         error = "the library exports no main";
         return nullptr;
     }
@@ -24,11 +24,12 @@ std::shared_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std:
 }
 
 PluginLibrary::~PluginLibrary() {
-    if (handle_ != nullptr && unload_ == Unload::whenReleased) dlclose(handle_);
+    if (handle != nullptr && unload == Unload::whenReleased) dlclose(handle);
 }
 
 void* PluginLibrary::base() const {
     Dl_info info{};
-    if (main_ == nullptr || dladdr(reinterpret_cast<void*>(main_), &info) == 0) return nullptr;
+    if (mainEntry_ == nullptr || dladdr(reinterpret_cast<void*>(mainEntry_), &info) == 0)
+        return nullptr;
     return info.dli_fbase;
 }

@@ -23,7 +23,7 @@ public:
     PluginLibrary& operator=(const PluginLibrary&) = delete;
 
     const std::string& path() const { return path_; }
-    PluginMainEntry mainEntry() const { return main_; }
+    PluginMainEntry mainEntry() const { return mainEntry_; }
     // [any] The library's load base address, as dladdr reports it for main.
     void* base() const;
 
@@ -31,7 +31,7 @@ private:
     PluginLibrary() = default;
 
     std::string path_;
-    void* handle_ = nullptr;
-    PluginMainEntry main_ = nullptr;
-    Unload unload_ = Unload::whenReleased;
+    void* handle = nullptr;
+    PluginMainEntry mainEntry_ = nullptr;
+    Unload unload = Unload::whenReleased;
 };

@@ -17,17 +17,17 @@ namespace {
 const fs::path root = LRM_SOURCE_DIR;
 
 // The interface headers a host includes: the descriptor, the opcodes and the requests.
-const std::set<std::string> interfaceHeaders = {
-    "host/EffectOpcode.h", "host/HostRequest.h", "host/InterfaceMacros.h",
-    "host/PluginDescriptor.h"};
+const std::set<std::string> interfaceHeaders = {"host/EffectOpcode.h", "host/HostRequest.h",
+                                                "host/InterfaceMacros.h",
+                                                "host/PluginDescriptor.h"};
 // The platform's headers for hosts and tests only (the headless desktop's own calls).
 const std::set<std::string> desktopOnlyHeaders = {"platform/include/platform/Desktop.h"};
 // Top-level folders that are not part of the plug-in module.
-const std::set<std::string> outsideThePlugin = {"platform", "tools", "bench", "tests",
-                                                "hostkit", "scripts", "cmake", "lv2"};
+const std::set<std::string> outsideThePlugin = {"platform", "tools",   "bench", "tests",
+                                                "hostkit",  "scripts", "cmake", "lv2"};
 
 struct Include {
-    std::string file;      // the including file, from the root
+    std::string file;  // the including file, from the root
     int line;
     std::string written;   // as written between the quotes or brackets
     std::string resolved;  // the file it names, from the root; empty for a system header
@@ -80,8 +80,7 @@ std::vector<Include> allIncludes() {
                 std::smatch m;
                 if (!std::regex_search(text, m, directive)) continue;
                 const bool quoted = m[1] == "\"";
-                found.push_back({fromRoot(e.path()), line, m[2],
-                                 resolve(e.path(), m[2], quoted)});
+                found.push_back({fromRoot(e.path()), line, m[2], resolve(e.path(), m[2], quoted)});
             }
         }
     }
@@ -124,8 +123,7 @@ const Rule rules[] = {
          return in(r, "tools") || in(r, "hostkit") || interfaceHeaders.count(r) != 0 ||
                 startsWith(r, "platform/include/");
      }},
-    {"the LV2 front end builds on engine/ alone",
-     [](const std::string& f) { return in(f, "lv2"); },
+    {"the LV2 front end builds on engine/ alone", [](const std::string& f) { return in(f, "lv2"); },
      [](const std::string&, const std::string& r) { return in(r, "lv2") || in(r, "engine"); }},
     {"the plug-in includes none of the desktop-only headers",
      [](const std::string& f) { return outsideThePlugin.count(topFolder(f)) == 0; },
@@ -145,8 +143,8 @@ TEST(IncludeBoundaries, EveryIncludeKeepsTheRulesOfItsFolder) {
         if (i.resolved.empty()) continue;  // a system or library header
         for (const Rule& rule : rules)
             if (rule.appliesTo(i.file) && !rule.allows(i.file, i.resolved))
-                ADD_FAILURE() << i.file << ":" << i.line << " includes \"" << i.written
-                              << "\" (" << i.resolved << "): " << rule.says;
+                ADD_FAILURE() << i.file << ":" << i.line << " includes \"" << i.written << "\" ("
+                              << i.resolved << "): " << rule.says;
     }
 }
 

@@ -11,7 +11,7 @@ std::shared_ptr<PluginLibrary>& plugin() {
     return library;
 }
 
-} // namespace
+}  // namespace
 
 void FuzzedEffect::loadPlugin() {
     if (plugin() != nullptr) return;
@@ -25,11 +25,11 @@ void FuzzedEffect::loadPlugin() {
 
 FuzzedEffect::FuzzedEffect() {
     loadPlugin();
-    effect_ = std::make_unique<HostedEffect>(plugin());
-    if (effect_->descriptor() == nullptr) std::abort();
+    effect = std::make_unique<HostedEffect>(plugin());
+    if (effect->descriptor() == nullptr) std::abort();
 }
 
-void FuzzedEffect::start() { effect_->start(44100.0f, maxFrames, 2); }
+void FuzzedEffect::start() { effect->start(44100.0f, maxFrames, 2); }
 
 void FuzzedEffect::processAndCheck(int frames, bool replacing) {
     static float in[2][maxFrames];
@@ -42,7 +42,7 @@ void FuzzedEffect::processAndCheck(int frames, bool replacing) {
     }
     float* inputs[2] = {in[0], in[1]};
     float* outputs[2] = {out[0], out[1]};
-    effect_->process(inputs, outputs, frames, replacing && effect_->canReplace());
+    effect->process(inputs, outputs, frames, replacing && effect->canReplace());
     for (int c = 0; c < 2; ++c)
         for (int f = 0; f < frames; ++f)
             if (!std::isfinite(out[c][f])) {

@@ -19,17 +19,17 @@ public:
     static void loadPlugin();
 
     int32_t dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt) {
-        return effect_->dispatch(opcode, index, value, pointer, opt);
+        return effect->dispatch(opcode, index, value, pointer, opt);
     }
     void start();
     // Runs frames (at most maxFrames) of a fixed signal through the effect and stops the
     // process when an output is not finite: that is a fault, whatever the input was.
     void processAndCheck(int frames, bool replacing);
-    PluginDescriptor* descriptor() const { return effect_->descriptor(); }
+    PluginDescriptor* descriptor() const { return effect->descriptor(); }
 
     static constexpr int maxFrames = 256;
 
 private:
     // Closed with opcode 1 when this goes.
-    std::unique_ptr<HostedEffect> effect_;
+    std::unique_ptr<HostedEffect> effect;
 };

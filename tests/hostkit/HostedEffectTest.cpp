@@ -96,7 +96,8 @@ TEST(HostedEffect, RequestsFromManyThreadsReachTheirOwnEffect) {
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t)
         threads.emplace_back([&, t] {
-            for (int k = t; k < effectCount; k += threadCount) effects[static_cast<size_t>(k)]->start(48000.0f, 256, 1 + k % 2);
+            for (int k = t; k < effectCount; k += threadCount)
+                effects[static_cast<size_t>(k)]->start(48000.0f, 256, 1 + k % 2);
         });
     for (std::thread& t : threads) t.join();
     for (int k = 0; k < effectCount; ++k) {
@@ -105,7 +106,8 @@ TEST(HostedEffect, RequestsFromManyThreadsReachTheirOwnEffect) {
         EXPECT_EQ(requests[0].descriptor, nullptr);
         EXPECT_EQ(requests[0].request, reqVersion);
         for (size_t i = 1; i < requests.size(); ++i)
-            EXPECT_EQ(requests[i].descriptor, effects[static_cast<size_t>(k)]->descriptor()) << "effect " << k;
+            EXPECT_EQ(requests[i].descriptor, effects[static_cast<size_t>(k)]->descriptor())
+                << "effect " << k;
     }
 }
 

@@ -52,8 +52,7 @@ void TestHost::clearRequests() {
     log.clear();
 }
 
-int32_t TestHost::dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer,
-                           float opt) {
+int32_t TestHost::dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt) {
     return effect ? effect->dispatch(opcode, index, value, pointer, opt) : 0;
 }
 

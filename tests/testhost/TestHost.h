@@ -75,8 +75,8 @@ public:
     void clearRequests();
 
     // The descriptor's entries; without an open effect they do nothing and answer 0.
-    int32_t dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0,
-                     void* pointer = nullptr, float opt = 0.0f);
+    int32_t dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* pointer = nullptr,
+                     float opt = 0.0f);
     void processAdd(float** inputs, float** outputs, int32_t frameCount);
     void processReplace(float** inputs, float** outputs, int32_t frameCount);
     void changeParameter(int32_t index, float value);
