@@ -16,14 +16,15 @@ constexpr unsigned latencyMicroseconds = 100000;
 // The library's own diagnostics would repeat what our messages say, in its words.
 void quietLibrary(const char*, int, const char*, int, const char*, ...) {}
 
-} // namespace
+}  // namespace
 
 AlsaOutput::AlsaOutput(const std::string& device, int sampleRate) : device_(device) {
     snd_lib_error_set_handler(quietLibrary);
     int error = snd_pcm_open(&pcm_, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
     if (error < 0) {
         pcm_ = nullptr;
-        throw processingError("cannot open audio device \"" + device + "\": " + snd_strerror(error));
+        throw processingError("cannot open audio device \"" + device +
+                              "\": " + snd_strerror(error));
     }
     // Resampling allowed: the plug layer converts a rate the hardware lacks.
     error = snd_pcm_set_params(pcm_, SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED, 2,
@@ -31,9 +32,9 @@ AlsaOutput::AlsaOutput(const std::string& device, int sampleRate) : device_(devi
     if (error < 0) {
         snd_pcm_close(pcm_);
         pcm_ = nullptr;
-        throw processingError("audio device \"" + device + "\" cannot play " +
-                              std::to_string(sampleRate) + " Hz stereo float: " + snd_strerror(error) +
-                              " (a \"plug:\" device converts)");
+        throw processingError(
+            "audio device \"" + device + "\" cannot play " + std::to_string(sampleRate) +
+            " Hz stereo float: " + snd_strerror(error) + " (a \"plug:\" device converts)");
     }
     snd_pcm_uframes_t buffer = 0, period = 0;
     if (snd_pcm_get_params(pcm_, &buffer, &period) == 0) bufferFrames_ = static_cast<int>(buffer);
@@ -46,7 +47,8 @@ AlsaOutput::~AlsaOutput() {
 
 bool AlsaOutput::write(const float* interleaved, int frames, int64_t* underruns) {
     while (frames > 0) {
-        snd_pcm_sframes_t n = snd_pcm_writei(pcm_, interleaved, static_cast<snd_pcm_uframes_t>(frames));
+        snd_pcm_sframes_t n =
+            snd_pcm_writei(pcm_, interleaved, static_cast<snd_pcm_uframes_t>(frames));
         if (n == -EAGAIN || n == -EINTR) continue;
         if (n < 0) {
             if (n == -EPIPE) ++*underruns;

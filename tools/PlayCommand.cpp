@@ -47,7 +47,7 @@ std::atomic<bool> interrupted{false};
 // parameter changes it reports (request 0). Every other request gets the plain answer.
 struct EditorActivity {
     std::atomic<int> begun{0}, ended{0}, changes{0};
-    std::atomic<HostedEffect*> effect{nullptr}; // set once the effect exists
+    std::atomic<HostedEffect*> effect{nullptr};  // set once the effect exists
 };
 
 HostedEffect::Answer answering(EditorActivity& activity) {
@@ -119,8 +119,9 @@ public:
             wc.lpszClassName = statusClass;
             wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
             RegisterClassA(&wc);
-            window_ = CreateWindowExA(0, statusClass, title.c_str(), WS_OVERLAPPED | WS_VISIBLE, windowX,
-                                      windowY, statusWidth, statusHeight, nullptr, nullptr, nullptr, nullptr);
+            window_ = CreateWindowExA(0, statusClass, title.c_str(), WS_OVERLAPPED | WS_VISIBLE,
+                                      windowX, windowY, statusWidth, statusHeight, nullptr, nullptr,
+                                      nullptr, nullptr);
             if (window_ == nullptr) throw processingError("cannot create the player's window");
         }
     }
@@ -202,7 +203,8 @@ public:
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
 private:
-    struct sigaction savedInt_ {}, savedTerm_ {};
+    struct sigaction savedInt_ {
+    }, savedTerm_{};
 };
 
 std::vector<float> decodeAll(SoundFileReader& reader) {
@@ -223,9 +225,11 @@ std::vector<float> parameterValues(HostedEffect& host) {
 // The editor's work, and the options that set the parameters as it left them.
 void reportEditor(HostedEffect& host, const EditorActivity& activity, int idles, double seconds,
                   const std::vector<float>& before) {
-    std::fprintf(stderr, "editor: %d edits begun, %d ended, %d parameter changes; idled %.0f times a second\n",
-                 activity.begun.load(), activity.ended.load(), activity.changes.load(),
-                 seconds > 0.0 ? idles / seconds : 0.0);
+    std::fprintf(
+        stderr,
+        "editor: %d edits begun, %d ended, %d parameter changes; idled %.0f times a second\n",
+        activity.begun.load(), activity.ended.load(), activity.changes.load(),
+        seconds > 0.0 ? idles / seconds : 0.0);
     std::string options;
     for (int i = 0; i < host.parameterCount() && i < static_cast<int>(before.size()); ++i) {
         const float now = host.parameterValue(i);
@@ -250,7 +254,8 @@ int runPlay(const CommandLine& line) {
     const bool loop = line.has("--loop");
     const bool quiet = line.has("--quiet");
     if (!recordPath.empty() && sameFile(inPath, recordPath))
-        throw usageError("the recording " + recordPath + " is the input file; it is never overwritten");
+        throw usageError("the recording " + recordPath +
+                         " is the input file; it is never overwritten");
 
     SoundFileReader reader(inPath);
     const int channels = reader.channels();
@@ -349,14 +354,16 @@ int runPlay(const CommandLine& line) {
     DesktopUseHeadlessDisplay();
 
     if (record) {
-        if (!report.recordingError.empty()) throw processingError("recording: " + report.recordingError);
+        if (!report.recordingError.empty())
+            throw processingError("recording: " + report.recordingError);
         if (report.recordingLost > 0)
             throw processingError("recording: the file could not keep up; " +
                                   std::to_string(report.recordingLost / 2) + " frames were lost");
         record->commit();
     }
     if (!quiet) {
-        std::fprintf(stderr, "played %s of %s on \"%s\"%s\n", clock(report.framesPlayed, reader.sampleRate()).c_str(),
+        std::fprintf(stderr, "played %s of %s on \"%s\"%s\n",
+                     clock(report.framesPlayed, reader.sampleRate()).c_str(),
                      fileName(inPath).c_str(), device.c_str(), closed ? " (window closed)" : "");
         std::fprintf(stderr, "underruns: %lld\n", static_cast<long long>(report.underruns));
         std::fprintf(stderr, "heap calls on the audio thread while processing: %lld\n",
@@ -366,7 +373,8 @@ int runPlay(const CommandLine& line) {
         if (record) std::fprintf(stderr, "recorded %s\n", recordPath.c_str());
         if (hadEditor) reportEditor(*host, activity, idles, playedSeconds, valuesBefore);
     }
-    if (report.deviceFailed) throw processingError("audio device \"" + device + "\" failed while playing");
+    if (report.deviceFailed)
+        throw processingError("audio device \"" + device + "\" failed while playing");
     return exitSuccess;
 }
 
@@ -380,7 +388,7 @@ std::vector<OptionRule> playOptions() {
     return o;
 }
 
-} // namespace
+}  // namespace
 
 extern const HostCommand playCommand;
 const HostCommand playCommand{

@@ -25,10 +25,14 @@ bool raisePriority() {
     return pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
 }
 
-} // namespace
+}  // namespace
 
-RealtimePlayer::RealtimePlayer(HostedEffect& host, AlsaOutput& output, Setup setup, SoundFileWriter* record)
-    : host_(host), output_(output), setup_(std::move(setup)), record_(record),
+RealtimePlayer::RealtimePlayer(HostedEffect& host, AlsaOutput& output, Setup setup,
+                               SoundFileWriter* record)
+    : host_(host),
+      output_(output),
+      setup_(std::move(setup)),
+      record_(record),
       renderer_(&host, setup_.channels, setup_.blockFrames, true) {
     const size_t block = static_cast<size_t>(setup_.blockFrames);
     in_.assign(block * setup_.channels, 0.0f);
@@ -36,7 +40,8 @@ RealtimePlayer::RealtimePlayer(HostedEffect& host, AlsaOutput& output, Setup set
     device_.assign(block * 2, 0.0f);
     tailLeft_ = setup_.loop ? 0 : setup_.tailFrames;
     if (record_ != nullptr)
-        ring_ = std::make_unique<SampleRing>(static_cast<size_t>(setup_.sampleRate) * 2 * ringSeconds);
+        ring_ =
+            std::make_unique<SampleRing>(static_cast<size_t>(setup_.sampleRate) * 2 * ringSeconds);
 }
 
 RealtimePlayer::~RealtimePlayer() {
@@ -81,7 +86,8 @@ void RealtimePlayer::audioLoop() {
             frames = nextBlock(in_.data());
             if (frames > 0) {
                 if (bypass_.load(std::memory_order_relaxed))
-                    std::copy(in_.begin(), in_.begin() + static_cast<size_t>(frames) * setup_.channels,
+                    std::copy(in_.begin(),
+                              in_.begin() + static_cast<size_t>(frames) * setup_.channels,
                               out_.begin());
                 else
                     renderer_.run(in_.data(), out_.data(), frames);
@@ -91,12 +97,14 @@ void RealtimePlayer::audioLoop() {
                     device_[2 * i] = frame[0];
                     device_[2 * i + 1] = frame[setup_.channels - 1];
                 }
-                if (ring_ && !ring_->push(device_.data(), static_cast<size_t>(frames) * 2)) ringFull = true;
+                if (ring_ && !ring_->push(device_.data(), static_cast<size_t>(frames) * 2))
+                    ringFull = true;
             }
             heapCalls_.store(AllocationCounter::watchedEvents(), std::memory_order_relaxed);
         }
         if (frames == 0) break;
-        if (ringFull) recordingLost_.fetch_add(static_cast<int64_t>(frames) * 2, std::memory_order_relaxed);
+        if (ringFull)
+            recordingLost_.fetch_add(static_cast<int64_t>(frames) * 2, std::memory_order_relaxed);
         int64_t underruns = underruns_.load(std::memory_order_relaxed);
         const bool ok = output_.write(device_.data(), frames, &underruns);
         underruns_.store(underruns, std::memory_order_relaxed);
@@ -110,7 +118,8 @@ void RealtimePlayer::audioLoop() {
         // clock, so the transport and the window follow the sound as on a sound card.
         const int64_t ahead = sent - output_.bufferFrames();
         if (ahead > 0) {
-            const auto due = started + std::chrono::microseconds(ahead * 1000000 / setup_.sampleRate);
+            const auto due =
+                started + std::chrono::microseconds(ahead * 1000000 / setup_.sampleRate);
             if (due > std::chrono::steady_clock::now()) std::this_thread::sleep_until(due);
         }
     }

@@ -22,11 +22,11 @@ class SoundFileWriter;
 class RealtimePlayer {
 public:
     struct Setup {
-        std::vector<float> source; // the whole file, interleaved
-        int channels = 2;          // of the file: 1 or 2
+        std::vector<float> source;  // the whole file, interleaved
+        int channels = 2;           // of the file: 1 or 2
         int sampleRate = 44100;
         int blockFrames = 512;
-        int64_t tailFrames = 0;    // silence played through the effect after the file, unless looping
+        int64_t tailFrames = 0;  // silence played through the effect after the file, unless looping
         bool loop = false;
     };
 
@@ -70,9 +70,9 @@ private:
     Setup setup_;
     SoundFileWriter* record_;
     BlockRenderer renderer_;
-    std::vector<float> in_, out_, device_; // one block each, made before the thread starts
-    int64_t position_ = 0;                 // audio thread only: next frame of the source
-    int64_t tailLeft_ = 0;                 // audio thread only
+    std::vector<float> in_, out_, device_;  // one block each, made before the thread starts
+    int64_t position_ = 0;                  // audio thread only: next frame of the source
+    int64_t tailLeft_ = 0;                  // audio thread only
 
     std::atomic<bool> bypass_{false};
     std::atomic<bool> stopRequested_{false};
@@ -85,6 +85,6 @@ private:
     std::atomic<bool> realtimePriority_{false};
     std::atomic<bool> deviceFailed_{false};
     std::unique_ptr<SampleRing> ring_;
-    std::string recordingError_; // recording thread until joined
+    std::string recordingError_;  // recording thread until joined
     std::thread audio_, recorder_;
 };

@@ -76,15 +76,13 @@ LRESULT CALLBACK editorProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
         host(&descriptor, reqEditEnd, 0, 0, nullptr, 0.0f);
         return 0;
     }
-    default:
-        return DefWindowProcA(hwnd, message, wp, lp);
+    default: return DefWindowProcA(hwnd, message, wp, lp);
     }
 }
 
 int32_t dispatch(PluginDescriptor*, int32_t opcode, int32_t, int32_t, void* pointer, float) {
     switch (opcode) {
-    case opIdentify:
-        return codeIdentify;
+    case opIdentify: return codeIdentify;
     case opParameterName:
         if (pointer) std::strcpy(static_cast<char*>(pointer), "Level");
         return 0;
@@ -99,8 +97,9 @@ int32_t dispatch(PluginDescriptor*, int32_t opcode, int32_t, int32_t, void* poin
         wc.lpfnWndProc = editorProc;
         wc.lpszClassName = editorClass;
         RegisterClassA(&wc);
-        editor = CreateWindowExA(0, editorClass, "", WS_CHILD | WS_VISIBLE, 0, 0, editorWidth, editorHeight,
-                                 static_cast<HWND>(pointer), nullptr, nullptr, nullptr);
+        editor =
+            CreateWindowExA(0, editorClass, "", WS_CHILD | WS_VISIBLE, 0, 0, editorWidth,
+                            editorHeight, static_cast<HWND>(pointer), nullptr, nullptr, nullptr);
         return editor ? 1 : 0;
     }
     case opEditorClose:
@@ -108,10 +107,8 @@ int32_t dispatch(PluginDescriptor*, int32_t opcode, int32_t, int32_t, void* poin
         editor = nullptr;
         UnregisterClassA(editorClass, nullptr);
         return 1;
-    case opEditorIdle:
-        return 1;
-    default:
-        return 0;
+    case opEditorIdle: return 1;
+    default: return 0;
     }
 }
 
@@ -122,17 +119,21 @@ void process(float** inputs, float** outputs, int32_t frames, bool replacing) {
             outputs[c][f] = (replacing ? 0.0f : outputs[c][f]) + inputs[c][f] * gain;
 }
 
-void processAdd(PluginDescriptor*, float** in, float** out, int32_t frames) { process(in, out, frames, false); }
-void processReplace(PluginDescriptor*, float** in, float** out, int32_t frames) { process(in, out, frames, true); }
+void processAdd(PluginDescriptor*, float** in, float** out, int32_t frames) {
+    process(in, out, frames, false);
+}
+void processReplace(PluginDescriptor*, float** in, float** out, int32_t frames) {
+    process(in, out, frames, true);
+}
 void changeParameter(PluginDescriptor*, int32_t index, float value) {
     if (index == 0) level.store(std::clamp(value, 0.0f, 1.0f));
 }
 float parameterValue(PluginDescriptor*, int32_t index) { return index == 0 ? level.load() : 0.0f; }
 
-} // namespace
+}  // namespace
 
-extern "C" __attribute__((visibility("default"))) PluginDescriptor* faderMain(HostCallback)
-    __asm__("main");
+extern "C" __attribute__((visibility("default")))
+PluginDescriptor* faderMain(HostCallback) __asm__("main");
 
 extern "C" PluginDescriptor* faderMain(HostCallback callback) {
     if (callback == nullptr || callback(nullptr, 1, 0, 0, nullptr, 0.0f) == 0) return nullptr;

@@ -37,7 +37,8 @@ TEST_F(PlayTest, RecordingOfAnUntouchedPlayIsTheRenderBitForBit) {
         SCOPED_TRACE(channels);
         writeSound(path("in.wav"), testSignal(channels, rate, 0.6, 41 + channels, wav16));
         const std::vector<std::string> options{"--program", "1", "--tail", "0.4"};
-        std::vector<std::string> renderArgs{"render", "-q", "--bits", "float", path("in.wav"), path("render.wav")};
+        std::vector<std::string> renderArgs{"render", "-q",           "--bits",
+                                            "float",  path("in.wav"), path("render.wav")};
         renderArgs.insert(renderArgs.end(), options.begin(), options.end());
         HostResult rendered = runHost(renderArgs);
         ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
@@ -47,7 +48,8 @@ TEST_F(PlayTest, RecordingOfAnUntouchedPlayIsTheRenderBitForBit) {
         ProgramRun played = runWithDisplay(play(extra), "", playTimeoutMs);
         ASSERT_EQ(played.exitCode, 0) << played.err;
         EXPECT_NE(played.err.find("underruns: 0"), std::string::npos) << played.err;
-        EXPECT_NE(played.err.find("heap calls on the audio thread while processing: 0"), std::string::npos)
+        EXPECT_NE(played.err.find("heap calls on the audio thread while processing: 0"),
+                  std::string::npos)
             << played.err;
 
         const Sound render = readSound(path("render.wav"));
@@ -98,12 +100,13 @@ TEST_F(PlayTest, WindowKeysBypassAndQuitALoopingPlay) {
     const Sound dry = readSound(path("in.wav"));
 
     auto running = std::async(std::launch::async, [&] {
-        return runWithDisplay(play({"--loop", "--record", path("take.wav")}), server.name(), playTimeoutMs);
+        return runWithDisplay(play({"--loop", "--record", path("take.wav")}), server.name(),
+                              playTimeoutMs);
     });
     const Window w = findTopLevel(display, "Lirandomere", 10000);
     ASSERT_NE(w, 0u);
     ASSERT_EQ(server.run({"xdotool", "mousemove", "100", "100"}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // more than one round of the file
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // more than one round of the file
     ASSERT_EQ(server.run({"xdotool", "key", "space"}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     ASSERT_EQ(server.run({"xdotool", "key", "q"}), 0);
@@ -117,7 +120,8 @@ TEST_F(PlayTest, WindowKeysBypassAndQuitALoopingPlay) {
     // Each frame went out either processed or, once bypassed, exactly as the file holds it.
     auto isDry = [&](int64_t frame) {
         const int64_t at = frame % length;
-        return take.samples[frame * 2] == dry.samples[at * 2] && take.samples[frame * 2 + 1] == dry.samples[at * 2 + 1];
+        return take.samples[frame * 2] == dry.samples[at * 2] &&
+               take.samples[frame * 2 + 1] == dry.samples[at * 2 + 1];
     };
     // The reverb makes the processed frames differ from the file; after the key every frame is dry.
     int64_t lastProcessed = -1;
@@ -133,8 +137,9 @@ TEST_F(PlayTest, ClosingTheWindowEndsThePlay) {
     Display* display = XOpenDisplay(server.name().c_str());
     ASSERT_NE(display, nullptr);
     writeSound(path("in.wav"), testSignal(1, rate, 0.2, 9, wav16));
-    auto running = std::async(std::launch::async,
-                              [&] { return runWithDisplay(play({"--loop"}), server.name(), playTimeoutMs); });
+    auto running = std::async(std::launch::async, [&] {
+        return runWithDisplay(play({"--loop"}), server.name(), playTimeoutMs);
+    });
     const Window w = findTopLevel(display, "Lirandomere", 10000);
     ASSERT_NE(w, 0u);
     sendCloseRequest(display, w);
@@ -155,14 +160,15 @@ TEST_F(PlayTest, EditorFaderFollowsARealDragWhilePlaying) {
     writeSound(path("in.wav"), testSignal(2, rate, 0.25, 3, wav16));
     const Sound dry = readSound(path("in.wav"));
     auto running = std::async(std::launch::async, [&] {
-        return runWithDisplay(play({"--plugin", FADER_PLUGIN_PATH, "--loop", "--record", path("take.wav")}),
-                              server.name(), playTimeoutMs);
+        return runWithDisplay(
+            play({"--plugin", FADER_PLUGIN_PATH, "--loop", "--record", path("take.wav")}),
+            server.name(), playTimeoutMs);
     });
     const Window w = findTopLevel(display, "Lirandomere", 10000);
     ASSERT_NE(w, 0u);
     XWindowAttributes a{};
     XGetWindowAttributes(display, w, &a);
-    EXPECT_EQ(a.width, 160); // the editor's own size
+    EXPECT_EQ(a.width, 160);  // the editor's own size
     EXPECT_EQ(a.height, 240);
     auto knobAt = [&](int y) {
         XImage* image = XGetImage(display, w, 80, y, 1, 1, AllPlanes, ZPixmap);
@@ -171,12 +177,15 @@ TEST_F(PlayTest, EditorFaderFollowsARealDragWhilePlaying) {
         return red;
     };
     // The window sits where the host put it (no window manager here): the knob at full level.
-    auto at = [](int x, int y) { return std::vector<std::string>{"xdotool", "mousemove", std::to_string(60 + x), std::to_string(60 + y)}; };
+    auto at = [](int x, int y) {
+        return std::vector<std::string>{"xdotool", "mousemove", std::to_string(60 + x),
+                                        std::to_string(60 + y)};
+    };
     ASSERT_EQ(server.run(at(80, 20)), 0);
     ASSERT_EQ(server.run({"xdotool", "mousedown", "1"}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(server.run(at(80, 120)), 0);
-    ASSERT_EQ(server.run(at(80, 170)), 0); // level 1 - 150/200 = 0.25
+    ASSERT_EQ(server.run(at(80, 170)), 0);  // level 1 - 150/200 = 0.25
     bool moved = false;
     for (int i = 0; i < 200 && !moved; ++i) {
         moved = knobAt(170) && !knobAt(20);
@@ -194,7 +203,7 @@ TEST_F(PlayTest, EditorFaderFollowsARealDragWhilePlaying) {
     const size_t idled = r.err.find("idled ");
     ASSERT_NE(idled, std::string::npos) << r.err;
     const int perSecond = std::atoi(r.err.c_str() + idled + 6);
-    EXPECT_GE(perSecond, 5) << r.err; // the host's usual 30 to 60, with room for a busy machine
+    EXPECT_GE(perSecond, 5) << r.err;  // the host's usual 30 to 60, with room for a busy machine
     EXPECT_LE(perSecond, 60) << r.err;
 
     // The sound followed: full level at first, a quarter of it at the end.
@@ -202,7 +211,9 @@ TEST_F(PlayTest, EditorFaderFollowsARealDragWhilePlaying) {
     ASSERT_GT(take.frames(), 2 * dry.frames());
     auto gainAt = [&](int64_t frame) {
         const size_t i = static_cast<size_t>((frame % dry.frames()) * 2);
-        return dry.samples[i] != 0.0f ? take.samples[static_cast<size_t>(frame) * 2] / dry.samples[i] : -1.0f;
+        return dry.samples[i] != 0.0f
+                   ? take.samples[static_cast<size_t>(frame) * 2] / dry.samples[i]
+                   : -1.0f;
     };
     int64_t first = 0, last = take.frames() - 1;
     while (gainAt(first) < 0.0f) ++first;
@@ -239,7 +250,8 @@ std::vector<uint32_t> pngPixels(const std::string& file, int* width, int* height
 
 void savePng(const std::string& file, const std::vector<uint32_t>& pixels, int width, int height) {
     std::vector<uint8_t> rgb;
-    for (uint32_t p : pixels) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    for (uint32_t p : pixels)
+        rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
@@ -267,8 +279,9 @@ protected:
     Window start(const std::vector<std::string>& options) {
         std::vector<std::string> extra = options;
         extra.push_back("--loop");
-        running = std::async(std::launch::async,
-                             [this, extra] { return runWithDisplay(play(extra), server.name(), playTimeoutMs); });
+        running = std::async(std::launch::async, [this, extra] {
+            return runWithDisplay(play(extra), server.name(), playTimeoutMs);
+        });
         return findTopLevel(display, "Lirandomere", 10000);
     }
     std::vector<uint32_t> steadyPixels(Window w) {
@@ -295,7 +308,8 @@ protected:
 
 // The window on the server holds exactly what the headless desktop draws for the same panel.
 TEST_F(LivePanelTest, ServerShowsTheHeadlessPanelPixelForPixel) {
-    HostResult headless = runHost({"editor", "-q", "--program", "Hall", path("panel.png")}, "unset DISPLAY;");
+    HostResult headless =
+        runHost({"editor", "-q", "--program", "Hall", path("panel.png")}, "unset DISPLAY;");
     ASSERT_EQ(headless.exitCode, 0) << headless.err;
     int width = 0, height = 0;
     const std::vector<uint32_t> expected = pngPixels(path("panel.png"), &width, &height);
@@ -309,11 +323,12 @@ TEST_F(LivePanelTest, ServerShowsTheHeadlessPanelPixelForPixel) {
     int wrong = 0;
     for (size_t i = 0; i < shown.size(); ++i)
         if (shown[i] != expected[i] && wrong++ < 5)
-            ADD_FAILURE() << "pixel " << i % panelWidth << "," << i / panelWidth << std::hex << ": server "
-                          << shown[i] << ", headless " << expected[i];
+            ADD_FAILURE() << "pixel " << i % panelWidth << "," << i / panelWidth << std::hex
+                          << ": server " << shown[i] << ", headless " << expected[i];
     EXPECT_EQ(wrong, 0);
     // LRM_PLAY_SCREENSHOT=FILE keeps what the server showed (the README's picture).
-    if (const char* keep = std::getenv("LRM_PLAY_SCREENSHOT")) savePng(keep, shown, panelWidth, panelHeight);
+    if (const char* keep = std::getenv("LRM_PLAY_SCREENSHOT"))
+        savePng(keep, shown, panelWidth, panelHeight);
     const ProgramRun r = quit();
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
@@ -328,7 +343,8 @@ TEST_F(LivePanelTest, DecayFaderFollowsARealDrag) {
     ASSERT_FALSE(before.empty());
     const uint32_t handleEdge = before[handleTop * panelWidth + decayX + 8];
     auto at = [](int x, int y) {
-        return std::vector<std::string>{"xdotool", "mousemove", std::to_string(60 + x), std::to_string(60 + y)};
+        return std::vector<std::string>{"xdotool", "mousemove", std::to_string(60 + x),
+                                        std::to_string(60 + y)};
     };
     ASSERT_EQ(server.run(at(decayX + 12, grabY)), 0);
     ASSERT_EQ(server.run({"xdotool", "mousedown", "1"}), 0);
@@ -352,4 +368,4 @@ TEST_F(LivePanelTest, DecayFaderFollowsARealDrag) {
     EXPECT_NE(r.err.find(decay), std::string::npos) << r.err;
 }
 
-} // namespace
+}  // namespace
