@@ -20,16 +20,20 @@ DelayLine& DelayLine::operator=(DelayLine&& other) noexcept {
     return *this;
 }
 
+bool DelayLine::reserve(int32_t n) {
+    if (capacity_ >= n) return true;
+    std::unique_ptr<float[]> grown(new (std::nothrow) float[n]);
+    if (!grown) return false;
+    std::copy(buffer_.get(), buffer_.get() + length_, grown.get());
+    buffer_ = std::move(grown);
+    capacity_ = n;
+    return true;
+}
+
 bool DelayLine::resize(int32_t n) {
     n = std::max<int32_t>(n, 1);  // a line never reads through an empty buffer
     const int32_t index = cursor_;
-    if (capacity_ < n) {
-        std::unique_ptr<float[]> grown(new (std::nothrow) float[n]);
-        if (!grown) return false;
-        std::copy(buffer_.get(), buffer_.get() + length_, grown.get());
-        buffer_ = std::move(grown);
-        capacity_ = n;
-    }
+    if (!reserve(n)) return false;
     if (length_ < n) std::fill(buffer_.get() + length_, buffer_.get() + n, 0.0f);
     length_ = n;
     cursor_ = index < n ? index : 0;

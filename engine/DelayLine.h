@@ -18,6 +18,10 @@ public:
     // 1), content and cursor kept where they still fit; samples that join the line read 0. The
     // allocation only grows. False when memory could not be had: the line stays as it was.
     bool resize(int32_t n);
+    // [any thread, set-up only: allocates; caller holds the effect's lock] Memory for at least
+    // n samples, so that later resizes up to n allocate nothing; length, content and cursor
+    // stay. False when memory could not be had: the line stays as it was.
+    bool reserve(int32_t n);
     // [any thread; caller holds the effect's lock] Every sample of the current length becomes 0.
     void clear();
 

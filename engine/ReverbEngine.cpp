@@ -184,6 +184,13 @@ void ReverbEngine::prepare(float rate) {
             const int32_t length = tuning::allpassLengths[k] + c * tuning::stereoSpread;
             allpasses[c * tuning::allpassCount + k].line.resize(scaledLength(length, rateScale));
         }
+        // The combs get room for the largest Room Size now, so that recalculating for a
+        // bigger room while running never allocates (their lengths are set by recalculate).
+        for (int32_t k = 0; k < tuning::combCount; ++k) {
+            const int32_t length = tuning::combLengths[k] + c * tuning::stereoSpread;
+            combs[c * tuning::combCount + k].line.reserve(
+                scaledLength(length, rateScale * tuning::roomSizeLimit.highest));
+        }
         preDelays[c].line.resize(preDelayLength);
         gates[c].prepare(sampleRate);
         filters[c].setup(limited(lowPassHz, tuning::lowPassLimit), sampleRate, true);

@@ -30,8 +30,9 @@ public:
     ~ReverbEngine() = default;
 
     // [any thread; caller holds the effect's lock] Switch-on: sets the channel count (0..2),
-    // then prepares for the rate (sizes the all-pass and pre-delay lines, closes the gates,
-    // sets the filters, clears memory). The caller then runs recalculate() and clearMemory().
+    // then prepares for the rate (sizes the all-pass and pre-delay lines, reserves the combs'
+    // memory for the largest room, closes the gates, sets the filters, clears memory). The
+    // caller then runs recalculate() and clearMemory().
     void prepare(float sampleRate, int32_t channels);
     // [any thread; caller holds the effect's lock] The rate set-up alone, for the channels set.
     void prepare(float sampleRate);

@@ -99,17 +99,21 @@ HINSTANCE thisModule()
     return PlatformModuleFromAddress(&anchor);
 }
 
-// Loader thread, while this module loads: registers the bitmaps under its own handle.
-__attribute__((constructor)) void registerEmbeddedResources()
+// Loader thread, while this module loads: registers the bitmaps under its own handle. Nothing
+// may leave load-time code; when one registration fails (out of memory) none stays, and the
+// bitmaps then simply fail to load.
+__attribute__((constructor)) void registerEmbeddedResources() noexcept
 {
     const HINSTANCE module = thisModule();
     for (const EmbeddedResource& r : embeddedResources)
-        if (r.bytes)
-            PlatformRegisterBitmapResource(module, r.id, r.bytes, r.size);
+        if (r.bytes && !PlatformRegisterBitmapResource(module, r.id, r.bytes, r.size)) {
+            PlatformUnregisterModuleResources(module);
+            return;
+        }
 }
 
 // Loader thread, while this module unloads: a later module at the same address starts clean.
-__attribute__((destructor)) void unregisterEmbeddedResources()
+__attribute__((destructor)) void unregisterEmbeddedResources() noexcept
 {
     PlatformUnregisterModuleResources(thisModule());
 }

@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+# Only what the demo runs: the plug-in, the platform library and the host program.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target lirandomere platform lirandomere-host
 out="${1:-$PWD/demo-out}"
 build/lirandomere-host demo "$out"

@@ -1,5 +1,6 @@
 #include "tools/CommandLine.h"
 
+#include "tools/Suggestion.h"
 #include "tools/ToolError.h"
 
 #include <cerrno>
@@ -30,13 +31,20 @@ CommandLine::CommandLine(const HostCommand& command, const std::vector<std::stri
             hasInline = true;
         }
         if (name == "-q") name = "--quiet";
-        const OptionRule* rule = nullptr;
-        for (const auto& o : command.options)
+        // Every command is quiet on request.
+        static const OptionRule quiet{"--quiet", nullptr, false};
+        const OptionRule* rule = name == "--quiet" ? &quiet : nullptr;
+        std::vector<std::string> names;
+        for (const auto& o : command.options) {
             if (name == o.name) rule = &o;
+            names.push_back(o.name);
+        }
         if (rule == nullptr)
-            throw usageError("unknown option " + name + " for " + command.name + "; see '" +
-                             command.name + " --help'");
-        if (rule->valueName == nullptr) {
+            throw usageError("unknown option " + name + " for " + command.name +
+                             didYouMean(name, names) + "; see '" + command.name + " --help'");
+        if (rule->optionalValue) {
+            values_[name].push_back(hasInline ? inlineValue : "");
+        } else if (rule->valueName == nullptr) {
             if (hasInline) throw usageError("option " + name + " takes no value");
             values_[name].push_back("");
         } else if (hasInline) {
@@ -62,8 +70,10 @@ std::vector<std::string> CommandLine::values(const std::string& option) const {
 }
 
 void CommandLine::expectPositional(size_t least, size_t most) const {
-    if (positional_.size() < least || positional_.size() > most)
-        throw usageError(std::string("usage: ") + command_.synopsis);
+    if (positional_.size() > most)
+        throw usageError("unexpected argument '" + positional_[most] + "'; usage: " +
+                         command_.synopsis);
+    if (positional_.size() < least) throw usageError(std::string("usage: ") + command_.synopsis);
 }
 
 long parseInteger(const std::string& text, const std::string& what) {

@@ -23,7 +23,7 @@ constexpr int demoBlockFrames = 512;
 constexpr const char* demoPrograms[] = {"Standard", "Room", "Hall", "Plate", "Cathedral",
                                         "Gated drums"};
 constexpr int demoFormat = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-constexpr int impulseFormat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+constexpr int impulseFormat = SF_FORMAT_WAVEX | SF_FORMAT_FLOAT;
 
 // "Gated drums" becomes "gated-drums": a file name without spaces or capitals.
 std::string slug(const std::string& name) {
@@ -60,7 +60,8 @@ int runDemo(const CommandLine& line) {
     std::vector<float> dry = makeDemoSignal();
     std::string dryPath = folder + "/dry.wav";
     writeSoundFile(dryPath, demoFormat, demoChannels, demoSampleRate, dry);
-    std::printf("%s\n", dryPath.c_str());
+    const bool quiet = line.has("--quiet");
+    if (!quiet) std::printf("%s\n", dryPath.c_str());
 
     for (int program : chosenPrograms(*host)) {
         host->selectProgram(program);
@@ -77,11 +78,15 @@ int runDemo(const CommandLine& line) {
         std::vector<float> response = renderInMemory(*host, impulse, demoChannels, demoSampleRate,
                                                      demoBlockFrames, host->canReplace(), tail);
         writeSoundFile(stem + "-ir.wav", impulseFormat, demoChannels, demoSampleRate, response);
-        writeImpulsePlot(stem + "-ir.png", response, demoChannels, demoSampleRate, name);
-        std::printf("%s.wav  (%s)\n%s-ir.wav\n%s-ir.png\n", stem.c_str(), name.c_str(),
+        // The dry impulse at frame 0 is not part of the reverberation measured.
+        ResponseFigures figures = measureResponse(response, demoChannels, demoSampleRate, 1,
+                                                  host->canReplace(), false);
+        writeImpulsePlot(stem + "-ir.png", response, demoChannels, demoSampleRate, name, figures);
+        if (!quiet)
+            std::printf("%s.wav  (%s)\n%s-ir.wav\n%s-ir.png\n", stem.c_str(), name.c_str(),
                     stem.c_str(), stem.c_str());
     }
-    std::printf("demo files are in %s\n", folder.c_str());
+    if (!quiet) std::printf("demo files are in %s\n", folder.c_str());
     return exitSuccess;
 }
 
@@ -96,7 +101,8 @@ const HostCommand demoCommand{
     "DIR/dry.wav and renders it through several factory programs into DIR (default\n"
     "demo-out), each with its impulse response and a picture of it. Prints every path.\n"
     "\n"
-    "  --plugin PATH          plug-in to load (default: lirandomere.so beside this program)\n",
+    "  --plugin PATH          plug-in to load (default: lirandomere.so beside this program)\n"
+    "  --quiet, -q            print nothing\n",
     {{"--plugin", "PATH", false}},
     runDemo,
 };

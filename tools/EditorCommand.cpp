@@ -6,7 +6,7 @@
 #include "tools/EffectSetup.h"
 #include "tools/HostCommand.h"
 #include "hostkit/HostedEffect.h"
-#include "tools/Raster.h"
+#include "tools/PendingFile.h"
 #include "tools/ToolError.h"
 
 #include "platform/Desktop.h"
@@ -66,19 +66,13 @@ private:
     HWND window_ = nullptr;
 };
 
-Raster captureWindow(HWND window) {
-    LONG width = 0, height = 0;
-    const size_t bytes = DesktopCaptureWindow(window, nullptr, 0, &width, &height);
-    std::vector<BYTE> rgba(bytes);
-    if (bytes == 0 || DesktopCaptureWindow(window, rgba.data(), rgba.size(), &width, &height) == 0)
-        throw processingError("cannot capture the editor's window");
-    Raster picture(width, height, RasterColor{0, 0, 0});
-    for (LONG y = 0; y < height; ++y)
-        for (LONG x = 0; x < width; ++x) {
-            const BYTE* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-            picture.plot(x, y, RasterColor{p[0], p[1], p[2]});
-        }
-    return picture;
+// The platform layer writes the window's picture; it goes to the pending file's temporary
+// name, so the output appears only when complete.
+void saveWindowPicture(HWND window, const std::string& outPath) {
+    PendingFile out(outPath);
+    if (!DesktopSaveWindowPng(window, out.temporaryPath().c_str()))
+        throw processingError("cannot capture the editor's window into " + outPath);
+    out.commit();
 }
 
 int runEditor(const CommandLine& line) {
@@ -93,7 +87,7 @@ int runEditor(const CommandLine& line) {
     if (!readEditorSize(*host, width, height))
         throw processingError("the plug-in reports no usable editor rectangle");
 
-    Raster picture(1, 1, RasterColor{0, 0, 0});
+    checkOutputPath(outPath);
     {
         OpenEditor editor(*host, width, height);
         pumpUntilQuiet(); // the first paint
@@ -102,9 +96,8 @@ int runEditor(const CommandLine& line) {
             editor.click(diagramClickX, diagramClickY);
             editor.idle();
         }
-        picture = captureWindow(editor.window());
+        saveWindowPicture(editor.window(), outPath);
     }
-    writePng(picture, outPath);
     if (!line.has("--quiet")) std::printf("%s\n", outPath.c_str());
     return exitSuccess;
 }

@@ -1,8 +1,10 @@
 #include "tools/EffectSetup.h"
 
 #include "tools/CommandLine.h"
+#include "tools/ParameterValue.h"
 #include "tools/PendingFile.h"
 #include "hostkit/HostedEffect.h"
+#include "tools/Suggestion.h"
 #include "tools/ToolError.h"
 
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -86,6 +89,29 @@ int parameterByName(HostedEffect& host, const std::string& name) {
     return -1;
 }
 
+// A parameter by a beginning of its name that no other name shares ("Thresh"); -1 otherwise.
+int parameterByPrefix(HostedEffect& host, const std::string& prefix) {
+    int found = -1;
+    for (int i = 0; i < host.parameterCount() && !prefix.empty(); ++i)
+        if (lower(host.parameterName(i)).rfind(lower(prefix), 0) == 0) {
+            if (found >= 0) return -1;
+            found = i;
+        }
+    return found;
+}
+
+// Two chunk outputs, or one and the sound output, must not name one file.
+void refuseSameTarget(const std::string& a, const char* aName, const std::string& b,
+                      const char* bName) {
+    if (a.empty() || b.empty()) return;
+    std::error_code error;
+    auto canonical = [&](const std::string& p) {
+        return std::filesystem::weakly_canonical(linkTarget(p), error).string();
+    };
+    if (canonical(a) == canonical(b) || sameFile(a, b))
+        throw usageError(std::string(aName) + " and " + bName + " name the same file, " + a);
+}
+
 // A parameter's value in the unit seconds, from its text and unit; NaN when unknown.
 double secondsOf(HostedEffect& host, int index) {
     if (index < 0) return NAN;
@@ -109,7 +135,10 @@ std::vector<OptionRule> effectOptions() {
 
 const char* const effectOptionsHelp =
     "  --program NAME|INDEX   factory program by name (any case) or index\n"
-    "  --set PARAM=VALUE      parameter by its name, value normalized 0..1 (repeatable)\n"
+    "  --set PARAM=VALUE      parameter by its name (or a beginning of it), the value in\n"
+    "                         the unit its text shows (Decay=2.5s, Pre-Delay=30ms,\n"
+    "                         LPF=8kHz, Thresh=-30dB, Gate=ON, Wet/Dry=70-30) or a\n"
+    "                         normalized number from 0 to 1 (repeatable)\n"
     "  --load-bank FILE       load a bank chunk file before choosing the program\n"
     "  --load-program FILE    load a program chunk file into the current program\n"
     "  --save-program FILE    save the resulting program as a chunk file\n"
@@ -138,7 +167,18 @@ std::unique_ptr<HostedEffect> loadPlugin(const CommandLine& line,
     return host;
 }
 
-void applyEffectOptions(HostedEffect& host, const CommandLine& line) {
+void checkEffectOutputs(const CommandLine& line, const std::string& soundOutput) {
+    const std::string program = line.value("--save-program"), bank = line.value("--save-bank");
+    refuseSameTarget(program, "--save-program", bank, "--save-bank");
+    if (soundOutput != "-") {
+        refuseSameTarget(program, "--save-program", soundOutput, "the output");
+        refuseSameTarget(bank, "--save-bank", soundOutput, "the output");
+    }
+    for (const std::string& p : {program, bank})
+        if (!p.empty()) checkOutputPath(p);
+}
+
+void applyEffectOptions(HostedEffect& host, const CommandLine& line, bool saveChunks) {
     if (line.has("--load-bank")) loadChunkFile(host, line.value("--load-bank"), false);
     if (line.has("--program")) host.selectProgram(findProgram(host, line.value("--program")));
     if (line.has("--load-program")) loadChunkFile(host, line.value("--load-program"), true);
@@ -147,12 +187,21 @@ void applyEffectOptions(HostedEffect& host, const CommandLine& line) {
         if (eq == std::string::npos)
             throw usageError("--set needs PARAM=VALUE, not '" + setting + "'");
         int index = findParameter(host, setting.substr(0, eq));
-        double value = parseNumber(setting.substr(eq + 1), "the value of " + setting.substr(0, eq));
-        if (value < 0.0 || value > 1.0)
-            throw usageError("the value of " + setting.substr(0, eq) +
-                             " is normalized and must lie from 0 to 1, not " + setting.substr(eq + 1));
-        host.setParameter(index, static_cast<float>(value));
+        std::string value = setting.substr(eq + 1);
+        if (value.empty()) throw usageError("--set " + setting + " gives no value");
+        // Trial values pass through the parameter while the value is looked up: the value
+        // it had is put back before the found one is set, so a refused value changes nothing.
+        float before = host.parameterValue(index);
+        float x = 0.0f;
+        try {
+            x = normalizedValueFor(host, index, value);
+        } catch (...) {
+            host.setParameter(index, before);
+            throw;
+        }
+        host.setParameter(index, x);
     }
+    if (!saveChunks) return;
     if (line.has("--save-program")) saveChunkFile(host, line.value("--save-program"), true);
     if (line.has("--save-bank")) saveChunkFile(host, line.value("--save-bank"), false);
 }
@@ -169,22 +218,30 @@ int findProgram(HostedEffect& host, const std::string& nameOrIndex) {
                          std::to_string(count) + " programs (0 to " + std::to_string(count - 1) + ")");
     }
     std::string valid;
+    std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
         std::string name = host.programNameAt(i);
         if (lower(name) == lower(nameOrIndex)) return i;
         if (valid.find("\"" + name + "\"") == std::string::npos)
             valid += (valid.empty() ? "\"" : ", \"") + name + "\"";
+        names.push_back(name);
     }
-    throw usageError("unknown program '" + nameOrIndex + "'; programs are: " + valid);
+    throw usageError("unknown program '" + nameOrIndex + "'" + didYouMean(nameOrIndex, names) +
+                     "; programs are: " + valid);
 }
 
 int findParameter(HostedEffect& host, const std::string& name) {
     int index = parameterByName(host, name);
+    if (index < 0) index = parameterByPrefix(host, name);
     if (index >= 0) return index;
     std::string valid;
-    for (int i = 0; i < host.parameterCount(); ++i)
+    std::vector<std::string> names;
+    for (int i = 0; i < host.parameterCount(); ++i) {
         valid += (i == 0 ? "\"" : ", \"") + host.parameterName(i) + "\"";
-    throw usageError("unknown parameter '" + name + "'; parameters are: " + valid);
+        names.push_back(host.parameterName(i));
+    }
+    throw usageError("unknown parameter '" + name + "'" + didYouMean(name, names) +
+                     "; parameters are: " + valid);
 }
 
 double defaultTailSeconds(HostedEffect& host) {

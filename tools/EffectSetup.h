@@ -26,9 +26,12 @@ std::string pluginPath(const CommandLine& line);
 std::unique_ptr<HostedEffect> loadPlugin(const CommandLine& line,
                                          std::function<int32_t(const PluginRequest&)> answer = {});
 
-// Applies, in this order: --load-bank, --program, --load-program, --set; then writes
-// --save-program and --save-bank. Throws ToolError.
-void applyEffectOptions(HostedEffect& host, const CommandLine& line);
+// Refuses --save-program and --save-bank naming one file, or the sound output, and checks
+// that both can be written; before anything is. Throws ToolError.
+void checkEffectOutputs(const CommandLine& line, const std::string& soundOutput);
+// Applies, in this order: --load-bank, --program, --load-program, --set; then, when
+// saveChunks, writes --save-program and --save-bank. Throws ToolError.
+void applyEffectOptions(HostedEffect& host, const CommandLine& line, bool saveChunks = true);
 
 // A program by index or case-insensitive name, or a parameter by case-insensitive name;
 // throws ToolError (command line) listing the valid choices.

@@ -11,6 +11,8 @@ struct OptionRule {
     const char* name;      // "--tail"
     const char* valueName; // "SECONDS", or nullptr for a plain switch
     bool repeatable;
+    // The value may be left out; given, it is written --name=VALUE.
+    bool optionalValue = false;
 };
 
 struct HostCommand {

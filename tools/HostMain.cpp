@@ -2,11 +2,14 @@
 #include "tools/CommandLine.h"
 #include "tools/EffectSetup.h"
 #include "tools/HostCommand.h"
+#include "tools/SignalCleanup.h"
+#include "tools/Suggestion.h"
 #include "tools/ToolError.h"
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,8 +66,13 @@ int runMain(int argc, char** argv) {
     const HostCommand* command = findCommand(first);
     if (command == nullptr) {
         std::string names;
-        for (const HostCommand* c : hostCommands()) names += std::string(names.empty() ? "" : ", ") + c->name;
-        throw usageError("unknown command '" + first + "'; commands are: " + names);
+        std::vector<std::string> list;
+        for (const HostCommand* c : hostCommands()) {
+            names += std::string(names.empty() ? "" : ", ") + c->name;
+            list.push_back(c->name);
+        }
+        throw usageError("unknown command '" + first + "'" + didYouMean(first, list) +
+                         "; commands are: " + names);
     }
     std::vector<std::string> arguments(argv + 2, argv + argc);
     for (const std::string& a : arguments) {
@@ -81,11 +89,15 @@ int runMain(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    installSignalCleanup();
     try {
         return runMain(argc, argv);
     } catch (const ToolError& e) {
         std::fprintf(stderr, "%s: %s\n", programName, e.what());
         return e.exitCode();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory %s\n", programName, currentActivity().c_str());
+        return exitProcessing;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", programName, e.what());
         return exitProcessing;

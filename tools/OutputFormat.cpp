@@ -25,6 +25,7 @@ const Container containers[] = {
     {"caf", {"caf", nullptr, nullptr}, SF_FORMAT_CAF, SF_FORMAT_PCM_16},
     {"w64", {"w64", nullptr, nullptr}, SF_FORMAT_W64, SF_FORMAT_PCM_16},
     {"mp3", {"mp3", nullptr, nullptr}, SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III},
+    {"opus", {"opus", nullptr, nullptr}, SF_FORMAT_OGG, SF_FORMAT_OPUS},
 };
 
 std::string lower(std::string s) {
@@ -39,11 +40,18 @@ const Container* byName(const std::string& name) {
     return nullptr;
 }
 
-const Container* byExtension(const std::string& path) {
-    auto dot = path.find_last_of('.');
+// The extension of the file name, without the dot; empty when it has none (a leading dot
+// marks a hidden file, not an extension).
+std::string extensionOf(const std::string& path) {
     auto slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nullptr;
-    std::string ext = lower(path.substr(dot + 1));
+    std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    auto dot = leaf.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    return lower(leaf.substr(dot + 1));
+}
+
+const Container* byExtension(const std::string& path) {
+    std::string ext = extensionOf(path);
     for (const auto& c : containers)
         for (const char* e : c.extensions)
             if (e != nullptr && ext == e) return &c;
@@ -69,6 +77,11 @@ int encodingForBits(const std::string& bits, int major) {
 
 // Linear samples travel into any container that holds them; a lossy codec's encoding is
 // only kept within its own container.
+bool isCodec(int encoding) {
+    return encoding == SF_FORMAT_VORBIS || encoding == SF_FORMAT_OPUS ||
+           encoding == SF_FORMAT_MPEG_LAYER_III;
+}
+
 bool isPlainEncoding(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: case SF_FORMAT_PCM_16: case SF_FORMAT_PCM_24:
@@ -87,34 +100,48 @@ bool valid(int format, int channels) {
 
 } // namespace
 
-int chooseOutputFormat(int inputFormat, const std::string& outputPath,
-                       const std::string& formatOption, const std::string& bitsOption,
-                       int channels) {
+namespace {
+
+int chooseFormat(int inputFormat, const std::string& outputPath, const std::string& formatOption,
+                 const std::string& bitsOption, int channels) {
     const Container* container = nullptr;
     if (!formatOption.empty()) {
         container = byName(formatOption);
         if (container == nullptr)
             throw usageError("unknown format '" + formatOption + "'; known formats: " +
                              knownFormatNames());
+    } else if (outputPath == "-") {
+        // A pipe takes a format that needs no seeking.
+        container = byName("au");
     } else {
         container = byExtension(outputPath);
+        if (container == nullptr && !extensionOf(outputPath).empty())
+            throw usageError("unknown output extension '." + extensionOf(outputPath) +
+                             "'; known extensions: " + knownExtensions() +
+                             "; or name the format with --format");
     }
+    if (container != nullptr && isCodec(container->usualEncoding) &&
+        !valid(container->major | container->usualEncoding, channels))
+        throw processingError(std::string("this system's libsndfile cannot write ") + container->name);
     int major = container ? container->major : (inputFormat & SF_FORMAT_TYPEMASK);
     if (container == nullptr) container = byMajor(major);
 
     if (!bitsOption.empty()) {
         int format = major | encodingForBits(bitsOption, major);
-        if (!valid(format, channels))
+        if ((container && isCodec(container->usualEncoding)) || !valid(format, channels))
             throw usageError("format " + std::string(container ? container->name : "of the output") +
                              " cannot hold --bits " + bitsOption);
         return format;
     }
-    int format = major | (inputFormat & SF_FORMAT_SUBMASK);
+    int input = inputFormat & SF_FORMAT_SUBMASK;
+    // A codec's container takes its own codec, unless the input already is that.
+    if (container && isCodec(container->usualEncoding) && input != container->usualEncoding)
+        return major | container->usualEncoding;
+    int format = major | input;
     if ((major == (inputFormat & SF_FORMAT_TYPEMASK) || isPlainEncoding(inputFormat)) &&
         valid(format, channels))
         return format;
     // The input's encoding does not fit the new container: float input into FLAC, for example.
-    int input = inputFormat & SF_FORMAT_SUBMASK;
     if (major == SF_FORMAT_FLAC && (input == SF_FORMAT_FLOAT || input == SF_FORMAT_DOUBLE ||
                                     input == SF_FORMAT_PCM_32))
         format = major | SF_FORMAT_PCM_24;
@@ -124,6 +151,28 @@ int chooseOutputFormat(int inputFormat, const std::string& outputPath,
         throw processingError("cannot write this kind of sound file with " +
                               std::to_string(channels) + " channels");
     return format;
+}
+
+} // namespace
+
+int chooseOutputFormat(int inputFormat, const std::string& outputPath,
+                       const std::string& formatOption, const std::string& bitsOption,
+                       int channels) {
+    int format = chooseFormat(inputFormat, outputPath, formatOption, bitsOption, channels);
+    // Float samples in WAV take the extensible header, which readers of float WAV expect.
+    int encoding = format & SF_FORMAT_SUBMASK;
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
+        (encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE))
+        format = SF_FORMAT_WAVEX | encoding;
+    return format;
+}
+
+std::string knownExtensions() {
+    std::string names;
+    for (const auto& c : containers)
+        for (const char* e : c.extensions)
+            if (e != nullptr) names += (names.empty() ? "" : ", ") + std::string(e);
+    return names;
 }
 
 std::string knownFormatNames() {

@@ -5,7 +5,8 @@
 
 // A libsndfile format word: container in the upper bits, sample encoding in the lower.
 // Order of choice: --format, else a known extension of the output name, else the input's
-// container; --bits, else the input's encoding when the container can hold it, else the
+// container ("-", standard output, takes au); an extension it does not know is refused;
+// --bits, else the input's encoding when the container can hold it, else the
 // container's usual one. Throws ToolError (command line) for unknown or impossible choices.
 int chooseOutputFormat(int inputFormat, const std::string& outputPath,
                        const std::string& formatOption, const std::string& bitsOption,
@@ -13,3 +14,5 @@ int chooseOutputFormat(int inputFormat, const std::string& outputPath,
 
 // "wav, aiff, flac, ..." for messages and help.
 std::string knownFormatNames();
+// "wav, wave, aiff, ..." for messages.
+std::string knownExtensions();

@@ -1,14 +1,16 @@
 // An output file that appears under its final name only when it is complete: the bytes go to
 // a temporary name in the same folder and commit() renames it into place. A pending file that
-// is never committed removes itself.
+// is never committed removes itself, and a signal removes it too. A symbolic link as the
+// output is written through: the temporary file goes beside the link's target, which the
+// rename replaces.
 #pragma once
 
 #include <string>
 
 class PendingFile {
 public:
-    // [main thread] Creates the temporary file beside finalPath; throws ToolError when the
-    // folder cannot be written.
+    // [main thread] Creates the temporary file beside finalPath's target; throws ToolError when
+    // the target is a folder or a read-only file, or the folder cannot be written.
     explicit PendingFile(const std::string& finalPath);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
@@ -16,6 +18,7 @@ public:
 
     int descriptor() const { return fd_; }
     const std::string& temporaryPath() const { return temporaryPath_; }
+    // The name the user gave, for messages.
     const std::string& finalPath() const { return finalPath_; }
 
     // Writes all bytes through the descriptor; throws ToolError on a short write.
@@ -25,10 +28,18 @@ public:
 
 private:
     std::string finalPath_;
+    std::string targetPath_;
     std::string temporaryPath_;
     int fd_ = -1;
+    int cleanupSlot_ = -1;
     bool committed_ = false;
 };
 
 // True when both paths name the same existing file (also through links or other spellings).
 bool sameFile(const std::string& a, const std::string& b);
+// The file a path finally names, following symbolic links (also a dangling last one).
+std::string linkTarget(const std::string& path);
+// Throws the ToolError that writing path as an output would meet, creating nothing: a
+// missing folder, a folder as the file, a read-only file, an unwritable folder. "-" (standard
+// output) and existing files that are not regular files (written in place) pass.
+void checkOutputPath(const std::string& path);

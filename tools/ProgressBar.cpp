@@ -2,41 +2,75 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <string>
 
 namespace {
 
 constexpr auto delayBeforeShowing = std::chrono::milliseconds(1000);
-constexpr int barWidth = 40;
+constexpr auto redrawInterval = std::chrono::milliseconds(100);
+constexpr int barWidth = 30;
 
-} // namespace
+std::string clock(double seconds) {
+    long s = std::lround(std::max(0.0, seconds));
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
 
-ProgressBar::ProgressBar(int64_t total, bool quiet)
-    : total_(total), enabled_(!quiet && total > 0 && isatty(STDERR_FILENO)),
+}  // namespace
+
+ProgressBar::ProgressBar(double totalSeconds, bool quiet)
+    : total_(totalSeconds),
+      enabled_(!quiet && isatty(STDERR_FILENO)),
       started_(std::chrono::steady_clock::now()) {}
 
 ProgressBar::~ProgressBar() {
     if (shown_) std::fputs("\n", stderr);
 }
 
-void ProgressBar::update(int64_t done) {
+std::string ProgressBar::line(double done, double total, double elapsed) {
+    std::string text;
+    char part[96];
+    if (total > 0.0) {
+        double share = std::clamp(done / total, 0.0, 1.0);
+        int filled = static_cast<int>(share * barWidth);
+        text = "[" + std::string(static_cast<size_t>(filled), '#') +
+               std::string(static_cast<size_t>(barWidth - filled), '-') + "]";
+        std::snprintf(part, sizeof part, " %3d%%", static_cast<int>(share * 100.0));
+        text += part;
+    }
+    text += "  " + clock(elapsed) + " elapsed";
+    if (total > 0.0 && done > 0.0) text += ", " + clock(elapsed * (total - done) / done) + " left";
+    if (elapsed > 0.0) {
+        std::snprintf(part, sizeof part, ", %.1fx", done / elapsed);
+        text += part;
+    }
+    return text;
+}
+
+void ProgressBar::update(double done) {
     if (!enabled_) return;
-    if (!shown_ && std::chrono::steady_clock::now() - started_ < delayBeforeShowing) return;
-    int percent = static_cast<int>(done >= total_ ? 100 : done * 100 / total_);
-    if (percent == lastPercent_) return;
-    lastPercent_ = percent;
+    lastDone_ = done;
+    auto now = std::chrono::steady_clock::now();
+    if (!shown_ && now - started_ < delayBeforeShowing) return;
+    if (shown_ && now - lastDrawn_ < redrawInterval) return;
+    lastDrawn_ = now;
     shown_ = true;
-    int filled = percent * barWidth / 100;
-    std::string bar(static_cast<size_t>(filled), '#');
-    bar.append(static_cast<size_t>(barWidth - filled), '-');
-    std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), percent);
+    double elapsed = std::chrono::duration<double>(now - started_).count();
+    // Clearing to the end of the line: the text can get shorter.
+    std::fprintf(stderr, "\r%s\x1b[K", line(done, total_, elapsed).c_str());
     std::fflush(stderr);
 }
 
 void ProgressBar::finish() {
     if (shown_) {
-        update(total_);
+        lastDrawn_ = {};
+        update(total_ > 0.0 ? total_ : lastDone_);
         std::fputs("\n", stderr);
         shown_ = false;
     }

@@ -1,24 +1,35 @@
 // A one-line progress bar on stderr for long renders: shown only on a terminal, only when
-// not told to be quiet, and only once a render has taken about a second.
+// not told to be quiet, and only once a render has taken about a second. It counts seconds of
+// audio, so one bar can follow several files at different rates; besides the share done it
+// shows the time taken, the time left and the speed in multiples of real time.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 class ProgressBar {
 public:
-    ProgressBar(int64_t total, bool quiet);
+    // totalSeconds of audio to render; 0 or less when unknown (then no share and no estimate).
+    ProgressBar(double totalSeconds, bool quiet);
     ~ProgressBar();
 
-    // [main thread] Reports the work done so far.
-    void update(int64_t done);
+    // [main thread] Reports the seconds of audio rendered so far.
+    void update(double doneSeconds);
     // Completes the line when the bar was shown.
     void finish();
+    // True when the bar is drawn at all (a terminal, not quiet).
+    bool visible() const { return enabled_; }
+
+    // The bar's text for a moment: share, elapsed, left and speed ("[###---]  50%  0:02
+    // elapsed, 0:02 left, 12.5x"); public so its figures can be checked.
+    static std::string line(double doneSeconds, double totalSeconds, double elapsedSeconds);
 
 private:
-    int64_t total_;
+    double total_;
     bool enabled_;
     bool shown_ = false;
-    int lastPercent_ = -1;
     std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point lastDrawn_{};
+    double lastDone_ = 0.0;
 };

@@ -6,21 +6,65 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
-SoundFileReader::SoundFileReader(const std::string& path) : path_(path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        throw processingError("cannot open input " + path + ": " + std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) throw processingError("cannot open input " + path + ": it is a folder");
-    if (access(path.c_str(), R_OK) != 0)
-        throw processingError("cannot open input " + path + ": " + std::strerror(errno));
-    file_ = sf_open(path.c_str(), SFM_READ, &info_);
+namespace {
+
+// libsndfile trims the data length of a cut-off file to what is there and notes both in its
+// log ("data : 8820 (should be 3956)"): the first figure is what the header promised.
+int64_t promisedFromLog(SNDFILE* file, int64_t frames) {
+    std::vector<char> log(16384, '\0');
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()) - 1);
+    for (const char* chunk : {"\ndata : ", "\nSSND : "}) {
+        const char* at = std::strstr(log.data(), chunk);
+        if (at == nullptr) continue;
+        char* end = nullptr;
+        double promised = std::strtod(at + std::strlen(chunk), &end);
+        const char* should = std::strstr(end, "(should be ");
+        const char* line = std::strchr(end, '\n');
+        if (should == nullptr || (line != nullptr && should > line)) continue;
+        double present = std::strtod(should + std::strlen("(should be "), nullptr);
+        if (present > 0.0 && promised > present)
+            return std::llround(static_cast<double>(frames) * promised / present);
+    }
+    return frames;
+}
+
+}  // namespace
+
+SoundFileReader::SoundFileReader(const std::string& path)
+    : path_(path == "-" ? "standard input" : path) {
+    if (path == "-") {
+        file_ = sf_open_fd(STDIN_FILENO, SFM_READ, &info_, SF_FALSE);
+    } else {
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0)
+            throw processingError("cannot open input " + path + ": " + std::strerror(errno));
+        if (S_ISDIR(st.st_mode))
+            throw processingError("cannot open input " + path + ": it is a folder");
+        if (access(path.c_str(), R_OK) != 0)
+            throw processingError("cannot open input " + path + ": " + std::strerror(errno));
+        file_ = sf_open(path.c_str(), SFM_READ, &info_);
+    }
     if (file_ == nullptr)
-        throw processingError("unsupported or damaged sound file " + path + ": " +
+        throw processingError("unsupported or damaged sound file " + path_ + ": " +
                               sf_strerror(nullptr));
+    // The destructor does not run for a constructor that throws: the file closes here.
+    auto refuse = [this](const std::string& why) {
+        sf_close(file_);
+        file_ = nullptr;
+        throw processingError(why);
+    };
     if (info_.channels < 1 || info_.samplerate < 1)
-        throw processingError("unsupported sound file " + path + ": no channels or no sample rate");
+        refuse("unsupported sound file " + path_ + ": no channels or no sample rate");
+    if (info_.samplerate < lowestSampleRate || info_.samplerate > highestSampleRate)
+        refuse(path_ + " is at " + std::to_string(info_.samplerate) + " Hz; sample rates from " +
+               std::to_string(lowestSampleRate) + " to " + std::to_string(highestSampleRate) +
+               " Hz can be rendered");
+    promised_ = frames() > 0 ? promisedFromLog(file_, frames()) : 0;
 }
 
 SoundFileReader::~SoundFileReader() {

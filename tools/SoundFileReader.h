@@ -1,4 +1,4 @@
-// A sound file opened for reading, as interleaved float frames.
+// A sound file opened for reading, as interleaved float frames. "-" reads standard input.
 #pragma once
 
 #include <sndfile.h>
@@ -6,10 +6,14 @@
 #include <cstdint>
 #include <string>
 
+// The sample rates the host program renders and measures at.
+constexpr int lowestSampleRate = 8000;
+constexpr int highestSampleRate = 768000;
+
 class SoundFileReader {
 public:
-    // [main thread] Opens path; throws ToolError (processing) when it is missing, unreadable
-    // or not a sound file libsndfile knows.
+    // [main thread] Opens path; throws ToolError (processing) when it is missing, unreadable,
+    // not a sound file libsndfile knows, or at a sample rate outside the range above.
     explicit SoundFileReader(const std::string& path);
     ~SoundFileReader();
     SoundFileReader(const SoundFileReader&) = delete;
@@ -18,14 +22,23 @@ public:
     int channels() const { return info_.channels; }
     int sampleRate() const { return info_.samplerate; }
     int format() const { return info_.format; }
-    // Frame count the file announces; 0 when unknown.
-    int64_t frames() const { return info_.frames > 0 ? info_.frames : 0; }
+    // Frame count the file holds as far as can be seen; 0 when unknown (a pipe).
+    // (A stream of unknown length announces a count near the largest there is.)
+    int64_t frames() const {
+        return info_.frames > 0 && info_.frames < unknownLength ? info_.frames : 0;
+    }
+    // Frame count the header promises, which a cut-off file does not hold; 0 when unknown.
+    int64_t promisedFrames() const { return promised_; }
+    const std::string& name() const { return path_; }
 
     // Reads up to count frames into interleaved; answers the frames read (0 at the end).
     int64_t read(float* interleaved, int64_t count);
 
 private:
+    static constexpr int64_t unknownLength = int64_t{1} << 48;
+
     std::string path_;
     SNDFILE* file_ = nullptr;
     SF_INFO info_{};
+    int64_t promised_ = 0;
 };

@@ -24,3 +24,8 @@ inline ToolError usageError(const std::string& message) { return ToolError(exitU
 inline ToolError processingError(const std::string& message) {
     return ToolError(exitProcessing, message);
 }
+
+// What the program is doing, for the one message that cannot say it itself (out of memory):
+// "while rendering in.wav". Set by the commands as they go.
+void setActivity(const std::string& what);
+const std::string& currentActivity();

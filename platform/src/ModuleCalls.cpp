@@ -19,8 +19,7 @@ BOOL PlatformRegisterBitmapResource(HINSTANCE module, WORD id, const void* bytes
 {
     if (!module || !bytes || size == 0)
         return FALSE;
-    ResourceRegistry::instance().add(module, id, bytes, size);
-    return TRUE;
+    return ResourceRegistry::instance().add(module, id, bytes, size) ? TRUE : FALSE;
 }
 
 void PlatformUnregisterModuleResources(HINSTANCE module)

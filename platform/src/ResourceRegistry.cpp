@@ -1,16 +1,29 @@
 #include "ResourceRegistry.h"
 
-ResourceRegistry& ResourceRegistry::instance()
+#include <new>
+
+ResourceRegistry& ResourceRegistry::instance() noexcept
 {
-    static ResourceRegistry* registry = new ResourceRegistry();
+    // Built in static storage without the heap, and never destroyed: modules unregister in
+    // their own unload code, which may run after this library's static destructors.
+    alignas(ResourceRegistry) static unsigned char storage[sizeof(ResourceRegistry)];
+    static ResourceRegistry* registry = new (storage) ResourceRegistry();
     return *registry;
 }
 
-void ResourceRegistry::add(HINSTANCE module, WORD id, const void* bytes, size_t size)
+bool ResourceRegistry::add(HINSTANCE module, WORD id, const void* bytes, size_t size) noexcept
 {
     const auto* b = static_cast<const uint8_t*>(bytes);
     std::lock_guard<std::mutex> lock(mutex_);
-    resources_[{module, id}].assign(b, b + size);
+    try {
+        // The copy is made before the map changes, so a failure leaves no empty entry.
+        std::vector<uint8_t> copy(b, b + size);
+        resources_[{module, id}] = std::move(copy);
+        return true;
+    } catch (...) {
+        resources_.erase({module, id});
+        return false;
+    }
 }
 
 void ResourceRegistry::removeModule(HINSTANCE module)

@@ -11,9 +11,11 @@
 
 class ResourceRegistry {
 public:
-    // Any thread; every operation takes the registry's own lock.
-    static ResourceRegistry& instance();
-    void add(HINSTANCE module, WORD id, const void* bytes, size_t size);
+    // Any thread; every operation takes the registry's own lock. Modules register while they
+    // load, where nothing may throw: instance and add never do.
+    static ResourceRegistry& instance() noexcept;
+    // False, with nothing stored under the number, when the copy cannot be made.
+    bool add(HINSTANCE module, WORD id, const void* bytes, size_t size) noexcept;
     void removeModule(HINSTANCE module);
     // A copy of the bytes; empty when there is no such resource.
     std::vector<uint8_t> find(HINSTANCE module, WORD id) const;

@@ -28,8 +28,11 @@ cmake --build build-fuzz/targets
 mkdir -p build-fuzz/artifacts
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-for target in chunk parameter bmp drawtext drop shortcut; do
-  echo "-- fuzz_$target"
+# The targets fuzz side by side, each for the same time; each one's output is kept and shown
+# when all have finished.
+targets=(chunk parameter bmp drawtext drop shortcut)
+pids=()
+for target in "${targets[@]}"; do
   # New inputs go to a scratch copy; the kept seeds stay as they are.
   work="build-fuzz/corpus/$target"
   mkdir -p "$work"
@@ -38,6 +41,15 @@ for target in chunk parameter bmp drawtext drop shortcut; do
   # come first: it is preloaded.
   LD_PRELOAD="$asanlib" build-fuzz/targets/fuzz_"$target" "$work" -seed="$seed" -max_total_time="$seconds" \
     -timeout=10 -rss_limit_mb=2048 -max_len=12000 -print_final_stats=1 \
-    -artifact_prefix=build-fuzz/artifacts/"$target"- 2>&1 | tail -n 12
-  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz_$target failed"; exit 1; }
+    -artifact_prefix=build-fuzz/artifacts/"$target"- >build-fuzz/"$target".log 2>&1 &
+  pids+=($!)
 done
+failed=()
+for i in "${!targets[@]}"; do
+  wait "${pids[$i]}" || failed+=("fuzz_${targets[$i]}")
+done
+for target in "${targets[@]}"; do
+  echo "-- fuzz_$target"
+  tail -n 12 build-fuzz/"$target".log
+done
+[ ${#failed[@]} -eq 0 ] || { echo "failed: ${failed[*]}"; exit 1; }

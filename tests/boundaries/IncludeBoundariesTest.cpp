@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,9 +63,23 @@ bool isSource(const fs::path& p) {
     return endings.count(p.extension().string()) != 0;
 }
 
+// The name an include line names and whether it is quoted; false for any other line.
+bool parseInclude(const std::string& text, std::string& name, bool& quoted) {
+    size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos || text[at] != '#') return false;
+    at = text.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || text.compare(at, 7, "include") != 0) return false;
+    at = text.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || (text[at] != '"' && text[at] != '<')) return false;
+    quoted = text[at] == '"';
+    const size_t end = text.find(quoted ? '"' : '>', at + 1);
+    if (end == std::string::npos) return false;
+    name = text.substr(at + 1, end - at - 1);
+    return !name.empty();
+}
+
 // Every include in the tree's sources, build folders and hidden folders left out.
 std::vector<Include> allIncludes() {
-    static const std::regex directive(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     std::vector<Include> found;
     for (const fs::directory_entry& top : fs::directory_iterator(root)) {
         const std::string name = top.path().filename().string();
@@ -77,10 +90,10 @@ std::vector<Include> allIncludes() {
             std::ifstream in(e.path());
             std::string text;
             for (int line = 1; std::getline(in, text); ++line) {
-                std::smatch m;
-                if (!std::regex_search(text, m, directive)) continue;
-                const bool quoted = m[1] == "\"";
-                found.push_back({fromRoot(e.path()), line, m[2], resolve(e.path(), m[2], quoted)});
+                std::string name;
+                bool quoted = false;
+                if (!parseInclude(text, name, quoted)) continue;
+                found.push_back({fromRoot(e.path()), line, name, resolve(e.path(), name, quoted)});
             }
         }
     }

@@ -98,7 +98,7 @@ TEST(ReverbEngine, RoomChangeResizesCombsInPlace) {
     engine->recalculate();
     const DelayLine& shrunk = engine->comb(0, 3).line;
     ASSERT_EQ(shrunk.length(), 1356);
-    EXPECT_EQ(shrunk.capacity(), 2712);
+    EXPECT_EQ(shrunk.capacity(), 4068);  // reserved for the largest room at the start
     EXPECT_EQ(lineContent(shrunk), std::vector<float>(before.begin(), before.begin() + 1356));
     EXPECT_EQ(shrunk.cursor(), cursor < 1356 ? cursor : 0);
 
@@ -106,6 +106,25 @@ TEST(ReverbEngine, RoomChangeResizesCombsInPlace) {
     engine->roomSize = 1.5f;
     engine->recalculate();
     EXPECT_EQ(allocationProbe::count(), allocationsBefore);  // 1.5 fits every earlier size
+}
+
+// A running engine never allocates for a bigger room: the start reserved the largest.
+TEST(ReverbEngine, GrowingTheRoomAfterTheStartAllocatesNothing) {
+    for (float rate : {8000.0f, 44100.0f, 384000.0f}) {
+        SCOPED_TRACE(rate);
+        auto engine = started(roomOf(0.1f), rate, 2);
+        Buffers b(700);
+        fillNoise(b, 5);
+        const size_t before = allocationProbe::count();
+        for (float room : {1.0f, 3.0f, 50.0f}) {  // 50 is held to the largest room
+            engine->roomSize = room;
+            engine->recalculate();
+            engine->processBlock(b.inputs, b.outputs, b.frames(), true, 2);
+        }
+        EXPECT_EQ(allocationProbe::count(), before);
+        const DelayLine& last = engine->comb(1, 7).line;
+        EXPECT_EQ(last.length(), last.capacity());
+    }
 }
 
 TEST(ReverbEngine, RecalculatingUnchangedFieldsLeavesEveryMemoryAlone) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -76,6 +77,44 @@ TEST_F(EffectOptionsTest, SetWritesParametersByName) {
     // --set comes after --program, so it edits the chosen program.
     r = runHost({"params", "--program", "Plate", "--set", "Decay=1"});
     EXPECT_NE(lineOf(r.out, "Decay").find("11.63 s"), std::string::npos) << r.out;
+}
+
+// A value in the parameter's own unit finds the normalized value whose text shows it: the
+// text in, the same text out, for every parameter (and the unit families each one takes).
+TEST_F(EffectOptionsTest, SetTakesValuesInTheUnitsTheTextsShow) {
+    const char* cases[][3] = {
+        // --set value, parameter as listed, text and unit it must then show
+        {"Pre-Delay=30ms", "Pre-Delay", "30 ms"},
+        {"Pre-Delay=75", "Pre-Delay", "75 ms"}, // a bare number in the parameter's one unit
+        {"HPF=120Hz", "HPF", "120 Hz"},
+        {"HPF=2.5kHz", "HPF", "2.5 kHz"},
+        {"LPF=8kHz", "LPF", "8.0 kHz"},
+        {"LPF=500 Hz", "LPF", "500 Hz"},
+        {"Room Size=12", "Room Size", "12"},
+        {"Decay=2.5s", "Decay", "2.50 s"},
+        {"Decay=400ms", "Decay", "400 ms"},
+        {"Decay=0.8s", "Decay", "800 ms"},
+        {"Damping=40%", "Damping", "40 %"},
+        {"Gate=ON", "Gate", "ON"},
+        {"gate=off", "Gate", "OFF"},
+        {"Sensitivity=20ms", "Sensitivity", "20 ms"},
+        {"Thresh=-30dB", "Threshold", "-30 dB"},
+        {"Threshold=-100dB", "Threshold", "-100 dB"},
+        {"Fade-out=100ms", "Fade-out", "100 ms"},
+        {"Stereo mix=25%", "Stereo mix", "25 %"},
+        {"Wet/Dry=70-30", "Wet/Dry", "70-30 %"},
+        {"Wet/Dry=63-38%", "Wet/Dry", "63-38 %"},
+        {"Wet/Dry=0.375", "Wet/Dry", "63-38 %"}, // normalized numbers keep working
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        HostResult r = runHost({"params", "--set", c[0]});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::string line = lineOf(r.out, c[1]);
+        ASSERT_GE(line.size(), std::strlen(c[2]));
+        EXPECT_EQ(line.substr(line.size() - std::strlen(c[2])), c[2]) << line;
+        EXPECT_EQ(line[line.size() - std::strlen(c[2]) - 1], ' ') << line;
+    }
 }
 
 // A saved program carries the choice and the edits into a fresh run; a saved bank carries

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,12 @@ protected:
         Sound six{wav16, 6, rate, std::vector<float>(600, 0.1f)};
         writeSound(path("six.wav"), six);
         std::filesystem::create_directory(path("sub"));
+        writeBytes(path("readonly.wav"), "kept");
+        chmod(path("readonly.wav").c_str(), 0444);
+        // An 8 KB file whose header claims the largest rate a header can hold.
+        std::string fast = readBytes(path("in.wav")).substr(0, 8192);
+        for (int i = 0; i < 4; ++i) fast[24 + i] = static_cast<char>(i < 3 ? 0xff : 0x7f);
+        writeBytes(path("fast.wav"), fast);
     }
 };
 
@@ -52,7 +59,36 @@ TEST_F(ErrorTest, EachProblemHasItsCodeAndMessage) {
          "unknown parameter 'Volume'; parameters are: \"Pre-Delay\", \"HPF\""},
         {{"render", "--set", "Decay=lots", "@/in.wav", "@/o.wav"}, 1,
          "the value of Decay must be a number, not 'lots'"},
-        {{"render", "--set", "Decay=1.5", "@/in.wav", "@/o.wav"}, 1, "must lie from 0 to 1"},
+        {{"render", "--set", "Decay=1.5", "@/in.wav", "@/o.wav"}, 1,
+         "the value of Decay needs its unit (ms or s), or is a normalized number from 0 to 1"},
+        {{"render", "--set", "Decay=20s", "@/in.wav", "@/o.wav"}, 1,
+         "Decay=20s is outside its range, 26 ms to 11.63 s"},
+        {{"render", "--set", "HPF=5Hz", "@/in.wav", "@/o.wav"}, 1, "HPF=5Hz is outside its range, 20 Hz to 10.0 kHz"},
+        {{"render", "--set", "Decay=2Hz", "@/in.wav", "@/o.wav"}, 1, "the value of Decay is in ms, not Hz"},
+        {{"render", "--set", "Gate=maybe", "@/in.wav", "@/o.wav"}, 1, "Gate=maybe is outside its range, OFF to ON"},
+        {{"render", "--set", "Decya=0.5", "@/in.wav", "@/o.wav"}, 1, "unknown parameter 'Decya'; did you mean 'Decay'?"},
+        {{"render", "--program", "Hal", "@/in.wav", "@/o.wav"}, 1, "unknown program 'Hal'; did you mean 'Hall'?"},
+        {{"rendr", "@/in.wav", "@/o.wav"}, 1, "unknown command 'rendr'; did you mean 'render'?"},
+        {{"render", "--tial", "1", "@/in.wav", "@/o.wav"}, 1, "unknown option --tial for render; did you mean '--tail'?"},
+        {{"render", "@/in.wav", "@/o.wav", "@/extra.wav"}, 1, "unexpected argument '@/extra.wav'; usage: render IN OUT"},
+        {{"programs", "extra"}, 1, "unexpected argument 'extra'"},
+        {{"render", "@/in.wav", "@/o.xyz"}, 1, "unknown output extension '.xyz'; known extensions: wav, wave, aiff"},
+        {{"render", "@/in.wav", "@/o.raw"}, 1, "unknown output extension '.raw'"},
+        {{"render", "--save-program", "@/p", "--save-bank", "@/p", "@/in.wav", "@/o.wav"}, 1,
+         "--save-program and --save-bank name the same file, @/p"},
+        {{"render", "--save-bank", "@/o.wav", "@/in.wav", "@/o.wav"}, 1, "--save-bank and the output name the same file"},
+        {{"render", "--save-program", "@/sub/../o.wav", "@/in.wav", "@/o.wav"}, 1,
+         "--save-program and the output name the same file"},
+        {{"ir", "--save-bank", "@/nowhere/b", "@/o.wav"}, 2, "cannot write @/nowhere/b: No such file"},
+        {{"ir", "@/o.wav", "--plot", "@/nowhere/x.png"}, 2, "cannot write @/nowhere/x.png: No such file"},
+        {{"ir", "@/o.wav", "--plot", "@/x.gif"}, 1, "unknown picture extension '.gif'; known: png, svg, pdf"},
+        {{"render", "--gain", "3", "--normalize", "@/in.wav", "@/o.wav"}, 1, "--gain and --normalize exclude each other"},
+        {{"render", "--fade", "100", "@/in.wav", "@/o.wav"}, 1, "--fade fades out the end of a tail cut by --tail"},
+        {{"render", "--fade", "900", "--tail", "0.5", "@/in.wav", "@/o.wav"}, 1, "--fade must not be longer than the tail"},
+        {{"render", "--jobs", "2", "@/in.wav", "@/o.wav"}, 1, "--jobs renders several inputs into --output-dir DIR"},
+        {{"render", "--output-dir", "@/none", "@/in.wav"}, 1, "--output-dir @/none is not a folder"},
+        {{"render", "@/fast.wav", "@/o.wav"}, 2, "@/fast.wav is at 2147483647 Hz; sample rates from 8000 to 768000 Hz"},
+        {{"render", "@/in.wav", "@/readonly.wav"}, 2, "cannot write @/readonly.wav: Permission denied"},
         {{"render", "--set", "Decay", "@/in.wav", "@/o.wav"}, 1, "--set needs PARAM=VALUE"},
         {{"render", "--format", "mp9", "@/in.wav", "@/o.wav"}, 1, "unknown format 'mp9'; known formats: wav"},
         {{"render", "--bits", "12", "@/in.wav", "@/o.wav"}, 1, "--bits must be 8, 16, 24, 32"},
@@ -71,7 +107,7 @@ TEST_F(ErrorTest, EachProblemHasItsCodeAndMessage) {
         {{"render", "--load-bank", "@/none.bank", "@/in.wav", "@/o.wav"}, 2, "cannot open @/none.bank"},
         {{"programs", "--plugin", "@/text.wav"}, 2, "cannot load plug-in @/text.wav"},
         {{"ir", "--tail", "3000", "@/o.wav"}, 1, "an impulse response is at most 120 seconds long"},
-        {{"ir", "--rate", "100", "@/o.wav"}, 1, "--rate must be from 8000 to 384000 Hz"},
+        {{"ir", "--rate", "100", "@/o.wav"}, 1, "--rate must be from 8000 to 768000 Hz"},
         {{"render", "@/in.wav", "@/in.wav"}, 1, "the output @/in.wav is the input file"},
         {{"render", "@/in.wav", "@/sub/../in.wav"}, 1, "is the input file"},
         {{"render", "--save-bank", "@/in.wav", "@/in.wav", "@/o.wav"}, 1, "the output @/in.wav is the input file"},
@@ -94,8 +130,9 @@ TEST_F(ErrorTest, EachProblemHasItsCodeAndMessage) {
         }
         EXPECT_FALSE(exists(path("o.wav")));
     }
-    EXPECT_EQ(listing(), (std::vector<std::string>{"in.wav", "long.prog", "short.prog", "six.wav",
-                                                    "sub", "text.wav"}));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"fast.wav", "in.wav", "long.prog", "readonly.wav",
+                                                    "short.prog", "six.wav", "sub", "text.wav"}));
+    EXPECT_EQ(readBytes(path("readonly.wav")), "kept");
 }
 
 // The input is safe also when the output names it through a link.
@@ -120,7 +157,7 @@ TEST_F(ErrorTest, FailedWriteLeavesNoHalfFile) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("cannot write " + path("o.wav")), std::string::npos) << r.err;
     EXPECT_EQ(readBytes(path("o.wav")), "previous render");
-    EXPECT_EQ(listing().size(), 7u) << "a temporary file was left behind";
+    EXPECT_EQ(listing().size(), 9u) << "a temporary file was left behind";
 }
 
 TEST_F(ErrorTest, HelpAndVersionSucceed) {

@@ -1,5 +1,6 @@
 #include "HostRun.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,35 @@ std::string quoted(const std::string& s) {
 }
 
 } // namespace
+
+std::string shellQuoted(const std::string& s) { return quoted(s); }
+
+HostResult runShell(const std::string& commandLine) {
+    char errName[] = "/tmp/lrm-host-err-XXXXXX";
+    close(mkstemp(errName));
+    std::string command = "HOST=" + quoted(HOST_PROGRAM) + "; { " + commandLine + "; } 2>" + quoted(errName);
+    int status = std::system(command.c_str());
+    HostResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.err = readBytes(errName);
+    unlink(errName);
+    return r;
+}
+
+pid_t startHost(const std::vector<std::string>& arguments, const std::string& errFile) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(HOST_PROGRAM));
+        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) dup2(fd, 2);
+        execv(HOST_PROGRAM, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
 
 HostResult runHost(const std::vector<std::string>& arguments, const std::string& shellPrefix) {
     char outName[] = "/tmp/lrm-host-out-XXXXXX";

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -30,3 +32,11 @@ protected:
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
 bool exists(const std::string& path);
+
+// Runs a shell command line (the host program is $HOST in it) and keeps its exit code and
+// error output; for pipes into and out of the program.
+HostResult runShell(const std::string& commandLine);
+// Starts lirandomere-host without waiting; answers its process id.
+pid_t startHost(const std::vector<std::string>& arguments, const std::string& errFile);
+// The quoted form of s for a shell command line.
+std::string shellQuoted(const std::string& s);

@@ -32,7 +32,7 @@ TEST_F(PictureAndDemoTest, ImpulseResponseAndPlot) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Sound ir = readSound(path("ir.wav"));
     ASSERT_EQ(ir.channels, 2);
-    EXPECT_EQ(ir.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(ir.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
     ASSERT_EQ(ir.frames(), 1 + rate / 2);
     EXPECT_EQ(ir.samples[0], 1.0f);
     EXPECT_EQ(ir.samples[1], 1.0f);

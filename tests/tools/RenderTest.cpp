@@ -11,6 +11,8 @@ namespace {
 constexpr int rate = 44100;
 const int wav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 const int wavFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+// Float WAV is written with the extensible header.
+const int wavexFloat = SF_FORMAT_WAVEX | SF_FORMAT_FLOAT;
 
 struct FormatCase {
     const char* file;
@@ -42,7 +44,7 @@ TEST_F(RenderTest, DryRunKeepsEachFormatAndEverySample) {
         HostResult r = runHost({"render", "--dry-run", "-q", path(c.file), out});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         Sound got = readSound(out);
-        EXPECT_EQ(got.format, c.format);
+        EXPECT_EQ(got.format, c.format == wavFloat ? wavexFloat : c.format);
         EXPECT_EQ(got.channels, c.channels);
         EXPECT_EQ(got.sampleRate, rate);
         ASSERT_EQ(got.frames(), written.frames());
@@ -94,7 +96,7 @@ TEST_F(RenderTest, FormatAndBitsOptionsOverrideTheInput) {
         {{}, "x.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},     // from the extension
         {{"--format", "aiff"}, "x.snd", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
         {{"--bits", "24"}, "y.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
-        {{"--bits", "float"}, "z.wav", wavFloat},
+        {{"--bits", "float"}, "z.wav", wavexFloat},
         {{"--format", "flac", "--bits", "8"}, "z.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_S8},
         {{}, "x.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
     };
@@ -106,6 +108,10 @@ TEST_F(RenderTest, FormatAndBitsOptionsOverrideTheInput) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(readSound(path(c.out)).format, c.format);
     }
+    // Opus, from its extension, at one of the rates it takes.
+    writeSound(path("in48.wav"), testSignal(2, 48000, 0.1, 14, wav16));
+    ASSERT_EQ(runHost({"render", "-q", "--tail", "0", path("in48.wav"), path("x.opus")}).exitCode, 0);
+    EXPECT_EQ(readSound(path("x.opus")).format, SF_FORMAT_OGG | SF_FORMAT_OPUS);
     HostResult r = runHost({"render", "--format", "flac", "--bits", "float", path("in.wav"),
                             path("w.flac")});
     EXPECT_EQ(r.exitCode, 1);

@@ -28,9 +28,10 @@ Sound readSound(const std::string& path) {
     s.format = info.format;
     s.channels = info.channels;
     s.sampleRate = info.samplerate;
-    s.samples.resize(static_cast<size_t>(info.frames * info.channels));
-    sf_count_t got = sf_readf_float(f, s.samples.data(), info.frames);
-    s.samples.resize(static_cast<size_t>(got * info.channels));
+    // In blocks: a file written to a pipe announces no length.
+    std::vector<float> block(static_cast<size_t>(4096 * info.channels));
+    for (sf_count_t got; (got = sf_readf_float(f, block.data(), 4096)) > 0;)
+        s.samples.insert(s.samples.end(), block.begin(), block.begin() + got * info.channels);
     sf_close(f);
     return s;
 }

@@ -5,6 +5,7 @@
 #include "tools/validate/CheckContext.h"
 #include "tools/validate/CheckFailure.h"
 #include "tools/validate/CheckHelpers.h"
+#include "tools/validate/CheckSkipped.h"
 #include "tools/validate/EffectInstance.h"
 #include "tools/validate/StereoBuffers.h"
 #include "tools/validate/TestSignal.h"
@@ -19,7 +20,7 @@ constexpr int blocksPerRun = 24;
 
 std::string runRealtimeCheck(CheckContext& context) {
     if (!AllocationCounter::available())
-        return "not measured: this process cannot see its allocations (run without a heap tool)";
+        throw CheckSkipped("not measured: this process cannot see its allocations (run without a heap tool)");
     const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
     SeededRandom& random = context.random;
     std::vector<int> blocks = hostBlockSizes();

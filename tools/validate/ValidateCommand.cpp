@@ -37,8 +37,9 @@ const HostCommand validateCommand{
     "check that a plug-in survives what hosts do to it",
     "validate [PLUGIN.so] [--seed N] [--only CHECK] [--quick] [--time-limit SECONDS]",
     "Loads the plug-in (default: lirandomere.so beside this program) and runs each check,\n"
-    "printing 'PASS name (details)' or 'FAIL name: reason'. Exits 0 only when every check\n"
-    "passes. Checks: open-close, programs, processing, automation, bad-input, state,\n"
+    "printing 'PASS name (details)', 'FAIL name: reason' or 'SKIP name: reason' (a check\n"
+    "that cannot measure here, e.g. the heap under valgrind), then the counts. Exits 0 only\n"
+    "when no check fails. Checks: open-close, programs, processing, automation, bad-input, state,\n"
     "threads, realtime, dispatcher.\n\n"
     "  --seed N               replay a run: the seed is printed on the first line\n"
     "  --only CHECK           run one check\n"

@@ -2,6 +2,7 @@
 
 #include "tools/ToolError.h"
 #include "tools/validate/CheckFailure.h"
+#include "tools/validate/CheckSkipped.h"
 #include "tools/validate/EffectInstance.h"
 #include "tools/validate/ValidatorCheck.h"
 
@@ -167,7 +168,7 @@ bool runValidator(const ValidatorOptions& options) {
 
     installCrashHandler();
     Watchdog watchdog(options.timeLimitSeconds);
-    bool allPassed = true;
+    int passed = 0, failed = 0, skipped = 0;
     try {
         openPluginLibrary(options.pluginPath);
     } catch (const CheckFailure& e) {
@@ -183,8 +184,11 @@ bool runValidator(const ValidatorOptions& options) {
         watchdog.checkStarted();
         std::string details;
         std::string failure;
+        std::string skip;
         try {
             details = check.run(context);
+        } catch (const CheckSkipped& e) {
+            skip = e.what();
         } catch (const CheckFailure& e) {
             failure = e.what();
         } catch (const std::exception& e) {
@@ -192,15 +196,20 @@ bool runValidator(const ValidatorOptions& options) {
         }
         watchdog.checkEnded();
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        if (failure.empty()) {
+        if (!skip.empty()) {
+            ++skipped;
+            std::printf("SKIP %s: %s\n", check.name, skip.c_str());
+        } else if (failure.empty()) {
+            ++passed;
             std::printf("PASS %s (%s%s%.1f s)\n", check.name, details.c_str(),
                         details.empty() ? "" : ", ", seconds);
         } else {
-            allPassed = false;
+            ++failed;
             std::printf("FAIL %s: %s\n", check.name, failure.c_str());
         }
         std::fflush(stdout);
         runningCheck = nullptr;
     }
-    return allPassed;
+    std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
+    return failed == 0;
 }

@@ -9,7 +9,8 @@
 PLATFORM_API HINSTANCE PlatformModuleFromAddress(const void* anyAddressInModule);
 
 // [any thread; resource lock] Keeps a copy of a BMP file's bytes as bitmap resource id of the
-// module, replacing an earlier one of the same number. FALSE for a null module or no bytes.
+// module, replacing an earlier one of the same number. FALSE for a null module or no bytes,
+// and when the copy cannot be made (out of memory); it never throws.
 PLATFORM_API BOOL PlatformRegisterBitmapResource(HINSTANCE module, WORD id,
                                                  const void* bmpFileBytes, size_t size);
 

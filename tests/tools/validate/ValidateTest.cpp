@@ -33,6 +33,7 @@ TEST(Validate, BuiltPluginPassesTheQuickRun) {
     EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("PASS dispatcher"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("PASS editor"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n10 passed, 0 failed, 0 skipped\n"), std::string::npos) << run.out;
 }
 
 TEST(Validate, TheSameSeedGivesTheSameRun) {
