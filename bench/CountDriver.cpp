@@ -2,7 +2,10 @@
 // then processes the measured frames with collection switched on around that loop only.
 // With --silence the measured frames are silence, after a tail long enough to die out to
 // exact zero: silence should cost no more than noise.
-// Usage: lrm-count-driver [--silence] plain|filters+gate [FRAMES [WARM-UP FRAMES]]
+// With --variant=NAME the engine runs that variant of its vector code ("avx2", "sse2",
+// "portable"), with --mono one channel instead of two.
+// Usage: lrm-count-driver [--variant=NAME] [--mono] [--silence] plain|filters+gate [FRAMES
+//        [WARM-UP FRAMES]]
 // Run it as: valgrind --tool=callgrind --collect-atstart=no lrm-count-driver plain
 #include "bench/BenchProgram.h"
 #include "bench/EngineSetup.h"
@@ -23,7 +26,7 @@ namespace {
 
 constexpr float sampleRate = 44100.0f;
 constexpr int32_t blockFrames = 512;
-constexpr int32_t channels = 2;
+constexpr int32_t outputCount = 2;
 constexpr long defaultFrames = 88200;
 constexpr long defaultWarmUpFrames = 88200;
 constexpr long largestFrames = 1L << 30;
@@ -42,10 +45,18 @@ bool parseFrames(const char* text, long& frames) {
 
 int main(int argc, char** argv) {
     const char* self = argv[0];
-    const bool silence = argc >= 2 && std::strcmp(argv[1], "--silence") == 0;
-    if (silence) {
-        --argc;
-        ++argv;
+    const char* variant = nullptr;
+    bool silence = false;
+    int32_t channels = 2;
+    for (; argc >= 2 && std::strncmp(argv[1], "--", 2) == 0; --argc, ++argv) {
+        if (std::strcmp(argv[1], "--silence") == 0)
+            silence = true;
+        else if (std::strcmp(argv[1], "--mono") == 0)
+            channels = 1;
+        else if (std::strncmp(argv[1], "--variant=", 10) == 0)
+            variant = argv[1] + 10;
+        else
+            break;
     }
     const BenchProgram* program = nullptr;
     if (argc >= 2)
@@ -55,38 +66,44 @@ int main(int argc, char** argv) {
     long warmUp = defaultWarmUpFrames;
     if (program == nullptr || argc > 4 || (argc >= 3 && !parseFrames(argv[2], frames)) ||
         (argc == 4 && !parseFrames(argv[3], warmUp))) {
-        std::fprintf(stderr, "usage: %s [--silence] plain|filters+gate [FRAMES [WARM-UP FRAMES]]\n",
+        std::fprintf(stderr,
+                     "usage: %s [--variant=NAME] [--mono] [--silence] plain|filters+gate [FRAMES "
+                     "[WARM-UP FRAMES]]\n",
                      self);
         return 2;
     }
 
     auto engine = std::make_unique<ReverbEngine>();
+    if (variant != nullptr && !engine->useKernels(variant)) {
+        std::fprintf(stderr, "%s: this processor does not run the \"%s\" variant\n", self, variant);
+        return 2;
+    }
     startEngine(*engine, benchRecord(*program), sampleRate, channels);
-    NoiseBuffer noise(channels, benchsetting::noiseFrames, benchsetting::noisePeak,
+    NoiseBuffer noise(outputCount, benchsetting::noiseFrames, benchsetting::noisePeak,
                       benchsetting::noiseSeed);
     std::vector<float> left(blockFrames), right(blockFrames);
-    float* outputs[channels] = {left.data(), right.data()};
+    float* outputs[outputCount] = {left.data(), right.data()};
 
     for (long done = 0; done < warmUp; done += blockFrames)
-        engine->processBlock(noise.next(blockFrames), outputs, blockFrames, true, channels);
+        engine->processBlock(noise.next(blockFrames), outputs, blockFrames, true, outputCount);
     const std::vector<float> zeros(blockFrames, 0.0f);
-    const float* quiet[channels] = {zeros.data(), zeros.data()};
+    const float* quiet[outputCount] = {zeros.data(), zeros.data()};
     if (silence)
         for (long done = 0; done < tailFrames; done += blockFrames)
-            engine->processBlock(quiet, outputs, blockFrames, true, channels);
+            engine->processBlock(quiet, outputs, blockFrames, true, outputCount);
 
     // Whole blocks only, so every counted frame went through the same path.
     const long blocks = (frames + blockFrames - 1) / blockFrames;
     CALLGRIND_TOGGLE_COLLECT;
     for (long b = 0; b < blocks; ++b)
         engine->processBlock(silence ? quiet : noise.next(blockFrames), outputs, blockFrames, true,
-                             channels);
+                             outputCount);
     CALLGRIND_TOGGLE_COLLECT;
 
     // The checksum keeps the work observable; the frame count is what the script divides by.
     double sum = 0.0;
     for (float v : left) sum += v;
     std::printf("program=%s frames=%ld checksum=%.6g variant=%s\n", program->label,
-                blocks * blockFrames, sum, ReverbEngine::simdVariant());
+                blocks * blockFrames, sum, engine->kernelVariant());
     return 0;
 }

@@ -1,18 +1,21 @@
-// The engine alone: processBlock for (a) and (b), delay memory per instance, and the cost of
-// a decaying tail against that of noise. Usage: lrm-bench-engine [--markdown=FILE]
-// [benchmark options].
+// The engine alone: processBlock for (a) and (b) in stereo and (b) in mono on every variant
+// of the vector code this processor runs, delay memory per instance, and the cost of a
+// decaying tail against that of noise. Usage: lrm-bench-engine [--markdown=FILE]
+// [--variant=NAME] [benchmark options]; --variant measures that variant alone.
 #include "bench/BenchProgram.h"
 #include "bench/EngineSetup.h"
 #include "bench/FrameMeter.h"
 #include "bench/MarkdownSummary.h"
 #include "bench/NoiseBuffer.h"
 
+#include "engine/KernelTable.h"
 #include "engine/ReverbEngine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,9 +59,11 @@ void processFrames(ReverbEngine& engine, NoiseBuffer* noise, Block& silence, Blo
     }
 }
 
-void runProcessBlock(benchmark::State& state, BenchProgram program) {
+void runProcessBlock(benchmark::State& state, BenchProgram program, int32_t channels,
+                     const char* variant) {
     auto engine = std::make_unique<ReverbEngine>();
-    startEngine(*engine, benchRecord(program), referenceRate, stereo);
+    engine->useKernels(variant);
+    startEngine(*engine, benchRecord(program), referenceRate, channels);
     NoiseBuffer noise(stereo, benchsetting::noiseFrames, benchsetting::noisePeak,
                       benchsetting::noiseSeed);
     Block silence(referenceBlock), out(referenceBlock);
@@ -127,14 +132,35 @@ std::string rateName(float rate) { return std::to_string(static_cast<int>(rate))
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string only = takeOption(argc, argv, "variant", "");
+    if (!only.empty() && KernelTable::named(only.c_str()) == nullptr) {
+        std::fprintf(stderr, "this processor does not run the \"%s\" variant\n", only.c_str());
+        return 2;
+    }
     benchmark::AddCustomContext("engine_variant", ReverbEngine::simdVariant());
-    for (const BenchProgram& program : benchsetting::programs) {
-        const std::string name = std::string("engine/") + program.label + "/stereo/" +
-                                 rateName(referenceRate) + "/" + std::to_string(referenceBlock);
-        benchmark::RegisterBenchmark(name.c_str(),
-                                     [=](benchmark::State& s) { runProcessBlock(s, program); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMicrosecond);
+    struct Case {
+        const BenchProgram& program;
+        int32_t channels;
+    };
+    const Case cases[] = {{benchsetting::plain, stereo},
+                          {benchsetting::filtered, stereo},
+                          {benchsetting::filtered, 1}};
+    for (const KernelTable* table : KernelTable::available()) {
+        if (!only.empty() && only != table->name) continue;
+        for (const Case& c : cases) {
+            const std::string name = std::string("engine/") + c.program.label +
+                                     (c.channels == 1 ? "/mono/" : "/stereo/") +
+                                     rateName(referenceRate) + "/" +
+                                     std::to_string(referenceBlock) + "/" + table->name;
+            const BenchProgram program = c.program;
+            const int32_t channels = c.channels;
+            const char* variant = table->name;
+            benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
+                runProcessBlock(s, program, channels, variant);
+            })
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
     }
     for (const BenchProgram& program : benchsetting::programs) {
         const std::string name = std::string("tail/") + program.label + "/stereo/" + rateName(referenceRate);

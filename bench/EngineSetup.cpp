@@ -19,9 +19,7 @@ ProgramRecord benchRecord(const BenchProgram& program) {
 void startEngine(ReverbEngine& engine, const ProgramRecord& record, float sampleRate,
                  int32_t channels) {
     engine.loadProgram(record);
-    engine.prepare(sampleRate, channels);
-    engine.recalculate();
-    engine.clearMemory();
+    engine.start(sampleRate, channels);
 }
 
 int64_t delayMemoryBytes(const ReverbEngine& engine) {

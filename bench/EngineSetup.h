@@ -11,8 +11,7 @@ struct ProgramRecord;
 // [bench thread] The record a host would have made of program (a) or (b).
 ProgramRecord benchRecord(const BenchProgram& program);
 
-// [bench thread] Loads record, then the switch-on sequence: channel count, prepare for the
-// rate, recalculate, clear.
+// [bench thread] Loads record, then switches the engine on for the rate and channels.
 void startEngine(ReverbEngine& engine, const ProgramRecord& record, float sampleRate,
                  int32_t channels);
 

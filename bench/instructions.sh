@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Instructions per stereo frame of the engine's processBlock, counted by callgrind: the same
-# on every run of the same build, unlike timings. Builds lrm-count-driver (engine only) in
-# the Release bench build, runs it for (a) and (b), on noise and on the exact silence at the end
-# of a tail (which should cost no more), and prints a markdown table.
+# Instructions per frame of the engine's processBlock, counted by callgrind: the same on every
+# run of the same build, unlike timings. Builds lrm-count-driver (engine only) in the Release
+# bench build, runs it for (a) and (b) in stereo and (b) in mono, on each x86 variant of the
+# engine's vector code, on noise and on the exact silence at the end of a tail (which should
+# cost no more), and prints a markdown table.
 # Usage: bench/instructions.sh        FRAMES (default 88200) and WARMUP (88200) from the environment.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -15,7 +16,7 @@ driver=$bench_build/lrm-count-driver
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# count PROGRAM [--silence]: instructions per frame of one run.
+# count PROGRAM [DRIVER OPTIONS...]: instructions per frame of one run.
 count() {
   local out=$work/callgrind.out report counted ir
   # Collection is off until the driver switches it on around the measured loop.
@@ -24,17 +25,21 @@ count() {
   counted=$(sed -n 's/.*frames=\([0-9]*\).*/\1/p' <<<"$report")
   ir=$(awk '/^summary:/ { print $2 }' "$out")
   [ -n "$counted" ] && [ -n "$ir" ] || { echo "no count for $*" >&2; exit 1; }
-  sed -n 's/.*variant=\([a-z0-9]*\).*/\1/p' <<<"$report" >"$work/variant"
   awk -v ir="$ir" -v n="$counted" 'BEGIN { printf "%.1f", ir / n }'
 }
 
-echo "| engine program (stereo, 44.1 kHz, block 512) | instructions per stereo frame, noise | in silence after a tail |"
-echo "|---|---:|---:|"
-for program in plain filters+gate; do
-  noisy=$(count "$program")
-  silent=$(count "$program" --silence)
-  echo "| $program | $noisy | $silent |"
+echo "| engine program (44.1 kHz, block 512) | variant | channels | instructions per frame, noise | in silence after a tail |"
+echo "|---|---|---|---:|---:|"
+for variant in avx2 sse2; do
+  "$driver" --variant="$variant" plain 1 0 >/dev/null 2>&1 || { echo "| (this processor does not run $variant) | $variant | | | |"; continue; }
+  for case in "plain stereo" "filters+gate stereo" "filters+gate mono"; do
+    read -r program layout <<<"$case"
+    flags=(--variant="$variant")
+    [ "$layout" = mono ] && flags+=(--mono)
+    noisy=$(count "$program" "${flags[@]}")
+    silent=$(count "$program" "${flags[@]}" --silence)
+    echo "| $program | $variant | $layout | $noisy | $silent |"
+  done
 done
 echo
-variant=$(cat "$work/variant" 2>/dev/null || true)
-echo "Engine vector variant: ${variant:-unknown}"
+echo "The engine's own choice on this processor: $("$driver" plain 1 0 | sed -n 's/.*variant=\([a-z0-9]*\).*/\1/p')"

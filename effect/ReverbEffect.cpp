@@ -107,10 +107,7 @@ void ReverbEffect::process(float** inputs, float** outputs, int32_t frameCount, 
 void ReverbEffect::activate() {
     LockHolder hold(lock);
     refreshSampleRate();  // the host is asked, but the stored rate is what the engine takes
-    engine.setChannelCount(inputLinked(stereoInput) ? 2 : 1);
-    engine.prepare(sampleRate);
-    engine.recalculate();
-    engine.clearMemory();
+    engine.start(sampleRate, inputLinked(stereoInput) ? 2 : 1);
 }
 
 void ReverbEffect::deactivate() {

@@ -4,6 +4,7 @@
 #include "engine/DelayLine.h"
 #include "engine/EngineTuning.h"
 #include "engine/Flush.h"
+#include "engine/SampleSteps.h"
 
 struct AllpassFilter {
     float feedback = tuning::allpassFeedback;
@@ -15,8 +16,8 @@ struct AllpassFilter {
     // [audio thread; caller holds the effect's lock] One sample.
     float step(float input) {
         const float delayed = flushed(line.read());
-        line.write(input + delayed * feedback);
+        line.write(step::allpassFeed(delayed, feedback, input));
         line.advance();
-        return delayed - input;
+        return step::allpassOut(delayed, input);
     }
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/Flush.h"
+#include "engine/SampleSteps.h"
 
 enum class FilterKind : int32_t { LowPass = 0, HighPass = 1 };
 
@@ -24,10 +25,14 @@ struct BiquadFilter {
     void reset() { x1 = x2 = y1 = y2 = 0.0f; }
 
     // [audio thread; caller holds the effect's lock] One sample (b2 equals b0 for both kinds);
-    // a filter fallen quiet clears its output memory.
-    float step(float x) {
-        float y = flushed(b0 * (x + x2) + b1 * x1 - a1 * y1 - a2 * y2);
-        if (filterFallsQuiet(x, x1, x2, y, y1)) y = y1 = 0.0f;
+    // a filter fallen quiet clears its output memory. The flush is a rarely taken branch: off
+    // the serial chain's latency, and just as predictable in silence.
+    [[gnu::always_inline]] float step(float x) {
+        float y = step::biquadSum(x, x1, x2, y1, y2, b0, b1, a1, a2);
+        if (__builtin_expect(step::biquadMayFallQuiet(y), 0)) {
+            y = flushed(y);
+            if (step::biquadFallsQuiet(x, x1, x2, y, y1)) y = y1 = 0.0f;
+        }
         x2 = x1;
         x1 = x;
         y2 = y1;

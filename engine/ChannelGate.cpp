@@ -28,72 +28,21 @@ void ChannelGate::update(int32_t slowSamples) {
 
 bool ChannelGate::isOn() const { return gateOn >= tuning::gateOnLevel; }
 
-// Kept out of line: it runs once per closing, not per sample. A fade that is zero, negative
-// or NaN (only a foreign chunk brings the latter two) closes at once instead of ramping the
-// gain away from 0..1.
-void ChannelGate::startClosing() {
-    isOpen = 0;
-    isRamping = 1;
-    gainStep = closingStep();
-}
-
+// A fade that is zero, negative or NaN (only a foreign chunk brings the latter two) closes
+// at once instead of ramping the gain away from 0..1.
 float ChannelGate::closingStep() const {
     const float fade = fadeOutMs > 0.0f ? fadeOutMs : 0.0f;
     return -1.0f / (fade * sampleRate * tuning::perMilli);
 }
 
-void ChannelGate::runBody(const float* own, const float* other, float* gains,
-                                 int32_t frames) {
-    const double fastK = fastKeep, fastT = fastTake, slowK = slowKeep, slowT = slowTake;
-    const double opening = openThreshold, closing = closeThreshold;
-    const float openStep = 1.0f / (sampleRate * tuning::perMilli);
-    const float closeStep = closingStep();
-    double fast = fastEnv, slow = slowEnv;
-    float g = gain, stepSize = gainStep;
-    // Kept as the record's bytes: an image may hold values other than 0 and 1.
-    uint8_t open = isOpen, ramping = isRamping;
-    for (int32_t j = 0; j < frames; ++j) {
-        const double level = std::fabs(own[j]) + std::fabs(other[j]);
-        fast = flushedEnvelope(fastK * fast + fastT * level);
-        slow = flushedEnvelope(slowK * slow + slowT * level);
-        if (open == 0 && fast > opening) {
-            open = 1;
-            ramping = 1;
-            stepSize = openStep;
-        }
-        if (open == 1 && slow < closing) {
-            open = 0;
-            ramping = 1;
-            stepSize = closeStep;
-        }
-        if (ramping) {
-            g = g + stepSize;
-            if (open == 1 && g > 1.0f) {
-                g = 1.0f;
-                stepSize = 0.0f;
-                ramping = 0;
-            }
-            if (open == 0 && g < 0.0f) {
-                g = 0.0f;
-                stepSize = 0.0f;
-                ramping = 0;
-            }
-        }
-        gains[j] = g;
-    }
-    fastEnv = fast;
-    slowEnv = slow;
-    gain = g;
-    gainStep = stepSize;
-    isOpen = open;
-    isRamping = ramping;
+GateRamp ChannelGate::ramp() const {
+    return GateRamp{openThreshold, closeThreshold, 1.0f / (sampleRate * tuning::perMilli),
+                    closingStep(), gain, gainStep, isOpen, isRamping};
 }
 
-void ChannelGate::run(const float* own, const float* other, float* gains, int32_t frames) {
-    runBody(own, other, gains, frames);
-}
-
-__attribute__((target("avx2"))) void ChannelGate::runAvx2(const float* own, const float* other,
-                                                          float* gains, int32_t frames) {
-    runBody(own, other, gains, frames);
+void ChannelGate::keep(const GateRamp& r) {
+    gain = r.gain;
+    gainStep = r.step;
+    isOpen = r.open;
+    isRamping = r.ramping;
 }

@@ -7,6 +7,8 @@
 
 #include "engine/EngineTuning.h"
 #include "engine/Flush.h"
+#include "engine/GateRamp.h"
+#include "engine/SampleSteps.h"
 
 struct ChannelGate {
     double fastEnv;   // input level envelope, 1 ms time constant
@@ -36,22 +38,14 @@ struct ChannelGate {
     // [audio thread; caller holds the effect's lock] One sample of detection and gain ramp; only
     // called while the gate is on.
     inline void step(double level);
-    // [audio thread; caller holds the effect's lock] step() over a run of frames, with the
-    // level |own| + |other| of each; gains[j] receives the gain after frame j. The same
-    // numbers as step(), with the working state held in registers.
-    void run(const float* own, const float* other, float* gains, int32_t frames);
-    // [audio thread; caller holds the effect's lock] run() in AVX2's encoding, for processors
-    // that have it (fewer register copies on the serial chain; the same numbers).
-    void runAvx2(const float* own, const float* other, float* gains, int32_t frames);
+    // [audio thread; caller holds the effect's lock] The decision part of the state, for the
+    // kernels that run it in registers, and taking it back.
+    GateRamp ramp() const;
+    void keep(const GateRamp& ramp);
 
     bool isOn() const;
     // [any thread; caller holds the effect's lock] The gain step of a closing ramp.
     float closingStep() const;
-
-private:
-    void startClosing();
-    [[gnu::always_inline]] inline void runBody(const float* own, const float* other,
-                                               float* gains, int32_t frames);
 };
 
 static_assert(sizeof(ChannelGate) == 88);
@@ -73,25 +67,9 @@ static_assert(offsetof(ChannelGate, closeThreshold) == 76);
 static_assert(offsetof(ChannelGate, openThreshold) == 80);
 
 inline void ChannelGate::step(double level) {
-    fastEnv = flushedEnvelope(fastKeep * fastEnv + fastTake * level);
-    if (fastEnv > openThreshold && isOpen == 0) {
-        isOpen = 1;
-        isRamping = 1;
-        gainStep = 1.0f / (sampleRate * tuning::perMilli);  // open in one millisecond
-    }
-    slowEnv = flushedEnvelope(slowKeep * slowEnv + slowTake * level);
-    if (slowEnv < closeThreshold && isOpen == 1) startClosing();
-    if (isRamping) {
-        gain = gain + gainStep;
-        if (isOpen == 1 && gain > 1.0f) {
-            gain = 1.0f;
-            gainStep = 0.0f;
-            isRamping = 0;
-        }
-        if (isOpen == 0 && gain < 0.0f) {
-            gain = 0.0f;
-            gainStep = 0.0f;
-            isRamping = 0;
-        }
-    }
+    fastEnv = flushedEnvelope(step::envelope(fastKeep, fastEnv, fastTake, level));
+    slowEnv = flushedEnvelope(step::envelope(slowKeep, slowEnv, slowTake, level));
+    GateRamp r = ramp();
+    r.decide(fastEnv, slowEnv);
+    keep(r);
 }

@@ -3,6 +3,7 @@
 
 #include "engine/DelayLine.h"
 #include "engine/Flush.h"
+#include "engine/SampleSteps.h"
 
 struct CombFilter {
     DelayLine line;
@@ -28,8 +29,8 @@ struct CombFilter {
     // [audio thread; caller holds the effect's lock] One sample.
     float step(float input) {
         const float out = flushed(line.read());
-        filterStore = flushed(out * damp2 + filterStore * damp1);
-        line.write(input + filterStore * feedback);
+        filterStore = flushed(step::combStore(out, filterStore, damp1, damp2));
+        line.write(step::combFeed(filterStore, feedback, input));
         line.advance();
         return out;
     }

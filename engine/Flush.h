@@ -11,15 +11,8 @@
 // a zero crossing into a new tiny impulse, and circles around 1e-35 for ever instead of
 // decaying, so the reverb's tail never ends. Once its input has been zero for its whole
 // memory and its last two outputs are under this level (about -600 dB), the newer of them not
-// yet zero, it has fallen quiet and its output memory is cleared.
+// yet zero, it has fallen quiet and its output memory is cleared (step::biquadFallsQuiet).
 constexpr float filterQuietLevel = 0x1p-100f;
-
-// Any thread; no lock. x is the new input, x1 and x2 the two before it, y the new output
-// (already flushed) and y1 the one before it.
-inline bool filterFallsQuiet(float x, float x1, float x2, float y, float y1) {
-    return x == 0.0f && x1 == 0.0f && x2 == 0.0f && y != 0.0f && y < filterQuietLevel &&
-           y > -filterQuietLevel && y1 < filterQuietLevel && y1 > -filterQuietLevel;
-}
 
 // The gate's float64 envelopes sink into subnormals in silence and, each step rounding back
 // onto itself, stay there, where every step is slow arithmetic. Under the smallest normal

@@ -1,14 +1,8 @@
 #include "engine/ReverbEngine.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
 #include <new>
-#include <utility>
-
-#include "engine/Flush.h"
-#include "engine/GatePair.h"
 
 namespace {
 
@@ -39,119 +33,53 @@ void silenceNonFinite(float* samples, int32_t frames) {
 }
 
 constexpr int32_t inputSlots = tuning::channelMax;
-// Piece buffers: the inputs' snapshot, a silent input for mono, the filtered input, the gate
-// gains, the tank's input and the wet part.
-constexpr int32_t scratchSlots = inputSlots + 7;
+// Piece buffers: the inputs' snapshot, the filtered input, the gate gains, the tank's input
+// and the wet part.
+constexpr int32_t scratchSlots = 8;
 constexpr int32_t scratchFrames = scratchSlots * tuning::pieceFrames;
-
-// The cross-feed and filters over one piece of one channel, with the stages that are off
-// compiled out: a loop with a switched-off stage costs nothing for it.
-struct InputStage {
-    BiquadFilter& highPass;
-    BiquadFilter& lowPass;
-    float mix;
-    const float* own;
-    const float* other;
-    float* x;
-};
-
-// A biquad's state and coefficients as locals for one piece: in registers, not in memory.
-struct BiquadRun {
-    float x1, x2, y1, y2;
-    const float b0, b1, a1, a2;
-
-    explicit BiquadRun(const BiquadFilter& f)
-        : x1(f.x1), x2(f.x2), y1(f.y1), y2(f.y2), b0(f.b0), b1(f.b1), a1(f.a1), a2(f.a2) {}
-    void save(BiquadFilter& f) const {
-        f.x1 = x1;
-        f.x2 = x2;
-        f.y1 = y1;
-        f.y2 = y2;
-    }
-    // BiquadFilter::step, with the flush as a branch: off the chain's latency, and rarely
-    // taken except in silence, where it is just as predictable.
-    float step(float x) {
-        float y = b0 * (x + x2) + b1 * x1 - a1 * y1 - a2 * y2;
-        if (__builtin_expect(y != 0.0f && y < filterQuietLevel && y > -filterQuietLevel, 0)) {
-            if ((std::bit_cast<uint32_t>(y) & 0x7f800000u) == 0) y = 0.0f;
-            if (filterFallsQuiet(x, x1, x2, y, y1)) y = y1 = 0.0f;
-        }
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-};
-
-template <bool Cross, bool High, bool Low>
-[[gnu::always_inline]] inline void inputLoop(const InputStage& st, int32_t frames) {
-    BiquadRun hp(st.highPass);
-    BiquadRun lp(st.lowPass);
-    for (int32_t j = 0; j < frames; ++j) {
-        float x = st.own[j];
-        if constexpr (Cross) x = x + st.mix * st.other[j];
-        if constexpr (High) x = hp.step(x);
-        if constexpr (Low) x = lp.step(x);
-        st.x[j] = x;
-    }
-    hp.save(st.highPass);
-    lp.save(st.lowPass);
-}
-
-// The same loop twice: with AVX2's three-operand encoding the serial filter chain needs no
-// register copies; the baseline runs everywhere.
-template <bool Cross, bool High, bool Low>
-__attribute__((target("avx2"))) void runInputStageAvx2(const InputStage& st, int32_t frames) {
-    inputLoop<Cross, High, Low>(st, frames);
-}
-
-template <bool Cross, bool High, bool Low>
-void runInputStageSse2(const InputStage& st, int32_t frames) {
-    inputLoop<Cross, High, Low>(st, frames);
-}
-
-using InputStageRun = void (*)(const InputStage&, int32_t);
-
-template <size_t... Bits>
-constexpr auto inputStageTable(bool avx2, std::index_sequence<Bits...>) {
-    return avx2 ? std::array<InputStageRun, sizeof...(Bits)>{
-                      runInputStageAvx2<(Bits & 1) != 0, (Bits & 2) != 0, (Bits & 4) != 0>...}
-                : std::array<InputStageRun, sizeof...(Bits)>{
-                      runInputStageSse2<(Bits & 1) != 0, (Bits & 2) != 0, (Bits & 4) != 0>...};
-}
-
-constexpr auto inputStagesAvx2 = inputStageTable(true, std::make_index_sequence<8>());
-constexpr auto inputStagesSse2 = inputStageTable(false, std::make_index_sequence<8>());
 
 }  // namespace
 
 // Decided once per block and channel; nothing here changes inside a block.
 struct ReverbEngine::ChannelSettings {
-    bool highPassOn;
-    bool lowPassOn;
+    int32_t inputStages;  // InputStages bits
     bool gateOn;
-    bool stereo;
-    bool crossFeed;
-    float mix;
-    float inputGain;
     float dry;
     float wet;
 };
 
-// The input stages a channel runs, as InputStages bits.
-int32_t inputStagesOf(const ReverbEngine::ChannelSettings& s) {
-    return (s.crossFeed ? stageCross : 0) | (s.highPassOn ? stageHighPass : 0) |
-           (s.lowPassOn ? stageLowPass : 0);
-}
+// Decided once per block.
+struct ReverbEngine::BlockPlan {
+    ChannelSettings channel[tuning::channelMax];
+    bool stereo;
+    float mix;        // the stereo mix, as the cross-feed takes it
+    float inputGain;  // into the pre-delay
+    // In stereo with the same stages on in both channels (as the parameters always set
+    // them), both channels' cross-feed and filters run together in vector lanes.
+    bool pairedInput;
+    // In stereo both gates hear the same level, so two that are on run side by side.
+    bool pairedGates;
+    // One channel and a second output of its own: the result goes to both.
+    bool mirrorMono;
+    // The pre-delay runs a piece as one read and one write, which needs the piece to fit its
+    // line.
+    int32_t pieceLimit;
+};
 
 // One channel's piece buffers inside the scratch memory.
 struct ReverbEngine::Work {
-    const float* silence;
+    float* snapshot[inputSlots];
     float* x[inputSlots];
     float* gains[inputSlots];
     float* combIn;
     float* wet;
+
+    explicit Work(float* base)
+        : snapshot{base, base + tuning::pieceFrames},
+          x{base + 2 * tuning::pieceFrames, base + 3 * tuning::pieceFrames},
+          gains{base + 4 * tuning::pieceFrames, base + 5 * tuning::pieceFrames},
+          combIn(base + 6 * tuning::pieceFrames),
+          wet(base + 7 * tuning::pieceFrames) {}
 };
 
 ReverbEngine::ReverbEngine() = default;
@@ -164,14 +92,18 @@ const AllpassFilter& ReverbEngine::allpass(int32_t channel, int32_t k) const {
     return allpasses[channel * tuning::allpassCount + k];
 }
 
-void ReverbEngine::setChannelCount(int32_t channels) {
+void ReverbEngine::start(float rate, int32_t channels) {
     channelCount = std::clamp<int32_t>(channels, 0, tuning::channelMax);
-    refreshReady();
+    prepare(rate);
+    recalculate();
+    clearMemory();
 }
 
-void ReverbEngine::prepare(float rate, int32_t channels) {
-    setChannelCount(channels);
-    prepare(rate);
+bool ReverbEngine::useKernels(const char* variant) {
+    const KernelTable* table = KernelTable::named(variant);
+    if (table == nullptr) return false;
+    kernels = table;
+    return true;
 }
 
 void ReverbEngine::prepare(float rate) {
@@ -193,14 +125,10 @@ void ReverbEngine::prepare(float rate) {
         }
         preDelays[c].line.resize(preDelayLength);
         gates[c].prepare(sampleRate);
-        filters[c].setup(limited(lowPassHz, tuning::lowPassLimit), sampleRate, true);
-        filters[2 + c].setup(limited(highPassHz, tuning::highPassLimit), sampleRate, true);
+        filters[c].lowPass.setup(limited(lowPassHz, tuning::lowPassLimit), sampleRate, true);
+        filters[c].highPass.setup(limited(highPassHz, tuning::highPassLimit), sampleRate, true);
     }
-    if (!scratch) {
-        scratch.reset(new (std::nothrow) float[scratchFrames]);
-        // The silent input of mono lives here and is never written again.
-        if (scratch) std::fill(scratch.get(), scratch.get() + scratchFrames, 0.0f);
-    }
+    if (!scratch) scratch.reset(new (std::nothrow) float[scratchFrames]);
     clearMemory();
     refreshReady();
 }
@@ -229,8 +157,8 @@ void ReverbEngine::recalculate() {
             preDelays[c].setDelay(sampleRate, delayMs);
         }
         gates[c].update(slowSamples);
-        filters[2 + c].setup(highPass, sampleRate, false);
-        filters[c].setup(lowPass, sampleRate, false);
+        filters[c].highPass.setup(highPass, sampleRate, false);
+        filters[c].lowPass.setup(lowPass, sampleRate, false);
     }
     refreshReady();
 }
@@ -239,7 +167,10 @@ void ReverbEngine::clearMemory() {
     for (CombFilter& filter : combs) filter.reset();
     for (AllpassFilter& filter : allpasses) filter.reset();
     for (PreDelayLine& line : preDelays) line.reset();
-    for (BiquadFilter& filter : filters) filter.reset();
+    for (InputFilters& f : filters) {
+        f.highPass.reset();
+        f.lowPass.reset();
+    }
 }
 
 void ReverbEngine::loadProgram(const ProgramRecord& source) {
@@ -259,6 +190,140 @@ void ReverbEngine::refreshReady() {
     ready = all;
 }
 
+[[gnu::always_inline]] inline ReverbEngine::BlockPlan ReverbEngine::planBlock(
+    int32_t outputCount, float* const* outputs) const {
+    BlockPlan plan;
+    plan.stereo = channelCount == 2;
+    plan.mix = limited(stereoMix, tuning::stereoMixLimit);
+    const bool crossFeed = plan.stereo && plan.mix != 0.0f;
+    plan.inputGain = crossFeed ? tuning::inputGain / (1.0f + plan.mix) : tuning::inputGain;
+    const float wd = limited(wetDry, tuning::wetDryLimit);
+    for (int32_t i = 0; i < channelCount; ++i) {
+        ChannelSettings& s = plan.channel[i];
+        s.inputStages = (crossFeed ? stageCross : 0) |
+                        (highPass(i).lastFrequency > tuning::highPassOffHz ? stageHighPass : 0) |
+                        (lowPass(i).lastFrequency < tuning::lowPassOffHz ? stageLowPass : 0);
+        s.gateOn = gates[i].isOn();
+        s.dry = wd > tuning::balanceMidpoint ? 1.0f : 2.0f * wd;
+        s.wet = wd > tuning::balanceMidpoint ? 2.0f * (1.0f - wd) : 1.0f;
+    }
+    const int32_t stages0 = plan.channel[0].inputStages;
+    plan.pairedInput = plan.stereo && stages0 != 0 && stages0 == plan.channel[1].inputStages;
+    plan.pairedGates = plan.stereo && plan.channel[0].gateOn && plan.channel[1].gateOn;
+    plan.mirrorMono =
+        channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
+    plan.pieceLimit = tuning::pieceFrames;
+    for (int32_t i = 0; i < channelCount; ++i)
+        plan.pieceLimit = std::min(plan.pieceLimit, preDelays[i].line.length());
+    return plan;
+}
+
+// Both channels over one piece, stage by stage: each stage runs over the whole piece before
+// the next, so the tank's loops carry no per-sample bookkeeping of the others.
+[[gnu::always_inline]] inline void ReverbEngine::processPiece(const BlockPlan& plan,
+                                                              const float* const* inputs,
+                                                              float* const* outputs, int32_t start,
+                                                              int32_t frames, bool replacing,
+                                                              int32_t outputCount) {
+    const Work work(scratch.get());
+    takeInputs(inputs, start, frames);
+    const float* const* own = work.snapshot;
+    if (plan.pairedInput)
+        kernels->inputPair(plan.channel[0].inputStages, filters, plan.mix, own, work.x, frames);
+    // The gates hear the raw inputs only, so they run as a stage of their own. Per-sample
+    // gains exist for a gate only where its gain moved.
+    bool gainsVary[inputSlots] = {false, false};
+    if (plan.pairedGates) {
+        gainsVary[0] = gainsVary[1] = kernels->gatePair(gates, own[0], own[1], work.gains, frames);
+    } else {
+        for (int32_t i = 0; i < channelCount; ++i)
+            if (plan.channel[i].gateOn)
+                gainsVary[i] = kernels->gate(gates[i], own[i], plan.stereo ? own[1 - i] : nullptr,
+                                             work.gains[i], frames);
+    }
+    for (int32_t i = 0; i < channelCount; ++i) {
+        const ChannelSettings& s = plan.channel[i];
+        const float* x = own[i];
+        if (plan.pairedInput) {
+            x = work.x[i];
+        } else if (s.inputStages != 0) {
+            kernels->input(s.inputStages, filters[i], plan.mix, own[i],
+                           plan.stereo ? own[1 - i] : nullptr, work.x[i], frames);
+            x = work.x[i];
+        }
+        runTank(i, x, plan.inputGain, frames);
+        const bool nonFinite =
+            mixOutputs(i, plan, outputs, start, frames, replacing, outputCount, gainsVary[i]);
+        recoverIfNonFinite(i, nonFinite);
+    }
+}
+
+// The inputs of one piece into the snapshot; missing inputs and non-finite samples read as
+// silence.
+[[gnu::always_inline]] inline void ReverbEngine::takeInputs(const float* const* inputs,
+                                                            int32_t start, int32_t frames) {
+    const Work work(scratch.get());
+    for (int32_t i = 0; i < channelCount; ++i) {
+        float* to = work.snapshot[i];
+        if (inputs[i] == nullptr)
+            std::fill(to, to + frames, 0.0f);
+        else if (kernels->copyChecked(to, inputs[i] + start, frames))
+            silenceNonFinite(to, frames);
+    }
+}
+
+// One channel's tank over one piece: its filtered input x through the pre-delay, the combs
+// and the all-passes, into work.wet.
+[[gnu::always_inline]] inline void ReverbEngine::runTank(int32_t channel, const float* x,
+                                                         float inputGain, int32_t frames) {
+    const Work work(scratch.get());
+    runPreDelay(channel, x, inputGain, work.combIn, frames);
+    runCombs(channel, work.combIn, work.wet, frames);
+    runAllpasses(channel, work.wet, frames);
+}
+
+// The tank's output through the gate and the wet gain into the channel's outputs. The first
+// output gets the fused gate, wet gain and mix; a mirrored second one reuses the wet part
+// the first left in the buffer. Answers whether the wet part held a NaN or an infinity.
+[[gnu::always_inline]] inline bool ReverbEngine::mixOutputs(int32_t channel, const BlockPlan& plan,
+                                                            float* const* outputs, int32_t start,
+                                                            int32_t frames, bool replacing,
+                                                            int32_t outputCount, bool perSample) {
+    const Work work(scratch.get());
+    const ChannelSettings& s = plan.channel[channel];
+    const float* own = work.snapshot[channel];
+    // A mirrored second output takes the wet part the first one leaves in the buffer.
+    const int32_t targets = (channel == 0 && plan.mirrorMono) ? 2 : 1;
+    WetMix mix{work.wet,
+               perSample ? work.gains[channel] : nullptr,
+               gates[channel].gain,
+               s.wet,
+               s.dry,
+               own,
+               nullptr,
+               targets > 1};
+    bool mixed = false;
+    bool nonFinite = false;
+    for (int32_t t = 0; t < targets; ++t) {
+        if (channel + t >= outputCount || outputs[channel + t] == nullptr) continue;
+        float* out = outputs[channel + t] + start;
+        if (!mixed) {
+            mix.out = out;
+            nonFinite = kernels->mixWet(mix, replacing, frames);
+            mixed = true;
+        } else if (replacing) {
+            for (int32_t j = 0; j < frames; ++j) out[j] = s.dry * own[j] + work.wet[j];
+        } else {
+            for (int32_t j = 0; j < frames; ++j) out[j] = out[j] + work.wet[j];
+        }
+    }
+    if (!mixed) {  // no output to write: the wet part is still checked
+        mix.out = work.x[channel];
+        nonFinite = kernels->mixWet(mix, true, frames);
+    }
+    return nonFinite;
+}
+
 void ReverbEngine::processBlock(const float* const* inputs, float* const* outputs,
                                 int32_t sampleFrames, bool replacing, int32_t outputCount) {
     if (sampleFrames <= 0 || inputs == nullptr || outputs == nullptr || outputCount <= 0) return;
@@ -267,154 +332,13 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
         writeDryOnly(inputs, outputs, sampleFrames, replacing, outputCount);
         return;
     }
-
-    const bool stereo = channelCount == 2;
-    const float mix = limited(stereoMix, tuning::stereoMixLimit);
-    const bool crossFeed = stereo && mix != 0.0f;
-    const float inputGain = crossFeed ? tuning::inputGain / (1.0f + mix) : tuning::inputGain;
-    const float wd = limited(wetDry, tuning::wetDryLimit);
-
-    ChannelSettings settings[tuning::channelMax];
-    for (int32_t i = 0; i < channelCount; ++i) {
-        ChannelSettings& s = settings[i];
-        s.highPassOn = highPass(i).lastFrequency > tuning::highPassOffHz;
-        s.lowPassOn = lowPass(i).lastFrequency < tuning::lowPassOffHz;
-        s.gateOn = gates[i].isOn();
-        s.stereo = stereo;
-        s.crossFeed = crossFeed;
-        s.mix = mix;
-        s.inputGain = inputGain;
-        s.dry = wd > tuning::balanceMidpoint ? 1.0f : 2.0f * wd;
-        s.wet = wd > tuning::balanceMidpoint ? 2.0f * (1.0f - wd) : 1.0f;
-    }
-
     // The channels share nothing but their inputs, so running both over one piece at a time
     // from a snapshot gives what running channel 0 over the whole block, then channel 1,
     // gives with separate buffers, and stays right when an output is also an input.
-    float* base = scratch.get();
-    float* snapshot[inputSlots] = {base, base + tuning::pieceFrames};
-    const Work work{base + 2 * tuning::pieceFrames,
-                    {base + 3 * tuning::pieceFrames, base + 4 * tuning::pieceFrames},
-                    {base + 5 * tuning::pieceFrames, base + 6 * tuning::pieceFrames},
-                    base + 7 * tuning::pieceFrames,
-                    base + 8 * tuning::pieceFrames};
-    // In stereo with the same stages on in both channels (as the parameters always set
-    // them), both channels' cross-feed and filters run together in vector lanes.
-    const int32_t stages0 = inputStagesOf(settings[0]);
-    const bool pairedInput = stereo && stages0 != 0 && stages0 == inputStagesOf(settings[1]);
-    // In stereo both gates hear the same level, so two that are on run side by side.
-    const bool pairedGates = stereo && settings[0].gateOn && settings[1].gateOn;
-    const bool mirrorMono =
-        channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
-    // The pre-delay runs a piece as one read and one write, which needs the piece to fit
-    // its line.
-    int32_t pieceLimit = tuning::pieceFrames;
-    for (int32_t i = 0; i < channelCount; ++i)
-        pieceLimit = std::min(pieceLimit, preDelays[i].line.length());
-
-    for (int32_t start = 0; start < sampleFrames; start += pieceLimit) {
-        const int32_t frames = std::min(pieceLimit, sampleFrames - start);
-        for (int32_t i = 0; i < channelCount; ++i) {
-            if (inputs[i] == nullptr)
-                std::fill(snapshot[i], snapshot[i] + frames, 0.0f);
-            else if (kernels->copyChecked(snapshot[i], inputs[i] + start, frames))
-                silenceNonFinite(snapshot[i], frames);
-        }
-        if (pairedInput) filterBothChannels(stages0, mix, snapshot, work, frames);
-        bool gainsVary = true;  // per-sample gains written for every channel whose gate is on
-        if (pairedGates) {
-            gainsVary = kernels->avx2
-                            ? GatePair::runAvx2(gates, snapshot[0], snapshot[1], work.gains, frames)
-                            : GatePair::run(gates, snapshot[0], snapshot[1], work.gains, frames);
-        }
-        for (int32_t i = 0; i < channelCount; ++i) {
-            const ChannelSettings& s = settings[i];
-            const float* own = snapshot[i];
-            processPiece(i, s, own, stereo ? snapshot[1 - i] : work.silence, work, frames,
-                         pairedInput, pairedGates);
-            // The first output gets the fused gate, wet gain and mix; a mirrored second one
-            // reuses the wet part the first left in the buffer.
-            const bool perSample = s.gateOn && gainsVary;
-            WetMix mix{work.wet, perSample ? work.gains[i] : nullptr, gates[i].gain, s.wet, s.dry,
-                       own, nullptr};
-            bool mixed = false;
-            bool nonFinite = false;
-            const int32_t targets = (i == 0 && mirrorMono) ? 2 : 1;
-            for (int32_t t = 0; t < targets; ++t) {
-                if (i + t >= outputCount || outputs[i + t] == nullptr) continue;
-                float* out = outputs[i + t] + start;
-                if (!mixed) {
-                    mix.out = out;
-                    nonFinite = kernels->mixWet(mix, replacing, frames);
-                    mixed = true;
-                } else if (replacing) {
-                    for (int32_t j = 0; j < frames; ++j) out[j] = s.dry * own[j] + work.wet[j];
-                } else {
-                    for (int32_t j = 0; j < frames; ++j) out[j] = out[j] + work.wet[j];
-                }
-            }
-            if (!mixed) {  // no output to write: the wet part is still checked
-                mix.out = work.x[i];
-                nonFinite = kernels->mixWet(mix, true, frames);
-            }
-            recoverIfNonFinite(i, nonFinite);
-        }
-    }
-}
-
-// One channel's chain over one piece up to the tank's output in work.wet, with the gate's
-// gains beside it; stage by stage: each stage runs over the whole piece before the next, so
-// the tank's loops carry no per-sample bookkeeping of the others.
-void ReverbEngine::processPiece(int32_t channel, const ChannelSettings& s, const float* own,
-                                const float* other, const Work& work, int32_t frames,
-                                bool inputDone, bool gateDone) {
-    ChannelGate& gate = gates[channel];
-    // The gate hears the raw inputs only, so it runs as a stage of its own.
-    float* gains = work.gains[channel];
-    if (s.gateOn && !gateDone) {
-        if (kernels->avx2)
-            gate.runAvx2(own, other, gains, frames);
-        else
-            gate.run(own, other, gains, frames);
-    }
-    const float* x = own;
-    if (inputDone) {
-        x = work.x[channel];
-    } else if (const int32_t which = inputStagesOf(s); which != 0) {
-        const InputStage stage{filters[2 + channel], filters[channel], s.mix, own, other,
-                               work.x[channel]};
-        (kernels->avx2 ? inputStagesAvx2 : inputStagesSse2)[which](stage, frames);
-        x = work.x[channel];
-    }
-    runPreDelay(channel, x, s.inputGain, work.combIn, frames);
-    runCombs(channel, work.combIn, work.wet, frames);
-    runAllpasses(channel, work.wet, frames);
-}
-
-// Both channels' cross-feed and filters over one piece, side by side.
-void ReverbEngine::filterBothChannels(int32_t stages, float mix, const float* const own[2],
-                                      const Work& work, int32_t frames) {
-    BiquadPair high, low;
-    for (int32_t c = 0; c < tuning::channelMax; ++c) {
-        for (auto [pair, f] : {std::pair{&high, &filters[2 + c]}, std::pair{&low, &filters[c]}}) {
-            pair->x1[c] = f->x1;
-            pair->x2[c] = f->x2;
-            pair->y1[c] = f->y1;
-            pair->y2[c] = f->y2;
-            pair->b0[c] = f->b0;
-            pair->b1[c] = f->b1;
-            pair->a1[c] = f->a1;
-            pair->a2[c] = f->a2;
-        }
-    }
-    kernels->filterPair(stages, high, low, mix, own, work.x, frames);
-    for (int32_t c = 0; c < tuning::channelMax; ++c) {
-        for (auto [pair, f] : {std::pair{&high, &filters[2 + c]}, std::pair{&low, &filters[c]}}) {
-            f->x1 = pair->x1[c];
-            f->x2 = pair->x2[c];
-            f->y1 = pair->y1[c];
-            f->y2 = pair->y2[c];
-        }
+    const BlockPlan plan = planBlock(outputCount, outputs);
+    for (int32_t start = 0; start < sampleFrames; start += plan.pieceLimit) {
+        const int32_t frames = std::min(plan.pieceLimit, sampleFrames - start);
+        processPiece(plan, inputs, outputs, start, frames, replacing, outputCount);
     }
 }
 
@@ -502,8 +426,8 @@ void ReverbEngine::recoverIfNonFinite(int32_t channel, bool wetNonFinite) {
     double sum = 0.0;  // NaN and infinity survive the products, finite values give 0
     for (int32_t k = 0; k < tuning::combCount; ++k)
         sum += combs[channel * tuning::combCount + k].filterStore * 0.0;
-    const BiquadFilter& hp = filters[2 + channel];
-    const BiquadFilter& lp = filters[channel];
+    const BiquadFilter& hp = filters[channel].highPass;
+    const BiquadFilter& lp = filters[channel].lowPass;
     sum += (hp.y1 + hp.y2 + lp.y1 + lp.y2) * 0.0;
     sum += (gates[channel].fastEnv + gates[channel].slowEnv + gates[channel].gain) * 0.0;
     if (sum == 0.0) return;
@@ -518,8 +442,8 @@ void ReverbEngine::silenceChannel(int32_t channel) {
     for (int32_t k = 0; k < tuning::allpassCount; ++k)
         allpasses[channel * tuning::allpassCount + k].reset();
     preDelays[channel].reset();
-    filters[channel].reset();
-    filters[2 + channel].reset();
+    filters[channel].highPass.reset();
+    filters[channel].lowPass.reset();
     ChannelGate& gate = gates[channel];
     gate.fastEnv = 0.0;
     gate.slowEnv = 0.0;

@@ -16,9 +16,10 @@
 #include "engine/BiquadFilter.h"
 #include "engine/CombFilter.h"
 #include "engine/EngineTuning.h"
+#include "engine/InputFilters.h"
+#include "engine/KernelTable.h"
 #include "engine/PreDelayLine.h"
 #include "engine/ProgramRecord.h"
-#include "engine/TankKernels.h"
 
 class ReverbEngine : public ProgramRecord {
 public:
@@ -29,15 +30,10 @@ public:
     ReverbEngine& operator=(const ReverbEngine&) = delete;
     ~ReverbEngine() = default;
 
-    // [any thread; caller holds the effect's lock] Switch-on: sets the channel count (0..2),
-    // then prepares for the rate (sizes the all-pass and pre-delay lines, reserves the combs'
-    // memory for the largest room, closes the gates, sets the filters, clears memory). The
-    // caller then runs recalculate() and clearMemory().
-    void prepare(float sampleRate, int32_t channels);
-    // [any thread; caller holds the effect's lock] The rate set-up alone, for the channels set.
-    void prepare(float sampleRate);
-    // [any thread; caller holds the effect's lock] Channels processed from now on, 0..2.
-    void setChannelCount(int32_t channels);
+    // [any thread; caller holds the effect's lock] Switch-on: the channel count (0..2), the
+    // rate (sizes every line, closes the gates, sets the filters), the program's settings,
+    // and silence in every memory.
+    void start(float sampleRate, int32_t channels);
 
     // [any thread; caller holds the effect's lock] After any change of the record's fields:
     // sizes the combs for the room, sets feedback, damping, pre-delay, gates and filters.
@@ -64,29 +60,34 @@ public:
     const CombFilter& comb(int32_t channel, int32_t k) const;
     const AllpassFilter& allpass(int32_t channel, int32_t k) const;
     const PreDelayLine& preDelay(int32_t channel) const { return preDelays[channel]; }
-    const BiquadFilter& lowPass(int32_t channel) const { return filters[channel]; }
-    const BiquadFilter& highPass(int32_t channel) const { return filters[2 + channel]; }
+    const BiquadFilter& lowPass(int32_t channel) const { return filters[channel].lowPass; }
+    const BiquadFilter& highPass(int32_t channel) const { return filters[channel].highPass; }
 
-    // [any thread; no lock] The vector width the tank runs at on this processor: "avx2" or
-    // "sse2".
-    static const char* simdVariant() { return TankKernels::best().name; }
-    // [any thread; caller holds the effect's lock] The variant this engine runs; tests switch
-    // to the baseline to hold it to the same sound.
+    // [any thread; no lock] The vector code this processor runs best: "avx2", "sse2" or
+    // "portable" (see KernelTable).
+    static const char* simdVariant() { return KernelTable::best().name; }
+    // [any thread; caller holds the effect's lock] The variant this engine runs.
     const char* kernelVariant() const { return kernels->name; }
-    void useBaselineKernels() { kernels = &TankKernels::baseline(); }
-
-    struct ChannelSettings;  // decided once per block and channel
+    // [any thread; caller holds the effect's lock] Benchmarks and tests only: runs the named
+    // variant from now on, to measure it or hold it to the same sound. False (nothing
+    // changes) when this processor cannot run it.
+    bool useKernels(const char* variant);
 
 private:
-
-    void refreshReady();
+    struct ChannelSettings;
+    struct BlockPlan;
     struct Work;
 
-    void processPiece(int32_t channel, const ChannelSettings& settings, const float* own,
-                      const float* other, const Work& work, int32_t frames, bool inputDone,
-                      bool gateDone);
-    void filterBothChannels(int32_t stages, float mix, const float* const own[2],
-                            const Work& work, int32_t frames);
+    void prepare(float sampleRate);
+    void refreshReady();
+
+    BlockPlan planBlock(int32_t outputCount, float* const* outputs) const;
+    void processPiece(const BlockPlan& plan, const float* const* inputs, float* const* outputs,
+                      int32_t start, int32_t frames, bool replacing, int32_t outputCount);
+    void takeInputs(const float* const* inputs, int32_t start, int32_t frames);
+    void runTank(int32_t channel, const float* x, float inputGain, int32_t frames);
+    bool mixOutputs(int32_t channel, const BlockPlan& plan, float* const* outputs, int32_t start,
+                    int32_t frames, bool replacing, int32_t outputCount, bool perSample);
     void runPreDelay(int32_t channel, const float* x, float gain, float* combIn, int32_t frames);
     void runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
     void runAllpasses(int32_t channel, float* acc, int32_t frames);
@@ -100,12 +101,10 @@ private:
     CombFilter combs[tuning::channelMax * tuning::combCount];
     AllpassFilter allpasses[tuning::channelMax * tuning::allpassCount];
     PreDelayLine preDelays[tuning::channelMax];
-    BiquadFilter filters[4] = {BiquadFilter(FilterKind::LowPass), BiquadFilter(FilterKind::LowPass),
-                               BiquadFilter(FilterKind::HighPass),
-                               BiquadFilter(FilterKind::HighPass)};
+    InputFilters filters[tuning::channelMax];
 
     // Snapshot of the inputs and one channel's intermediate signals, one piece at a time.
     std::unique_ptr<float[]> scratch;
-    const TankKernels* kernels = &TankKernels::best();
+    const KernelTable* kernels = &KernelTable::best();
     bool ready = false;  // every line in use has memory
 };

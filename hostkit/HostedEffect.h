@@ -90,6 +90,8 @@ public:
     // [ui] Rate, block size, then switched on; the plain answers report input 1 as linked
     // only for 2 channels. stop switches off again.
     void start(float sampleRate, int32_t blockFrames, int32_t channels);
+    // A truth value is not a channel count (true would start a mono run).
+    void start(float sampleRate, int32_t blockFrames, bool stereo) = delete;
     void stop();
     bool running() const { return running_; }
     float sampleRate() const { return sampleRate_.load(); }

@@ -73,10 +73,7 @@ int32_t Lv2Reverb::wantedChannels() const {
 void Lv2Reverb::activate() {
     takeControls();
     // The sequence the binary plug-in runs when it is switched on, so both sound the same.
-    engine.setChannelCount(wantedChannels());
-    engine.prepare(sampleRate);
-    engine.recalculate();
-    engine.clearMemory();
+    engine.start(sampleRate, wantedChannels());
     snapshot.publish(engine);
     active = true;
 }
@@ -95,10 +92,8 @@ void Lv2Reverb::run(uint32_t frames) {
     const int32_t channels = wantedChannels();
     if (channels != engine.channels()) {
         // The host now gives one buffer for both inputs, or two again: start over silent in the
-        // new layout. The start reserved both channels' lines, so this allocates nothing.
-        engine.setChannelCount(channels);
-        engine.recalculate();
-        engine.clearMemory();
+        // new layout. The first start sized both channels' lines, so this allocates nothing.
+        engine.start(sampleRate, channels);
     }
     for (uint32_t done = 0; done < frames;) {
         const uint32_t n = std::min(frames - done, largestPiece);

@@ -20,6 +20,8 @@
 template <class Impl>
 class ReverbContract : public ::testing::Test {
 protected:
+    void SetUp() override { skipUnlessRunnable<Impl>(); }
+
     template <class Other = Impl>
     std::unique_ptr<Other> make(const ProgramRecord& program, float rate, int32_t channels) {
         auto impl = std::make_unique<Other>();

@@ -1,7 +1,9 @@
 #include "ReverbContract.h"
 
-using ReverbImplementations = ::testing::Types<EngineAdapter, BaselineEngineAdapter, ReferenceAdapter>;
+using ReverbImplementations = ::testing::Types<Avx2EngineAdapter, Sse2EngineAdapter,
+                                               PortableEngineAdapter, ReferenceAdapter>;
 INSTANTIATE_TYPED_TEST_SUITE_P(All, ReverbContract, ReverbImplementations);
 
-using EngineImplementations = ::testing::Types<EngineAdapter, BaselineEngineAdapter>;
+using EngineImplementations =
+    ::testing::Types<Avx2EngineAdapter, Sse2EngineAdapter, PortableEngineAdapter>;
 INSTANTIATE_TYPED_TEST_SUITE_P(All, ReverbMatchesModel, EngineImplementations);

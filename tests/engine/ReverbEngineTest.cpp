@@ -16,9 +16,7 @@ namespace {
 std::unique_ptr<ReverbEngine> started(const ProgramRecord& program, float rate, int32_t channels) {
     auto engine = std::make_unique<ReverbEngine>();
     engine->loadProgram(program);
-    engine->prepare(rate, channels);
-    engine->recalculate();
-    engine->clearMemory();
+    engine->start(rate, channels);
     return engine;
 }
 
@@ -184,8 +182,7 @@ TEST(ReverbEngine, WithoutMemoryItPassesTheDryPartOnly) {
     ReverbEngine engine;
     engine.loadProgram(program);
     allocationProbe::failNothrow(true);
-    engine.prepare(44100.0f, 2);
-    engine.recalculate();
+    engine.start(44100.0f, 2);
     allocationProbe::failNothrow(false);
     EXPECT_FALSE(engine.isReady());
     Buffers b(100, 9.0f);
@@ -194,8 +191,7 @@ TEST(ReverbEngine, WithoutMemoryItPassesTheDryPartOnly) {
     for (int c = 0; c < 2; ++c)
         for (int j = 0; j < 100; ++j) ASSERT_EQ(b.out[c][j], 0.5f * b.in[c][j]);
 
-    engine.prepare(44100.0f);  // memory is back: the next start works
-    engine.recalculate();
+    engine.start(44100.0f, 2);  // memory is back: the next start works
     EXPECT_TRUE(engine.isReady());
 }
 
@@ -374,7 +370,7 @@ TEST(ReverbEngine, RandomRecordImagesKeepTheEngineBoundedAndFinite) {
         ProgramRecord foreign;
         foreign.readImage(bytes.data());
         engine->loadProgram(foreign);
-        if (image % 20 == 0) engine->prepare(48000.0f);  // a restart now and then
+        if (image % 20 == 0) engine->start(48000.0f, 2);  // a restart now and then
         Buffers b(700);
         fillNoise(b, static_cast<uint32_t>(image));
         engine->processBlock(b.inputs, b.outputs, b.frames(), image % 2 == 0, 2);

@@ -4,20 +4,19 @@
 // instantiation line in ReverbContractTest.cpp.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 #include "ReferenceReverb.h"
+#include "engine/KernelTable.h"
 #include "engine/ReverbEngine.h"
 
 struct EngineAdapter {
     ReverbEngine engine;
 
     ProgramRecord& program() { return engine; }
-    void start(float rate, int32_t channels) {
-        engine.prepare(rate, channels);
-        engine.recalculate();
-        engine.clearMemory();
-    }
+    void start(float rate, int32_t channels) { engine.start(rate, channels); }
     void recalculate() { engine.recalculate(); }
     void clearMemory() { engine.clearMemory(); }
     void process(const float* const* in, float* const* out, int32_t outputCount, int32_t frames,
@@ -26,11 +25,35 @@ struct EngineAdapter {
     }
 };
 
-// The engine on its SSE2 tank, whatever this processor could run: every variant must give
-// the same bits.
-struct BaselineEngineAdapter : EngineAdapter {
-    BaselineEngineAdapter() { engine.useBaselineKernels(); }
+// The engine forced onto one variant of its vector code: every variant must give the same
+// bits. A variant this processor cannot run is skipped, saying so.
+template <class Variant>
+struct VariantEngineAdapter : EngineAdapter {
+    static constexpr const char* variant = Variant::name;
+    VariantEngineAdapter() { engine.useKernels(variant); }
 };
+
+struct Avx2Kernels {
+    static constexpr const char* name = "avx2";
+};
+struct Sse2Kernels {
+    static constexpr const char* name = "sse2";
+};
+struct PortableKernels {
+    static constexpr const char* name = "portable";
+};
+using Avx2EngineAdapter = VariantEngineAdapter<Avx2Kernels>;
+using Sse2EngineAdapter = VariantEngineAdapter<Sse2Kernels>;
+using PortableEngineAdapter = VariantEngineAdapter<PortableKernels>;
+
+// Call from a fixture's SetUp: skips the test where Impl is a variant this processor lacks.
+template <class Impl>
+void skipUnlessRunnable() {
+    if constexpr (requires { Impl::variant; }) {
+        if (KernelTable::named(Impl::variant) == nullptr)
+            GTEST_SKIP() << "this processor does not run the \"" << Impl::variant << "\" kernels";
+    }
+}
 
 struct ReferenceAdapter {
     ReferenceReverb model;

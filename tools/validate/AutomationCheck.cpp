@@ -34,7 +34,7 @@ std::string runAutomationCheck(CheckContext& context) {
         const float rate = random.pick(hostSampleRates());
         const bool stereo = random.chance(0.5);
         const bool replacing = random.chance(0.5) && e.canReplace();
-        e.start(rate, automationFrames, stereo);
+        e.start(rate, automationFrames, stereo ? 2 : 1);
         const int64_t before = AllocationCounter::liveBytes();
         AllocationCounter::resetPeak();
 

@@ -61,8 +61,8 @@ std::string runBadInputCheck(CheckContext& context) {
         const int badChannel = stereo ? random.below(2) : 0;
         const bool wholeBlock = random.chance(0.25);
         const int badFrame = random.below(block);
-        tested.start(rate, block, stereo);
-        reference.start(rate, block, stereo);
+        tested.start(rate, block, stereo ? 2 : 1);
+        reference.start(rate, block, stereo ? 2 : 1);
 
         char what[160];
         std::snprintf(what, sizeof what, "%s in %s of channel %d at %.0f Hz, blocks of %d, %s, %s",

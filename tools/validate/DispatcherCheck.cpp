@@ -75,7 +75,7 @@ std::string runDispatcherCheck(CheckContext& context) {
         processNoise(e, 4096, 64, random.bits(), false,
                      "switched on after sweep round " + std::to_string(round));
         // ...and at a plain rate again.
-        e.start(44100.0f, 64, true);
+        e.start(44100.0f, 64, 2);
         processNoise(e, 4096, 64, random.bits(), true, "after sweep round " + std::to_string(round));
     }
     e.dispatch(opEditorClose);

@@ -39,7 +39,7 @@ void checkIndependence(std::vector<std::unique_ptr<EffectInstance>>& effects, in
                                    " changed when the other instances were set");
 
     // Sound into the first only: the others, fed silence from a cleared start, stay silent.
-    for (auto& e : effects) e->start(44100.0f, independenceFrames, true);
+    for (auto& e : effects) e->start(44100.0f, independenceFrames, 2);
     StereoBuffers loud(independenceFrames, false);
     StereoBuffers quiet(independenceFrames, false);
     TestSignal noise(SignalKind::noise, 44100.0f, 17u + static_cast<uint32_t>(round), 0.0);
@@ -74,7 +74,7 @@ std::string runOpenCloseCheck(CheckContext& context) {
         EffectInstance effect(module);
         effect.dispatch(opOpen);
         // Every other one is switched on before it goes, as hosts often do.
-        if (i % 2 == 1) effect.start(48000.0f, 512, true);
+        if (i % 2 == 1) effect.start(48000.0f, 512, 2);
         effect.close();
     }
     const int rounds = count / together;

@@ -77,7 +77,7 @@ double runOne(const std::shared_ptr<PluginLibrary>& module, const Run& run, Seed
         for (int n = random.below(4); n > 0 && e.parameterCount() > 0; --n)
             e.setParameter(random.below(e.parameterCount()), random.uniform(0.0f, 1.0f));
     }
-    e.start(run.rate, run.block, run.stereo);
+    e.start(run.rate, run.block, run.stereo ? 2 : 1);
 
     const double burst = quick ? burstSecondsQuick : burstSecondsFull;
     const double seconds = tail ? burst + (quick ? silenceSecondsQuick : silenceSecondsFull)

@@ -32,7 +32,7 @@ std::string runRealtimeCheck(CheckContext& context) {
         const std::vector<uint8_t> program = e.saveChunk(true);
         const float rate = random.pick(hostSampleRates());
         const bool stereo = random.chance(0.5);
-        e.start(rate, block, stereo);
+        e.start(rate, block, stereo ? 2 : 1);
         StereoBuffers buffers(block, random.chance(0.5));
         TestSignal signal(SignalKind::noise, rate, random.bits(), 0.0);
         for (int b = 0; b < blocksPerRun; ++b) {

@@ -140,7 +140,7 @@ std::string runStateCheck(CheckContext& context) {
 
     EffectInstance target(module);
     target.dispatch(opOpen);
-    target.start(44100.0f, blockFrames, true);
+    target.start(44100.0f, blockFrames, 2);
     const int loads = context.quick ? randomLoadsQuick : randomLoadsFull;
     int taken = 0;
     for (int load = 0; load < loads; ++load) {

@@ -120,7 +120,7 @@ std::string runThreadsCheck(CheckContext& context) {
     e.dispatch(opOpen);
     const std::vector<uint8_t> program = e.saveChunk(true);
     const std::vector<uint8_t> bank = e.saveChunk(false);
-    e.start(44100.0f, blockFrames, true);
+    e.start(44100.0f, blockFrames, 2);
 
     const int blocks = context.quick ? blocksQuick : blocksFull;
     Shared shared;

@@ -67,9 +67,7 @@ int main(int argc, char** argv) {
 
     ReverbEngine engine;
     engine.loadFactoryProgram(static_cast<int32_t>(program));
-    engine.prepare(static_cast<float>(rate), 2);
-    engine.recalculate();
-    engine.clearMemory();
+    engine.start(static_cast<float>(rate), 2);
 
     const size_t frames = static_cast<size_t>(seconds * static_cast<double>(rate));
     std::vector<float> interleaved(frames * 2);

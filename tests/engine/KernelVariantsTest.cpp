@@ -1,7 +1,7 @@
 // The engine's vector paths on the shapes the ordinary programs never reach: lines shorter
 // than one vector tile, runs of a few samples between wraps, a pre-delay as long as its
-// line, and the variants where only one of two channels has its gate or filters on. Both
-// kernel tables are held to the reference model bit for bit.
+// line, and the variants where only one of two channels has its gate or filters on. Every
+// kernel table this processor runs is held to the reference model bit for bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,14 +23,21 @@ std::unique_ptr<Impl> startedAt(const ProgramRecord& program, float rate, int32_
 
 // Runs engine and model side by side over blocks of random sizes; true when every output
 // sample has the same bits.
-template <class Impl>
+// change(block, program) may edit the program before a block; both then recalculate.
+template <class Impl, class Change = bool (*)(int32_t, ProgramRecord&)>
 void expectSameAsModel(const ProgramRecord& program, float rate, int32_t channels,
-                       std::mt19937& rng) {
+                       std::mt19937& rng,
+                       Change change = [](int32_t, ProgramRecord&) { return false; }) {
     auto impl = startedAt<Impl>(program, rate, channels);
     auto model = startedAt<ReferenceAdapter>(program, rate, channels);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     std::uniform_int_distribution<int32_t> size(1, 700);
     for (int32_t block = 0; block < 12; ++block) {
+        if (change(block, impl->program())) {
+            model->program() = impl->program();
+            impl->recalculate();
+            model->recalculate();
+        }
         const int32_t frames = size(rng);
         const bool replacing = block % 3 != 0;
         Buffers a(static_cast<size_t>(frames));
@@ -50,14 +57,18 @@ void expectSameAsModel(const ProgramRecord& program, float rate, int32_t channel
 }
 
 template <class Impl>
-class TankKernels : public ::testing::Test {};
+class KernelVariants : public ::testing::Test {
+protected:
+    void SetUp() override { skipUnlessRunnable<Impl>(); }
+};
 
-using EngineVariants = ::testing::Types<EngineAdapter, BaselineEngineAdapter>;
-TYPED_TEST_SUITE(TankKernels, EngineVariants);
+using EngineVariants =
+    ::testing::Types<Avx2EngineAdapter, Sse2EngineAdapter, PortableEngineAdapter>;
+TYPED_TEST_SUITE(KernelVariants, EngineVariants);
 
 // At 1 to 3 kHz and small rooms the combs are 2 to 20 samples long and the all-passes 5 to
 // 40: runs end every few samples and many fill no whole tile.
-TYPED_TEST(TankKernels, ShortLinesMatchTheModel) {
+TYPED_TEST(KernelVariants, ShortLinesMatchTheModel) {
     std::mt19937 rng(testSeed(41));
     struct Case {
         float rate, roomSize, preDelayMs;
@@ -80,7 +91,7 @@ TYPED_TEST(TankKernels, ShortLinesMatchTheModel) {
 
 // Channels whose stages differ (only a chunk can make them so) run one by one instead of
 // side by side.
-TYPED_TEST(TankKernels, ChannelsWithDifferentStagesMatchTheModel) {
+TYPED_TEST(KernelVariants, ChannelsWithDifferentStagesMatchTheModel) {
     std::mt19937 rng(testSeed(42));
     for (int32_t variant = 0; variant < 3; ++variant) {
         SCOPED_TRACE(variant);
@@ -95,10 +106,25 @@ TYPED_TEST(TankKernels, ChannelsWithDifferentStagesMatchTheModel) {
     }
 }
 
+// Gates switched on at different times carry different envelopes: side by side they must
+// still each follow their own.
+TYPED_TEST(KernelVariants, GatesInDifferentStatesMatchTheModel) {
+    std::mt19937 rng(testSeed(44));
+    ProgramRecord program;
+    program.loadFactoryProgram(10);
+    program.gates[1].gateOn = 0.0f;
+    expectSameAsModel<TypeParam>(program, 44100.0f, 2, rng, [](int32_t block, ProgramRecord& p) {
+        if (block != 2) return false;
+        p.gates[1].gateOn = 1.0f;
+        p.gates[1].openThreshold = 0.2f;
+        return true;
+    });
+}
+
 // The combs' loop stores obey the flush rule: as a tail fades through the subnormal range
 // they step from normal numbers straight to +0.0, never to a subnormal or -0. A subnormal
 // store lasts a few dozen samples before it underflows, so the state is read every tile.
-TYPED_TEST(TankKernels, FadingStoresAreFlushed) {
+TYPED_TEST(KernelVariants, FadingStoresAreFlushed) {
     std::mt19937 rng(testSeed(43));
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     ProgramRecord program = plainProgram();

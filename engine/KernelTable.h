@@ -1,0 +1,92 @@
+// The engine's vector code: one table per variant naming every stage the engine runs over a
+// piece, chosen once. On x86-64 the processor picks at run time between "avx2" (8 lanes) and
+// "sse2" (4 lanes, which every x86-64 processor has); elsewhere the "portable" table, plain
+// C++ on the compiler's generic vectors, is the only one. Every table gives the same bits as
+// the one-sample steps of the blocks (CombFilter, AllpassFilter, BiquadFilter, ChannelGate).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "engine/ChannelGate.h"
+#include "engine/EngineTuning.h"
+#include "engine/InputFilters.h"
+
+// The eight combs of one channel as the kernels see them: where each line's run starts and
+// the loop settings. The store values go in and come back out.
+struct CombLanes {
+    float* rows[tuning::combCount];
+    float feedback[tuning::combCount];
+    float damp1[tuning::combCount];
+    float damp2[tuning::combCount];
+    float store[tuning::combCount];
+};
+
+// The last stage of a channel: the tank's output through the gate and the wet gain into a
+// host buffer. gains is null when the gate's gain stays fixed (then gain holds it).
+struct WetMix {
+    float* acc;          // the tank's output in, the wet part out when keepWet
+    const float* gains;  // the gate's gain per sample, or null
+    float gain;
+    float wet;
+    float dry;
+    const float* own;  // the channel's input (replacing only)
+    float* out;
+    bool keepWet;  // whether acc must hold the wet part afterwards
+};
+
+// Which of the input stages run: cross-feed, high-pass, low-pass.
+enum InputStages : int32_t { stageCross = 1, stageHighPass = 2, stageLowPass = 4 };
+
+struct KernelTable {
+    const char* name;  // "avx2", "sse2" or "portable"
+
+    // Every entry: [audio thread; caller holds the effect's lock].
+    // One channel's cross-feed and filters over n samples: x[t] from own[t] (plus mix x
+    // other[t] when cross-feeding), through the stages named in `stages`.
+    void (*input)(int32_t stages, InputFilters& filters, float mix, const float* own,
+                  const float* other, float* x, int32_t n);
+    // Both channels' input stages side by side, the same stages in each.
+    void (*inputPair)(int32_t stages, InputFilters (&filters)[2], float mix,
+                      const float* const own[2], float* const x[2], int32_t n);
+    // One gate over n samples; it hears |own| + |other| (|own| alone when other is null).
+    // True when its gain may have moved: then gains[t] holds the gain after sample t. False
+    // when it stayed as it was: nothing is written, the gate's gain is that of every sample.
+    bool (*gate)(ChannelGate& gate, const float* own, const float* other, float* gains, int32_t n);
+    // Both gates of a stereo pair, which hear the same level |left| + |right|; gains[c] for
+    // gate c, under the same rule.
+    bool (*gatePair)(ChannelGate (&gates)[2], const float* left, const float* right,
+                     float* const gains[2], int32_t n);
+    // n samples of all eight combs, each fed input[t]; sum[t] = their outputs added in comb
+    // order. No row may wrap within n.
+    void (*combs)(CombLanes& lanes, const float* input, float* sum, int32_t n);
+    // n samples of one all-pass whose run starts at line (no wrap within n), acc filtered in
+    // place.
+    void (*allpass)(float* line, float feedback, float* acc, int32_t n);
+    // n samples of wet = (acc x gain) x wet, stored back into acc when keepWet, and
+    // out = dry x own + wet (replacing) or out + wet (adding). Answers whether any wet sample is a NaN or an
+    // infinity.
+    bool (*mixWet)(const WetMix& mix, bool replacing, int32_t n);
+    // Copies n samples; answers whether any is a NaN or an infinity.
+    bool (*copyChecked)(float* to, const float* from, int32_t n);
+    // to[t] = from[t] x gain for n samples.
+    void (*scale)(float* to, const float* from, float gain, int32_t n);
+
+    // [any thread; no lock] The widest table this processor runs, chosen on the first call.
+    static const KernelTable& best();
+    // [any thread; no lock] Every table this processor runs, the best first.
+    static std::span<const KernelTable* const> available();
+    // [any thread; no lock] The table of that name if this processor runs it, else null.
+    // For benchmarks and tests, which hold every variant to the same sound.
+    static const KernelTable* named(const char* name);
+};
+
+// The tables themselves, each defined where its code is compiled; the x86 ones exist only in
+// x86-64 builds.
+namespace kernels {
+extern const KernelTable portable;
+#if defined(__x86_64__)
+extern const KernelTable sse2;
+extern const KernelTable avx2;
+#endif
+}  // namespace kernels
