@@ -9,10 +9,12 @@ extern const HostCommand irCommand;
 extern const HostCommand demoCommand;
 extern const HostCommand validateCommand;
 extern const HostCommand editorCommand;
+extern const HostCommand playCommand;
 
 const std::vector<const HostCommand*>& hostCommands() {
     static const std::vector<const HostCommand*> commands = {
         &renderCommand, &programsCommand, &paramsCommand, &irCommand, &demoCommand, &validateCommand, &editorCommand,
+        &playCommand,
     };
     return commands;
 }

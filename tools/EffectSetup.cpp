@@ -150,14 +150,15 @@ std::string pluginPath(const CommandLine& line) {
     return executableFolder(line.programPath()) + "/" + pluginFileName;
 }
 
-std::unique_ptr<HostedEffect> loadPlugin(const CommandLine& line) {
+std::unique_ptr<HostedEffect> loadPlugin(const CommandLine& line,
+                                         std::function<int32_t(const PluginRequest&)> answer) {
     const std::string path = pluginPath(line);
     std::string error;
     // The program ends soon after; the library stays for whatever the plug-in left to run at exit.
     std::shared_ptr<PluginLibrary> library =
         PluginLibrary::open(path, error, PluginLibrary::Unload::never);
     if (library == nullptr) throw processingError("cannot load plug-in " + path + ": " + error);
-    auto host = std::make_unique<HostedEffect>(library);
+    auto host = std::make_unique<HostedEffect>(library, std::move(answer));
     if (host->descriptor() == nullptr) throw processingError("the plug-in refused to start: " + path);
     const std::string problem = HostedEffect::descriptorProblem(*host->descriptor());
     if (!problem.empty())

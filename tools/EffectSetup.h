@@ -4,12 +4,15 @@
 
 #include "tools/HostCommand.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CommandLine;
 class HostedEffect;
+struct PluginRequest;
 
 // The option rules, to append to a command's own.
 std::vector<OptionRule> effectOptions();
@@ -18,8 +21,10 @@ extern const char* const effectOptionsHelp;
 
 // --plugin, else lirandomere.so beside the executable.
 std::string pluginPath(const CommandLine& line);
-// Loads the plug-in named by the command line; throws ToolError.
-std::unique_ptr<HostedEffect> loadPlugin(const CommandLine& line);
+// Loads the plug-in named by the command line; throws ToolError. answer, when given, answers
+// the plug-in's requests in place of the plain answers.
+std::unique_ptr<HostedEffect> loadPlugin(const CommandLine& line,
+                                         std::function<int32_t(const PluginRequest&)> answer = {});
 
 // Refuses --save-program and --save-bank naming one file, or the sound output, and checks
 // that both can be written; before anything is. Throws ToolError.

@@ -1,6 +1,6 @@
 // The seam between the desktop and whatever shows it. The desktop hands a backend each
 // top-level window's surface after painting and takes the input the backend gathered.
-// Headless is the only backend now; a real display would implement this interface.
+// Headless is the default; the X11 backend shows the windows on an X server.
 #pragma once
 
 #include "Surface.h"
@@ -8,10 +8,18 @@
 class DisplayBackend {
 public:
     struct InputEvent {
-        bool isMove = false;
-        POINT to{0, 0};  // screen position, for a move
-        int key = 0;     // virtual key or mouse button, otherwise
-        bool down = false;
+        enum class Kind {
+            move,   // the cursor went to `to`
+            key,    // `key` (virtual key or mouse button) went up or down
+            expose, // part of `window` (client coordinates in `area`) must be painted again
+            close,  // the user asked `window` to close
+        };
+        Kind kind = Kind::move;
+        POINT to{0, 0};       // screen position, for a move
+        int key = 0;          // for a key
+        bool down = false;    // for a key
+        HWND window = nullptr; // the top-level window the event belongs to, if any
+        RECT area{0, 0, 0, 0}; // for an exposure
     };
 
     virtual ~DisplayBackend() = default;
@@ -21,9 +29,12 @@ public:
     virtual void withdraw(HWND window) = 0;
     // User-interface thread. The next input event from the device, if any.
     virtual bool nextInput(InputEvent* out) = 0;
+    // Any thread. Brings the desktop's cursor and button state up to the device's present
+    // state, for a caller that polls them without pumping messages (a drag loop).
+    virtual void refreshDevices() {}
 };
 
-// User-interface thread. The backend in use (headless unless another is installed).
+// Any thread. The backend in use (headless unless another is installed).
 DisplayBackend& displayBackend();
 // User-interface thread, before any window exists. A backend that outlives the desktop;
 // null puts the headless one back.

@@ -1,9 +1,12 @@
 // Device contexts and drawing objects: creation, selection, deletion and queries.
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "GdiConstants.h"
 #include "GdiRegistry.h"
+#include "MessageDelivery.h"
+#include "MessageQueue.h"
 #include "PaintDC.h"
 #include "PermanentBrush.h"
 #include "platform/User.h"
@@ -68,11 +71,21 @@ HDC platformCreatePaintDC(HWND hwnd, const RECT* clipInClient)
 
 int ReleaseDC(HWND, HDC hdc)
 {
-    Lock lock(GdiRegistry::lock());
-    DeviceContext* dc = reg().find(hdc);
-    if (!dc || dc->type == DeviceContext::Type::memory)
-        return 0;
-    reg().remove(dc);
+    HWND drawnOn = nullptr;
+    {
+        Lock lock(GdiRegistry::lock());
+        DeviceContext* dc = reg().find(hdc);
+        if (!dc || dc->type == DeviceContext::Type::memory)
+            return 0;
+        if (dc->type == DeviceContext::Type::window)
+            drawnOn = dc->window;
+        reg().remove(dc);
+    }
+    // What was drawn through a window's context (a drag loop's repaint, a block transfer)
+    // reaches the display now; the window tree is the owning thread's alone.
+    std::thread::id owner;
+    if (drawnOn && MessageQueue::instance().ownerOf(drawnOn, &owner) && owner == std::this_thread::get_id())
+        presentWindow(drawnOn);
     return 1;
 }
 

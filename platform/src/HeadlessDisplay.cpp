@@ -1,13 +1,17 @@
 #include "HeadlessDisplay.h"
 
+#include <atomic>
+
 namespace {
-DisplayBackend* installed = nullptr;
+// Read by device polls on any thread.
+std::atomic<DisplayBackend*> installed{nullptr};
 }
 
 DisplayBackend& displayBackend()
 {
     static HeadlessDisplay* headless = new HeadlessDisplay; // lives as long as the process
-    return installed ? *installed : *headless;
+    DisplayBackend* b = installed.load();
+    return b ? *b : *headless;
 }
 
-void installDisplayBackend(DisplayBackend* backend) { installed = backend; }
+void installDisplayBackend(DisplayBackend* backend) { installed.store(backend); }

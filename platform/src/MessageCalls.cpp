@@ -22,6 +22,19 @@ UINT buttonMessage(int button, bool down)
         return WM_NULL;
     }
 }
+// A key of the display goes to the focus window, else to the top-level window it was typed in.
+void postKeyMessage(int virtualKey, bool down, HWND typedIn)
+{
+    WindowTree& tree = WindowTree::instance();
+    Window* w = tree.find(tree.focus);
+    if (!w)
+        w = tree.find(typedIn);
+    if (!w)
+        return;
+    // Repeat count 1; a release also carries the previous-state and transition bits.
+    const LPARAM flags = down ? 1 : static_cast<LPARAM>(0xC0000001u);
+    PostMessageA(w->handle, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(virtualKey), flags);
+}
 } // namespace
 
 LRESULT deliverMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -32,10 +45,12 @@ LRESULT deliverMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return w->proc(hwnd, message, wParam, lParam);
 }
 
-HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags)
+HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWND holder)
 {
     const UINT message = buttonMessage(button, down);
     Window* w = WindowTree::instance().windowAt(screen);
+    if (!w)
+        w = WindowTree::instance().find(holder);
     if (!w || message == WM_NULL)
         return nullptr;
     const POINT o = WindowTree::screenOrigin(w);
@@ -55,13 +70,28 @@ void deliverPendingInput()
     InputState& input = InputState::instance();
     DisplayBackend::InputEvent e;
     while (displayBackend().nextInput(&e)) {
-        if (e.isMove) {
+        switch (e.kind) {
+        case DisplayBackend::InputEvent::Kind::move:
             input.setCursor(e.to);
-            continue;
+            break;
+        case DisplayBackend::InputEvent::Kind::key:
+            input.setKey(e.key, e.down);
+            if (buttonMessage(e.key, e.down) != WM_NULL)
+                // The display holds the pointer for the pressed window, so a release outside
+                // every window still reaches it.
+                postButtonMessage(e.key, e.down, input.cursor(), input.mouseKeyFlags(), e.window);
+            else
+                postKeyMessage(e.key, e.down, e.window);
+            break;
+        case DisplayBackend::InputEvent::Kind::expose:
+            if (WindowTree::instance().find(e.window))
+                InvalidateRect(e.window, &e.area, FALSE);
+            break;
+        case DisplayBackend::InputEvent::Kind::close:
+            if (WindowTree::instance().find(e.window))
+                PostMessageA(e.window, WM_CLOSE, 0, 0);
+            break;
         }
-        input.setKey(e.key, e.down);
-        if (buttonMessage(e.key, e.down) != WM_NULL)
-            postButtonMessage(e.key, e.down, input.cursor(), input.mouseKeyFlags());
     }
     for (const InputState::Event& fired : input.takeFiredButtons())
         postButtonMessage(fired.key, fired.down, fired.to, fired.keyFlags);

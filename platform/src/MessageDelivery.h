@@ -7,8 +7,9 @@
 // User-interface thread. Calls the window procedure; 0 for a dead window.
 LRESULT deliverMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // User-interface thread. Posts the button message to the deepest window under the screen
-// point, with client coordinates and the MK_ flags; the window hit, or null.
-HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags);
+// point, with client coordinates and the MK_ flags; the window hit, or null. A point over no
+// window goes to holder when one is given (the window that holds the pointer during a press).
+HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWND holder = nullptr);
 // User-interface thread. Turns scripted button events that fired and the display's input
 // into messages.
 void deliverPendingInput();

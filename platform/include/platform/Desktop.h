@@ -23,6 +23,22 @@ PLATFORM_API HWND DesktopWindowFromPoint(LONG x, LONG y);
 // and resets the clock and the devices: a fresh desktop for the next test.
 PLATFORM_API void DesktopReset(void);
 
+// ---- Display -----------------------------------------------------------------------------
+// Where the desktop's windows show. Headless (the default) keeps them in memory; an X server
+// shows each visible top-level window as a window of its own, its pointer, buttons and keys
+// become the desktop's input and its window manager's close button sends WM_CLOSE.
+#define DESKTOP_X11_NO_SHARED_MEMORY 0x1u
+// User-interface thread, before any window shows. Opens the named X display (NULL or "":
+// the DISPLAY variable) and shows the desktop there from now on, with the real clock;
+// DESKTOP_X11_NO_SHARED_MEMORY sends every update as a plain image. FALSE when the display
+// cannot be opened or shows no 24-bit true colour; the desktop stays as it was.
+PLATFORM_API BOOL DesktopUseX11Display(LPCSTR displayName, DWORD flags);
+// User-interface thread. Back to the headless desktop: windows shown on a display leave it.
+PLATFORM_API void DesktopUseHeadlessDisplay(void);
+// User-interface thread. TRUE when the display takes updates through shared memory (known
+// once a window has shown).
+PLATFORM_API BOOL DesktopDisplayUsesSharedMemory(void);
+
 // ---- Clock -------------------------------------------------------------------------------
 #define DESKTOP_CLOCK_REAL 0
 #define DESKTOP_CLOCK_VIRTUAL 1

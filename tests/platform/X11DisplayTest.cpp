@@ -1,0 +1,335 @@
+// The desktop shown on a real X server (a private Xvfb): what the server shows equals the
+// headless capture pixel for pixel, through shared memory and through plain images; exposed
+// parts are painted again; the server's pointer and buttons arrive as the layer's messages
+// and key state; the window manager's close request closes the window.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Desktop.h"
+#include "platform/Gdi.h"
+#include "platform/User.h"
+#include "tests/support/X11Probe.h"
+#include "tests/support/XvfbServer.h"
+
+namespace {
+
+constexpr int hostX = 30, hostY = 40, hostW = 200, hostH = 120;
+constexpr char testClass[] = "X11DisplayTestWindow";
+
+struct Seen {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<Seen> seen;
+int paints = 0;
+
+void fill(HDC dc, RECT r, COLORREF c)
+{
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+}
+
+// A picture with edges, text and lines, so that a shifted, cut or recoloured copy shows.
+void drawPicture(HDC dc)
+{
+    fill(dc, RECT{0, 0, hostW, hostH}, RGB(250, 248, 240));
+    fill(dc, RECT{10, 10, 70, 50}, RGB(200, 30, 40));
+    fill(dc, RECT{60, 40, 120, 90}, RGB(20, 120, 220));
+    fill(dc, RECT{hostW - 1, 0, hostW, hostH}, RGB(0, 0, 0));
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(10, 160, 60));
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, 0, hostH - 1, nullptr);
+    LineTo(dc, hostW - 1, 0);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(30, 30, 30));
+    RECT text{130, 95, hostW, hostH};
+    DrawTextA(dc, "Decay 2.5 s", -1, &text, DT_LEFT | DT_TOP | DT_SINGLELINE);
+}
+
+LRESULT CALLBACK recordingProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp)
+{
+    if (message == WM_PAINT) {
+        ++paints;
+        PAINTSTRUCT ps{};
+        HDC dc = BeginPaint(hwnd, &ps);
+        drawPicture(dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    seen.push_back(Seen{message, wp, lp});
+    return DefWindowProcA(hwnd, message, wp, lp);
+}
+
+// Pumps the desktop until the condition holds or a few seconds have passed.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        DesktopPumpMessages();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool sawMessage(UINT message)
+{
+    for (const Seen& s : seen)
+        if (s.message == message)
+            return true;
+    return false;
+}
+
+const Seen* lastOf(UINT message)
+{
+    for (auto it = seen.rbegin(); it != seen.rend(); ++it)
+        if (it->message == message)
+            return &*it;
+    return nullptr;
+}
+
+class X11Display : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.ok()) << server.error();
+        display = XOpenDisplay(server.name().c_str());
+        ASSERT_NE(display, nullptr);
+        DesktopReset();
+        seen.clear();
+        paints = 0;
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = recordingProc;
+        wc.lpszClassName = testClass;
+        RegisterClassA(&wc);
+    }
+    void TearDown() override
+    {
+        DesktopReset();
+        DesktopUseHeadlessDisplay();
+        UnregisterClassA(testClass, nullptr);
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    HWND openWindow(const char* title, DWORD flags = 0)
+    {
+        EXPECT_TRUE(DesktopUseX11Display(server.name().c_str(), flags));
+        HWND w = CreateWindowExA(0, testClass, title, WS_OVERLAPPED | WS_VISIBLE, hostX, hostY, hostW, hostH,
+                                 nullptr, nullptr, nullptr, nullptr);
+        EXPECT_NE(w, nullptr);
+        EXPECT_TRUE(pumpUntil([&] { return paints > 0 && serverWindow(title) != 0; }));
+        return w;
+    }
+
+    // The server's window of exactly that title, from the test's own connection.
+    Window serverWindow(const char* title)
+    {
+        const Window w = findTopLevel(display, title);
+        char* name = nullptr;
+        const bool exact = w && XFetchName(display, w, &name) && name && std::strcmp(name, title) == 0;
+        if (name)
+            XFree(name);
+        return exact ? w : 0;
+    }
+
+    // What the server shows in the window, as 0x00RRGGBB.
+    std::vector<uint32_t> serverPixels(Window w)
+    {
+        XSync(display, False);
+        XImage* image = XGetImage(display, w, 0, 0, hostW, hostH, AllPlanes, ZPixmap);
+        std::vector<uint32_t> out;
+        if (!image)
+            return out;
+        for (int y = 0; y < hostH; ++y)
+            for (int x = 0; x < hostW; ++x)
+                out.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
+        XDestroyImage(image);
+        return out;
+    }
+
+    std::vector<uint32_t> headlessPixels(HWND w)
+    {
+        LONG width = 0, height = 0;
+        std::vector<BYTE> rgba(DesktopCaptureWindow(w, nullptr, 0, &width, &height));
+        DesktopCaptureWindow(w, rgba.data(), rgba.size(), &width, &height);
+        std::vector<uint32_t> out;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            out.push_back((uint32_t(rgba[i]) << 16) | (uint32_t(rgba[i + 1]) << 8) | rgba[i + 2]);
+        return out;
+    }
+
+    // The server shows what the headless capture holds (polled: the server draws on its own time).
+    void expectServerMatches(HWND w, Window xw)
+    {
+        const std::vector<uint32_t> expected = headlessPixels(w);
+        ASSERT_EQ(expected.size(), size_t(hostW) * hostH);
+        std::vector<uint32_t> got;
+        pumpUntil([&] { return (got = serverPixels(xw)) == expected; }, 3000);
+        ASSERT_EQ(got.size(), expected.size());
+        int wrong = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (got[i] != expected[i] && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << i % hostW << "," << i / hostW << ": server " << std::hex << got[i]
+                              << " headless " << expected[i];
+        EXPECT_EQ(wrong, 0);
+    }
+
+    int xdotool(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv{"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return server.run(argv);
+    }
+
+    XvfbServer server;
+    Display* display = nullptr;
+};
+
+// Both ways of sending pixels: a painted window, a block transfer outside painting and a part
+// the server lost all show exactly what the headless desktop holds.
+TEST_F(X11Display, ServerShowsTheHeadlessPixelsThroughEitherTransport)
+{
+    const struct {
+        const char* name;
+        DWORD flags;
+        BOOL shared;
+    } transports[] = {{"shared memory", 0, TRUE}, {"plain images", DESKTOP_X11_NO_SHARED_MEMORY, FALSE}};
+    for (const auto& t : transports) {
+        SCOPED_TRACE(t.name);
+        DesktopReset();
+        paints = 0;
+        HWND w = openWindow(t.name, t.flags);
+        const Window xw = serverWindow(t.name);
+        ASSERT_NE(xw, 0u);
+        EXPECT_EQ(DesktopDisplayUsesSharedMemory(), t.shared);
+        expectServerMatches(w, xw);
+
+        // A block transfer through the window's own context, with no message pumped after it.
+        HDC screen = GetDC(w);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 40, 30);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        fill(memory, RECT{0, 0, 40, 30}, RGB(255, 200, 0));
+        fill(memory, RECT{5, 5, 15, 25}, RGB(90, 0, 120));
+        BitBlt(screen, 150, 20, 40, 30, memory, 0, 0, SRCCOPY);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(w, screen);
+        const std::vector<uint32_t> afterBlit = headlessPixels(w);
+        EXPECT_EQ(afterBlit[25 * hostW + 185], 0xFFC800u);
+        EXPECT_EQ(serverPixels(xw), afterBlit);
+
+        // The server forgets a part (cleared to the window's background) and asks for it again.
+        const int before = paints;
+        XClearArea(display, xw, 0, 0, 100, 60, True);
+        XSync(display, False);
+        ASSERT_TRUE(pumpUntil([&] { return paints > before; }));
+        expectServerMatches(w, xw);
+        DestroyWindow(w);
+        EXPECT_TRUE(pumpUntil([&] {
+            XSync(display, False);
+            return serverWindow(t.name) == 0;
+        })) << "the server window stays after the desktop's window is gone";
+    }
+}
+
+// A real press, drag out of the window and release: messages where the pointer was, the
+// button held in the key state and the cursor followed without any message pumped, and the
+// wheel never a click.
+TEST_F(X11Display, PointerPressDragAndReleaseArriveAsMessagesAndKeyState)
+{
+    HWND w = openWindow("pointer");
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(hostX + 50), std::to_string(hostY + 60)}), 0);
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([] { return sawMessage(WM_LBUTTONDOWN); }));
+    EXPECT_EQ(lastOf(WM_LBUTTONDOWN)->lParam, MAKELPARAM(50, 60));
+    EXPECT_EQ(lastOf(WM_LBUTTONDOWN)->wParam & MK_LBUTTON, WPARAM(MK_LBUTTON));
+    EXPECT_NE(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
+
+    // A drag loop polls without pumping: the devices must follow the server, also outside.
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(hostX + hostW + 40), std::to_string(hostY + 10)}), 0);
+    POINT p{};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (GetCursorPos(&p) && p.x != hostX + hostW + 40 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(p.x, hostX + hostW + 40);
+    EXPECT_EQ(p.y, hostY + 10);
+    EXPECT_NE(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
+
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([] { return sawMessage(WM_LBUTTONUP); }));
+    // The window held the pointer through the drag, so the release came to it.
+    EXPECT_EQ(lastOf(WM_LBUTTONUP)->lParam, MAKELPARAM(hostW + 40, 10));
+    EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
+
+    // Right and middle buttons click; the wheel (4, 5) does not.
+    seen.clear();
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(hostX + 20), std::to_string(hostY + 20)}), 0);
+    for (const char* button : {"4", "5", "3", "2"})
+        ASSERT_EQ(xdotool({"click", button}), 0);
+    ASSERT_TRUE(pumpUntil([] { return sawMessage(WM_MBUTTONUP); }));
+    std::vector<UINT> buttons;
+    for (const Seen& s : seen)
+        if (s.message >= WM_LBUTTONDOWN && s.message <= WM_MBUTTONUP)
+            buttons.push_back(s.message);
+    EXPECT_EQ(buttons, (std::vector<UINT>{WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MBUTTONDOWN, WM_MBUTTONUP}));
+    EXPECT_TRUE(IsWindow(w));
+}
+
+// Keys typed into the window come as key messages; the window manager's close request comes
+// as WM_CLOSE, which by default closes the window and takes it off the server.
+TEST_F(X11Display, KeysAndTheCloseRequestReachTheWindow)
+{
+    HWND w = openWindow("keys");
+    const Window xw = serverWindow("keys");
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(hostX + 20), std::to_string(hostY + 20)}), 0);
+    ASSERT_EQ(xdotool({"key", "space", "q"}), 0);
+    ASSERT_TRUE(pumpUntil([] {
+        const Seen* up = lastOf(WM_KEYUP);
+        return up && up->wParam == 'Q';
+    }));
+    std::vector<WPARAM> downs;
+    for (const Seen& s : seen)
+        if (s.message == WM_KEYDOWN)
+            downs.push_back(s.wParam);
+    EXPECT_EQ(downs, (std::vector<WPARAM>{VK_SPACE, 'Q'}));
+
+    sendCloseRequest(display, xw);
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(w); }));
+    EXPECT_TRUE(sawMessage(WM_CLOSE));
+    EXPECT_TRUE(pumpUntil([&] {
+        XSync(display, False);
+        return serverWindow("keys") == 0;
+    }));
+}
+
+TEST(X11DisplayOpen, UnknownDisplayIsRefusedAndTheDesktopStaysHeadless)
+{
+    DesktopReset();
+    EXPECT_FALSE(DesktopUseX11Display(":9999", 0));
+    HWND w = DesktopCreateHostWindow(0, 0, 20, 20, "headless");
+    DesktopPumpMessages();
+    LONG width = 0, height = 0;
+    EXPECT_GT(DesktopCaptureWindow(w, nullptr, 0, &width, &height), 0u);
+    EXPECT_FALSE(DesktopDisplayUsesSharedMemory());
+    DesktopReset();
+}
+
+} // namespace

@@ -1,0 +1,371 @@
+// play: real-time playback on ALSA's null device. A recording of a play in which nothing
+// moved is the offline render, bit for bit; the audio thread never touches the heap; under a
+// private X server the window's keys bypass and quit, looping repeats the file, and closing
+// the window ends the play.
+#include "HostRun.h"
+#include "SoundFiles.h"
+#include "tests/support/X11Probe.h"
+#include "tests/support/XvfbServer.h"
+
+#include <X11/Xutil.h>
+#include <png.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+namespace {
+
+constexpr int rate = 44100;
+const int wav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int playTimeoutMs = 30000;
+
+class PlayTest : public HostProgramTest {
+protected:
+    std::vector<std::string> play(const std::vector<std::string>& extra) {
+        std::vector<std::string> argv{HOST_PROGRAM, "play", path("in.wav"), "--device", "null"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return argv;
+    }
+};
+
+// Mono and stereo: what was sent is the render of the same input (a mono file on both outputs).
+TEST_F(PlayTest, RecordingOfAnUntouchedPlayIsTheRenderBitForBit) {
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        writeSound(path("in.wav"), testSignal(channels, rate, 0.6, 41 + channels, wav16));
+        const std::vector<std::string> options{"--program", "1", "--tail", "0.4"};
+        std::vector<std::string> renderArgs{"render", "-q",           "--bits",
+                                            "float",  path("in.wav"), path("render.wav")};
+        renderArgs.insert(renderArgs.end(), options.begin(), options.end());
+        HostResult rendered = runHost(renderArgs);
+        ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+
+        std::vector<std::string> extra = options;
+        extra.insert(extra.end(), {"--record", path("take.wav")});
+        ProgramRun played = runWithDisplay(play(extra), "", playTimeoutMs);
+        ASSERT_EQ(played.exitCode, 0) << played.err;
+        EXPECT_NE(played.err.find("underruns: 0"), std::string::npos) << played.err;
+        EXPECT_NE(played.err.find("heap calls on the audio thread while processing: 0"),
+                  std::string::npos)
+            << played.err;
+
+        const Sound render = readSound(path("render.wav"));
+        const Sound take = readSound(path("take.wav"));
+        ASSERT_EQ(take.channels, 2);
+        ASSERT_EQ(take.sampleRate, rate);
+        ASSERT_EQ(take.frames(), render.frames());
+        int64_t differing = 0;
+        for (int64_t i = 0; i < take.frames(); ++i)
+            for (int c = 0; c < 2; ++c)
+                differing += take.samples[i * 2 + c] != render.samples[i * channels + c % channels];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST_F(PlayTest, RefusesWhatItCannotPlay) {
+    writeSound(path("in.wav"), testSignal(2, rate, 0.1, 7, wav16));
+    writeSound(path("three.wav"), Sound{wav16, 3, rate, std::vector<float>(300, 0.0f)});
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{"play", path("in.wav"), "--device", "no-such-device"}, 2, "no-such-device"},
+        {{"play", path("three.wav"), "--device", "null"}, 2, "3 channels"},
+        {{"play", path("missing.wav"), "--device", "null"}, 2, "missing.wav"},
+        {{"play", path("in.wav"), "--device", "null", "--record", path("in.wav")}, 1, "input file"},
+        {{"play", path("in.wav"), "--device", "null", "--tail", "-1"}, 1, "--tail"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args.back());
+        HostResult r = runHost(c.args, "unset DISPLAY;");
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(readSound(path("in.wav")).frames(), 4410) << "the input was touched";
+}
+
+// In the window: space bypasses (the file goes out as it is), q quits a loop that would never
+// end by itself, and what was sent shows both.
+TEST_F(PlayTest, WindowKeysBypassAndQuitALoopingPlay) {
+    XvfbServer server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    Display* display = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    const Sound in = testSignal(2, rate, 0.25, 5, wav16);
+    writeSound(path("in.wav"), in);
+    const Sound dry = readSound(path("in.wav"));
+
+    auto running = std::async(std::launch::async, [&] {
+        return runWithDisplay(play({"--loop", "--record", path("take.wav")}), server.name(),
+                              playTimeoutMs);
+    });
+    const Window w = findTopLevel(display, "Lirandomere", 10000);
+    ASSERT_NE(w, 0u);
+    ASSERT_EQ(server.run({"xdotool", "mousemove", "100", "100"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // more than one round of the file
+    ASSERT_EQ(server.run({"xdotool", "key", "space"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_EQ(server.run({"xdotool", "key", "q"}), 0);
+    const ProgramRun r = running.get();
+    XCloseDisplay(display);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    const Sound take = readSound(path("take.wav"));
+    const int64_t length = dry.frames();
+    ASSERT_GT(take.frames(), 3 * length) << "the file did not loop";
+    // Each frame went out either processed or, once bypassed, exactly as the file holds it.
+    auto isDry = [&](int64_t frame) {
+        const int64_t at = frame % length;
+        return take.samples[frame * 2] == dry.samples[at * 2] &&
+               take.samples[frame * 2 + 1] == dry.samples[at * 2 + 1];
+    };
+    // The reverb makes the processed frames differ from the file; after the key every frame is dry.
+    int64_t lastProcessed = -1;
+    for (int64_t i = 0; i < take.frames(); ++i)
+        if (!isDry(i)) lastProcessed = i;
+    EXPECT_GT(lastProcessed, length) << "the effect was bypassed from the start";
+    EXPECT_GT(take.frames() - lastProcessed, length) << "bypass never took effect";
+}
+
+TEST_F(PlayTest, ClosingTheWindowEndsThePlay) {
+    XvfbServer server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    Display* display = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    writeSound(path("in.wav"), testSignal(1, rate, 0.2, 9, wav16));
+    auto running = std::async(std::launch::async, [&] {
+        return runWithDisplay(play({"--loop"}), server.name(), playTimeoutMs);
+    });
+    const Window w = findTopLevel(display, "Lirandomere", 10000);
+    ASSERT_NE(w, 0u);
+    sendCloseRequest(display, w);
+    const ProgramRun r = running.get();
+    XCloseDisplay(display);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("window closed"), std::string::npos) << r.err;
+}
+
+// A plug-in with an editor: its window opens through the editor operations and is idled; a
+// real drag of its fader reaches it through the server's pointer, the host hears the edit
+// begin and end, the window shows the knob where the pointer went and the sound follows.
+TEST_F(PlayTest, EditorFaderFollowsARealDragWhilePlaying) {
+    XvfbServer server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    Display* display = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    writeSound(path("in.wav"), testSignal(2, rate, 0.25, 3, wav16));
+    const Sound dry = readSound(path("in.wav"));
+    auto running = std::async(std::launch::async, [&] {
+        return runWithDisplay(
+            play({"--plugin", FADER_PLUGIN_PATH, "--loop", "--record", path("take.wav")}),
+            server.name(), playTimeoutMs);
+    });
+    const Window w = findTopLevel(display, "Lirandomere", 10000);
+    ASSERT_NE(w, 0u);
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, w, &a);
+    EXPECT_EQ(a.width, 160);  // the editor's own size
+    EXPECT_EQ(a.height, 240);
+    auto knobAt = [&](int y) {
+        XImage* image = XGetImage(display, w, 80, y, 1, 1, AllPlanes, ZPixmap);
+        const bool red = image && (XGetPixel(image, 0, 0) & 0xFFFFFF) == 0xFF0000;
+        if (image) XDestroyImage(image);
+        return red;
+    };
+    // The window sits where the host put it (no window manager here): the knob at full level.
+    auto at = [](int x, int y) {
+        return std::vector<std::string>{"xdotool", "mousemove", std::to_string(60 + x),
+                                        std::to_string(60 + y)};
+    };
+    ASSERT_EQ(server.run(at(80, 20)), 0);
+    ASSERT_EQ(server.run({"xdotool", "mousedown", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(server.run(at(80, 120)), 0);
+    ASSERT_EQ(server.run(at(80, 170)), 0);  // level 1 - 150/200 = 0.25
+    bool moved = false;
+    for (int i = 0; i < 200 && !moved; ++i) {
+        moved = knobAt(170) && !knobAt(20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(moved) << "the window does not show the knob where the pointer went";
+    ASSERT_EQ(server.run({"xdotool", "mouseup", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(server.run({"xdotool", "key", "q"}), 0);
+    const ProgramRun r = running.get();
+    XCloseDisplay(display);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("editor: 1 edits begun, 1 ended,"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--set 'Level=0.2500'"), std::string::npos) << r.err;
+    const size_t idled = r.err.find("idled ");
+    ASSERT_NE(idled, std::string::npos) << r.err;
+    const int perSecond = std::atoi(r.err.c_str() + idled + 6);
+    EXPECT_GE(perSecond, 5) << r.err;  // the host's usual 30 to 60, with room for a busy machine
+    EXPECT_LE(perSecond, 60) << r.err;
+
+    // The sound followed: full level at first, a quarter of it at the end.
+    const Sound take = readSound(path("take.wav"));
+    ASSERT_GT(take.frames(), 2 * dry.frames());
+    auto gainAt = [&](int64_t frame) {
+        const size_t i = static_cast<size_t>((frame % dry.frames()) * 2);
+        return dry.samples[i] != 0.0f
+                   ? take.samples[static_cast<size_t>(frame) * 2] / dry.samples[i]
+                   : -1.0f;
+    };
+    int64_t first = 0, last = take.frames() - 1;
+    while (gainAt(first) < 0.0f) ++first;
+    while (gainAt(last) < 0.0f) --last;
+    EXPECT_EQ(gainAt(first), 1.0f);
+    EXPECT_EQ(gainAt(last), 0.25f);
+}
+
+// What the server shows in the window, as 0x00RRGGBB rows; empty when it cannot be read.
+std::vector<uint32_t> serverPixels(Display* display, Window w, int width, int height) {
+    std::vector<uint32_t> out;
+    XImage* image = XGetImage(display, w, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image) return out;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) out.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return out;
+}
+
+std::vector<uint32_t> pngPixels(const std::string& file, int* width, int* height) {
+    std::vector<uint32_t> out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return out;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return out;
+    *width = static_cast<int>(image.width);
+    *height = static_cast<int>(image.height);
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        out.push_back((uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2]);
+    return out;
+}
+
+void savePng(const std::string& file, const std::vector<uint32_t>& pixels, int width, int height) {
+    std::vector<uint8_t> rgb;
+    for (uint32_t p : pixels)
+        rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr);
+}
+
+// The reverb's own panel, played live on a private X server.
+class LivePanelTest : public PlayTest {
+protected:
+    void SetUp() override {
+        PlayTest::SetUp();
+        ASSERT_TRUE(server.ok()) << server.error();
+        display = XOpenDisplay(server.name().c_str());
+        ASSERT_NE(display, nullptr);
+        writeSound(path("in.wav"), testSignal(2, rate, 0.5, 13, wav16));
+    }
+    void TearDown() override {
+        if (running.valid()) quit();
+        if (display) XCloseDisplay(display);
+        PlayTest::TearDown();
+    }
+    // Starts the play and waits for its window; the window's pixels once they hold still.
+    Window start(const std::vector<std::string>& options) {
+        std::vector<std::string> extra = options;
+        extra.push_back("--loop");
+        running = std::async(std::launch::async, [this, extra] {
+            return runWithDisplay(play(extra), server.name(), playTimeoutMs);
+        });
+        return findTopLevel(display, "Lirandomere", 10000);
+    }
+    std::vector<uint32_t> steadyPixels(Window w) {
+        std::vector<uint32_t> last, now;
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            now = serverPixels(display, w, panelWidth, panelHeight);
+            if (now == last && !now.empty()) break;
+            last = now;
+        }
+        return now;
+    }
+    // Keys go to the window under the pointer (there is no window manager to give focus).
+    ProgramRun quit() {
+        server.run({"xdotool", "mousemove", "65", "65"});
+        server.run({"xdotool", "key", "q"});
+        return running.get();
+    }
+    static constexpr int panelWidth = 479, panelHeight = 292;
+    XvfbServer server;
+    Display* display = nullptr;
+    std::future<ProgramRun> running;
+};
+
+// The window on the server holds exactly what the headless desktop draws for the same panel.
+TEST_F(LivePanelTest, ServerShowsTheHeadlessPanelPixelForPixel) {
+    HostResult headless =
+        runHost({"editor", "-q", "--program", "Hall", path("panel.png")}, "unset DISPLAY;");
+    ASSERT_EQ(headless.exitCode, 0) << headless.err;
+    int width = 0, height = 0;
+    const std::vector<uint32_t> expected = pngPixels(path("panel.png"), &width, &height);
+    ASSERT_EQ(width, panelWidth);
+    ASSERT_EQ(height, panelHeight);
+
+    const Window w = start({"--program", "Hall"});
+    ASSERT_NE(w, 0u);
+    const std::vector<uint32_t> shown = steadyPixels(w);
+    ASSERT_EQ(shown.size(), expected.size());
+    int wrong = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i] != expected[i] && wrong++ < 5)
+            ADD_FAILURE() << "pixel " << i % panelWidth << "," << i / panelWidth << std::hex
+                          << ": server " << shown[i] << ", headless " << expected[i];
+    EXPECT_EQ(wrong, 0);
+    // LRM_PLAY_SCREENSHOT=FILE keeps what the server showed (the README's picture).
+    if (const char* keep = std::getenv("LRM_PLAY_SCREENSHOT"))
+        savePng(keep, shown, panelWidth, panelHeight);
+    const ProgramRun r = quit();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A real drag of the Decay fader: the host hears the edit begin and end, Decay follows the
+// pointer (full travel is 147 pixels) and the window shows the handle where the pointer took it.
+TEST_F(LivePanelTest, DecayFaderFollowsARealDrag) {
+    constexpr int decayX = 180, handleTop = 24, grabY = 30, moveBy = 73;
+    const Window w = start({"--set", "Decay=1"});
+    ASSERT_NE(w, 0u);
+    const std::vector<uint32_t> before = steadyPixels(w);
+    ASSERT_FALSE(before.empty());
+    const uint32_t handleEdge = before[handleTop * panelWidth + decayX + 8];
+    auto at = [](int x, int y) {
+        return std::vector<std::string>{"xdotool", "mousemove", std::to_string(60 + x),
+                                        std::to_string(60 + y)};
+    };
+    ASSERT_EQ(server.run(at(decayX + 12, grabY)), 0);
+    ASSERT_EQ(server.run({"xdotool", "mousedown", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(server.run(at(decayX + 12, grabY + moveBy)), 0);
+    bool moved = false;
+    for (int i = 0; i < 100 && !moved; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<uint32_t> now = serverPixels(display, w, panelWidth, panelHeight);
+        moved = !now.empty() && now[(handleTop + moveBy) * panelWidth + decayX + 8] == handleEdge &&
+                now[handleTop * panelWidth + decayX + 8] != handleEdge;
+    }
+    EXPECT_TRUE(moved) << "the window does not show the handle where the pointer took it";
+    ASSERT_EQ(server.run({"xdotool", "mouseup", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const ProgramRun r = quit();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("editor: 1 edits begun, 1 ended,"), std::string::npos) << r.err;
+    char decay[64];
+    std::snprintf(decay, sizeof decay, "--set 'Decay=%.4f'", 1.0f - float(moveBy) / 147.0f);
+    EXPECT_NE(r.err.find(decay), std::string::npos) << r.err;
+}
+
+}  // namespace
