@@ -6,11 +6,11 @@
 #include "host/EffectOpcode.h"
 #include "host/HostRequest.h"
 #include "platform/Desktop.h"
+#include "tests/support/TestSeed.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -20,16 +20,10 @@ int32_t quietHost(PluginDescriptor*, int32_t request, int32_t, int32_t, void*, f
     return request == reqVersion ? 2400 : 0;
 }
 
-uint32_t chosenSeed() {
-    if (const char* fixed = std::getenv("LRM_STRESS_SEED")) return static_cast<uint32_t>(std::strtoul(fixed, nullptr, 10));
-    return std::random_device{}();
-}
-
 constexpr int openCloseCycles = 1000;
 
 TEST(EditorConcurrency, OpenAndCloseWhileAnotherThreadAutomates) {
-    const uint32_t seed = chosenSeed();
-    std::printf("seed %u (LRM_STRESS_SEED=%u replays)\n", seed, seed);
+    const uint32_t seed = testSeed(20261222u);
     DesktopReset();
     EffectBase* effect = createEffect(quietHost);
     ASSERT_NE(effect, nullptr);
