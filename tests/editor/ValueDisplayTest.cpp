@@ -117,6 +117,10 @@ TEST_F(ValueDisplay, BoxOutlineAndTheTwoColourEdges) {
         EXPECT_EQ(pixelAt(box.left + 10, box.top), c.topLeft);
         EXPECT_EQ(pixelAt(box.right, box.top + 10), c.bottomRight);
         EXPECT_EQ(pixelAt(box.left + 10, box.bottom), c.bottomRight);
+        // The first colour's lines reach the top-right and bottom-left corners.
+        EXPECT_EQ(pixelAt(box.right, box.top), c.topLeft);
+        EXPECT_EQ(pixelAt(box.left, box.bottom), c.topLeft);
+        EXPECT_EQ(pixelAt(box.right, box.bottom), c.bottomRight);
         editor->openFrame()->removeChild(d, true);
         editor->repaintAll();
     }
