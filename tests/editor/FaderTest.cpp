@@ -92,6 +92,10 @@ TEST_F(Fader, TheHandleIsGrabbedInABoxFourPixelsAboveItsPicture) {
         EXPECT_EQ(notices(), c.grabbed ? (EventLog{"start 4", "end 4"}) : EventLog{});
         EXPECT_EQ(f->value(), 1.0f) << "grabbing does not move the handle";
     }
+    // A right click on the handle does nothing.
+    log.clear();
+    click(28, 30, VK_RBUTTON);
+    EXPECT_EQ(notices(), EventLog{});
 }
 
 TEST_F(Fader, DraggingMovesTheValueByPixelsOverTravel) {
