@@ -160,6 +160,10 @@ TEST_F(ValueDisplay, AlignmentAndShadow) {
     const auto shade = columnsOf(shadowPixel, wide);
     EXPECT_EQ(text, seen[alignLeft]);
     EXPECT_EQ(shade.second, text.second + 1);
+    // Right aligned too: the shadow's rectangle moves as a whole, its right edge included.
+    d->setTextAlign(alignRight);
+    idleOnce();
+    EXPECT_EQ(columnsOf(shadowPixel, wide).second, columnsOf(inkPixel, wide).second + 1);
 }
 
 TEST_F(ValueDisplay, HiddenPaintsNothingButClearsItsMarks) {
