@@ -86,6 +86,8 @@ TEST_F(ServiceIdle, ThrottlesByTheTimeSinceTheLastHostIdle) {
         HWND window = editor->openFrame()->frameWindow();
         InvalidateRect(window, nullptr, FALSE);
         editor->requestRefresh();
+        // Only paint messages are pumped: a click queued meanwhile waits for the host's loop.
+        PostMessageA(window, WM_LBUTTONDOWN, 0, 0);
         const uint32_t before = GetTickCount();
         editor->serviceIdle();
         EXPECT_EQ(editor->refreshes, 1) << "every call runs idle";
@@ -94,6 +96,8 @@ TEST_F(ServiceIdle, ThrottlesByTheTimeSinceTheLastHostIdle) {
         // One paint message is pumped exactly when the host is called.
         EXPECT_EQ(GetUpdateRect(window, nullptr, FALSE) == 0, c.callsHost);
         EXPECT_EQ(editor->lastHostIdleTick(), c.callsHost ? GetTickCount() : constructed);
+        MSG queued{};
+        EXPECT_TRUE(PeekMessageA(&queued, window, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
         TearDown();
         log.clear();
         effectsDestroyed = 0;

@@ -73,6 +73,21 @@ TEST_F(Fader, HandleSitsWhereTheValueSaysAndTheTrackAroundIt) {
         EXPECT_EQ(pixelAt(faderLeft + 29, row), handleColor);
         EXPECT_EQ(pixelAt(faderLeft + 30, row), trackColor);
     }
+    // The handle stays on the travel: raised to its top, its bottom cut at its end.
+    struct Clip {
+        int offsetY;
+        float value;
+        int top, bottom;
+    };
+    for (const Clip& c : {Clip{0, 1.0f, 4, 34}, Clip{10, 0.0f, 157, 181}}) {
+        SCOPED_TRACE(c.offsetY);
+        f->setHandleOffset(GuiPoint{8, c.offsetY});
+        f->setValue(c.value);
+        f->markNeedsPaint(true);
+        idleOnce();
+        EXPECT_EQ(rowsOf(handleColor, handleColumn, faderTop, faderTop + 185),
+                  (std::pair{faderTop + c.top, faderTop + c.bottom}));
+    }
 }
 
 TEST_F(Fader, TheHandleIsGrabbedInABoxFourPixelsAboveItsPicture) {
@@ -92,6 +107,10 @@ TEST_F(Fader, TheHandleIsGrabbedInABoxFourPixelsAboveItsPicture) {
         EXPECT_EQ(notices(), c.grabbed ? (EventLog{"start 4", "end 4"}) : EventLog{});
         EXPECT_EQ(f->value(), 1.0f) << "grabbing does not move the handle";
     }
+    // A right click on the handle does nothing.
+    log.clear();
+    click(28, 30, VK_RBUTTON);
+    EXPECT_EQ(notices(), EventLog{});
 }
 
 TEST_F(Fader, DraggingMovesTheValueByPixelsOverTravel) {

@@ -77,6 +77,7 @@ TEST_F(ToggleOverlay, OverlayShowsOverEverythingAndTheNextClickAnywhereHidesIt) 
     EXPECT_EQ(pixelAt(400, 100), pictureColor);
     EXPECT_EQ(pixelAt(toggleBox.left + 5, toggleBox.top + 5), pictureColor);
     EXPECT_EQ(log, EventLog{"changed -1"});
+    EXPECT_TRUE(o->needsPaint()) << "marked after its paint: the next refresh paints it again";
     idleOnce();
     EXPECT_EQ(pixelAt(400, 100), pictureColor) << "refreshes paint only the modal child";
 

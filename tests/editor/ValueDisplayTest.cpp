@@ -117,6 +117,10 @@ TEST_F(ValueDisplay, BoxOutlineAndTheTwoColourEdges) {
         EXPECT_EQ(pixelAt(box.left + 10, box.top), c.topLeft);
         EXPECT_EQ(pixelAt(box.right, box.top + 10), c.bottomRight);
         EXPECT_EQ(pixelAt(box.left + 10, box.bottom), c.bottomRight);
+        // The first colour's lines reach the top-right and bottom-left corners.
+        EXPECT_EQ(pixelAt(box.right, box.top), c.topLeft);
+        EXPECT_EQ(pixelAt(box.left, box.bottom), c.topLeft);
+        EXPECT_EQ(pixelAt(box.right, box.bottom), c.bottomRight);
         editor->openFrame()->removeChild(d, true);
         editor->repaintAll();
     }
@@ -156,6 +160,10 @@ TEST_F(ValueDisplay, AlignmentAndShadow) {
     const auto shade = columnsOf(shadowPixel, wide);
     EXPECT_EQ(text, seen[alignLeft]);
     EXPECT_EQ(shade.second, text.second + 1);
+    // Right aligned too: the shadow's rectangle moves as a whole, its right edge included.
+    d->setTextAlign(alignRight);
+    idleOnce();
+    EXPECT_EQ(columnsOf(shadowPixel, wide).second, columnsOf(inkPixel, wide).second + 1);
 }
 
 TEST_F(ValueDisplay, HiddenPaintsNothingButClearsItsMarks) {

@@ -112,8 +112,23 @@ TEST_F(GuiDropTargetTest, CursorFeedbackFollowsTheFormatsAndTheControlKey) {
         EXPECT_EQ(r.leaveCalls, 1);
         data->Release();
     }
+    // DragLeave and Drop keep the answer of the last DragEnter; only the next DragEnter decides
+    // afresh.
+    IDataObject* text = DesktopCreateDataObject("abc", nullptr, 0, FALSE);
+    DWORD effect = DROPEFFECT_NONE;
+    target()->DragEnter(text, 0, POINTL{0, 0}, &effect);
+    target()->DragLeave();
+    effect = DROPEFFECT_NONE;
+    target()->DragOver(MK_CONTROL, POINTL{0, 0}, &effect);
+    EXPECT_EQ(effect, DROPEFFECT_COPY) << "after DragLeave";
+    EXPECT_EQ(dropDirectly(text), DROPEFFECT_COPY);
+    effect = DROPEFFECT_NONE;
+    target()->DragOver(0, POINTL{0, 0}, &effect);
+    EXPECT_EQ(effect, DROPEFFECT_MOVE) << "after Drop";
+    text->Release();
+
     // No data object at all.
-    DWORD effect = DROPEFFECT_COPY;
+    effect = DROPEFFECT_COPY;
     EXPECT_EQ(target()->DragEnter(nullptr, MK_CONTROL, POINTL{0, 0}, &effect), S_OK);
     EXPECT_EQ(effect, DROPEFFECT_NONE);
     effect = DROPEFFECT_COPY;
