@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,21 @@ TEST_F(GuiDropTargetTest, HostileMediaAreReleasedOnceAndNeverReadAmiss) {
     HandOutData refused(CF_TEXT, STGMEDIUM{TYMED_HGLOBAL, {}, &releaser}, E_FAIL);
     EXPECT_EQ(dropDirectly(&refused), DROPEFFECT_NONE);
     EXPECT_EQ(releaser.releases, 0);
+}
+
+TEST_F(GuiDropTargetTest, ATextBlockPastTheLargestCountIsNotNarrowedIntoANegativeOne) {
+    // The block is allocated but never touched past its first bytes, so it costs no memory.
+    const size_t hugeSize = (size_t{1} << 31) + 4096;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, hugeSize);
+    if (block == nullptr) GTEST_SKIP() << "no room for a block of " << hugeSize << " bytes here";
+    std::memcpy(GlobalLock(block), "big", 4);
+    GlobalUnlock(block);
+    HandOutData text(CF_TEXT, STGMEDIUM{TYMED_HGLOBAL, {}, nullptr});
+    text.medium.hGlobal = block;
+    EXPECT_EQ(dropDirectly(&text), DROPEFFECT_COPY);
+    EXPECT_EQ(lower->dropCount, INT32_MAX);
+    EXPECT_EQ(lower->dropItems, std::vector<std::string>{"big"});
+    EXPECT_EQ(GlobalSize(block), 0u) << "the target frees a block that has no release object";
 }
 
 TEST_F(GuiDropTargetTest, NamesThatWouldArriveCutAreLeftOutAndHugeListsAreBounded) {
