@@ -14,7 +14,7 @@
 class FrameMeter {
 public:
     // [bench thread] Frames are counted at this sample rate for the real-time factor.
-    explicit FrameMeter(double sampleRate) : sampleRate_(sampleRate) {}
+    explicit FrameMeter(double sampleRate) : sampleRate(sampleRate) {}
 
     // [bench thread] Runs work, which processes frames frames, and adds the CPU time it took.
     // Returns those seconds, for State::SetIterationTime.
@@ -23,14 +23,16 @@ public:
         const double start = threadSeconds();
         work();
         const double seconds = threadSeconds() - start;
-        seconds_ += seconds;
-        frames_ += frames;
+        totalSeconds += seconds;
+        totalFrames += frames;
         return seconds;
     }
 
-    double nsPerFrame() const { return frames_ > 0 ? seconds_ * 1e9 / double(frames_) : 0.0; }
+    double nsPerFrame() const {
+        return totalFrames > 0 ? totalSeconds * 1e9 / double(totalFrames) : 0.0;
+    }
     double realTimeFactor() const {
-        return seconds_ > 0.0 ? double(frames_) / sampleRate_ / seconds_ : 0.0;
+        return totalSeconds > 0.0 ? double(totalFrames) / sampleRate / totalSeconds : 0.0;
     }
 
     // [bench thread] Sets prefix + "ns_per_frame" and prefix + "x_realtime" on state.
@@ -46,7 +48,7 @@ private:
         return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
     }
 
-    double sampleRate_;
-    double seconds_ = 0.0;
-    int64_t frames_ = 0;
+    double sampleRate;
+    double totalSeconds = 0.0;
+    int64_t totalFrames = 0;
 };

@@ -60,18 +60,18 @@ void MarkdownSummary::ReportRuns(const std::vector<Run>& runs) {
         for (const auto& [key, counter] : run.counters) row.counters[key] = counter.value;
         row.fromMedian = median;
         bool placed = false;
-        for (Row& kept : rows_) {
+        for (Row& kept : rows) {
             if (kept.name != row.name) continue;
             if (median || !kept.fromMedian) kept = row;
             placed = true;
         }
-        if (!placed) rows_.push_back(row);
+        if (!placed) rows.push_back(row);
     }
 }
 
 std::string MarkdownSummary::markdown() const {
     std::vector<std::string> groups;
-    for (const Row& row : rows_) {
+    for (const Row& row : rows) {
         const std::string g = groupOf(row.name);
         if (!contains(groups, g)) groups.push_back(g);
     }
@@ -79,13 +79,13 @@ std::string MarkdownSummary::markdown() const {
     for (const std::string& group : groups) {
         std::vector<std::string> present, columns;
         bool anyNote = false;
-        for (const Row& row : rows_) {
+        for (const Row& row : rows) {
             if (groupOf(row.name) != group) continue;
             anyNote = anyNote || !row.label.empty() || !row.error.empty();
             for (const auto& [key, value] : row.counters)
                 if (!contains(present, key)) present.push_back(key);
         }
-        for (const auto& c : columnOrder_)
+        for (const auto& c : columnOrder)
             if (contains(present, c)) columns.push_back(c);
         for (const auto& c : present)
             if (!contains(columns, c)) columns.push_back(c);
@@ -96,7 +96,7 @@ std::string MarkdownSummary::markdown() const {
         for (size_t i = 0; i < columns.size(); ++i) out += "---:|";
         if (anyNote) out += "---|";
         out += "\n";
-        for (const Row& row : rows_) {
+        for (const Row& row : rows) {
             if (groupOf(row.name) != group) continue;
             out += "|";
             cell(out, row.name);

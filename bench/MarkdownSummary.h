@@ -14,7 +14,7 @@
 class MarkdownSummary : public benchmark::ConsoleReporter {
 public:
     explicit MarkdownSummary(std::vector<std::string> columnOrder)
-        : columnOrder_(std::move(columnOrder)) {}
+        : columnOrder(std::move(columnOrder)) {}
 
     // [bench thread] Shows each result on the console, as the plain reporter does, and keeps it.
     void ReportRuns(const std::vector<Run>& runs) override;
@@ -34,8 +34,8 @@ private:
         std::map<std::string, double> counters;
         bool fromMedian = false;
     };
-    std::vector<std::string> columnOrder_;
-    std::vector<Row> rows_;
+    std::vector<std::string> columnOrder;
+    std::vector<Row> rows;
     bool anyError_ = false;
 };
 

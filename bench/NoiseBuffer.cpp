@@ -1,12 +1,12 @@
 #include "bench/NoiseBuffer.h"
 
 NoiseBuffer::NoiseBuffer(int32_t channels, int32_t frames, float peak, uint32_t seed)
-    : data_(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames))),
-      pointers_(static_cast<size_t>(channels)),
-      frames_(frames) {
+    : data(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames))),
+      pointers(static_cast<size_t>(channels)),
+      frames(frames) {
     // xorshift32: cheap, portable and the same on every machine.
     uint32_t state = seed != 0 ? seed : 1u;
-    for (auto& channel : data_) {
+    for (auto& channel : data) {
         for (float& sample : channel) {
             state ^= state << 13;
             state ^= state >> 17;
@@ -18,8 +18,8 @@ NoiseBuffer::NoiseBuffer(int32_t channels, int32_t frames, float peak, uint32_t 
 }
 
 float* const* NoiseBuffer::next(int32_t blockFrames) {
-    if (position_ + blockFrames > frames_) position_ = 0;
-    for (size_t c = 0; c < data_.size(); ++c) pointers_[c] = data_[c].data() + position_;
-    position_ += blockFrames;
-    return pointers_.data();
+    if (position + blockFrames > frames) position = 0;
+    for (size_t c = 0; c < data.size(); ++c) pointers[c] = data[c].data() + position;
+    position += blockFrames;
+    return pointers.data();
 }

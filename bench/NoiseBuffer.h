@@ -13,11 +13,11 @@ public:
     // [bench thread] Channel pointers to the next block of the given size (at most the
     // table's length), wrapping to the start when the table has fewer frames left.
     float* const* next(int32_t blockFrames);
-    int32_t channels() const { return static_cast<int32_t>(data_.size()); }
+    int32_t channels() const { return static_cast<int32_t>(data.size()); }
 
 private:
-    std::vector<std::vector<float>> data_;
-    std::vector<float*> pointers_;
-    int32_t frames_;
-    int32_t position_ = 0;
+    std::vector<std::vector<float>> data;
+    std::vector<float*> pointers;
+    int32_t frames;
+    int32_t position = 0;
 };

@@ -26,27 +26,27 @@ public:
     void clear();
 
     // [audio thread; caller holds the effect's lock] The sample at the cursor, and moving on.
-    float read() const { return buffer_[cursor_]; }
-    void write(float v) { buffer_[cursor_] = v; }
+    float read() const { return buffer[cursor_]; }
+    void write(float v) { buffer[cursor_] = v; }
     void advance() {
         if (++cursor_ == length_) cursor_ = 0;
     }
-    float at(int32_t index) const { return buffer_[index]; }
+    float at(int32_t index) const { return buffer[index]; }
     // [audio thread; caller holds the effect's lock] The samples themselves, for loops that
     // run over many at once; and moving the cursor n on (n at most the length).
-    float* data() { return buffer_.get(); }
+    float* data() { return buffer.get(); }
     void advanceBy(int32_t n) {
         cursor_ += n;
         if (cursor_ >= length_) cursor_ -= length_;
     }
 
-    bool hasBuffer() const { return buffer_ != nullptr; }
+    bool hasBuffer() const { return buffer != nullptr; }
     int32_t length() const { return length_; }
     int32_t capacity() const { return capacity_; }
     int32_t cursor() const { return cursor_; }
 
 private:
-    std::unique_ptr<float[]> buffer_;
+    std::unique_ptr<float[]> buffer;
     int32_t length_ = 0;
     int32_t capacity_ = 0;
     int32_t cursor_ = 0;

@@ -32,15 +32,15 @@ constexpr int pollMilliseconds = 100;
 // A child's progress reaches the parent as one double at a time: seconds of audio done.
 class PipeProgress : public RenderProgress {
 public:
-    explicit PipeProgress(int fd) : fd_(fd) {}
+    explicit PipeProgress(int fd) : fd(fd) {}
     void total(double) override {}
     void done(double seconds) override {
         // A report lost to a full pipe only makes the bar lag.
-        if (write(fd_, &seconds, sizeof seconds) < 0) return;
+        if (write(fd, &seconds, sizeof seconds) < 0) return;
     }
 
 private:
-    int fd_;
+    int fd;
 };
 
 struct Child {

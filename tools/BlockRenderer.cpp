@@ -5,35 +5,35 @@
 #include <algorithm>
 
 BlockRenderer::BlockRenderer(HostedEffect* host, int channels, int blockFrames, bool replacing)
-    : host_(host), channels_(channels), blockFrames_(blockFrames), replacing_(replacing) {
+    : host(host), channels(channels), blockFrames(blockFrames), replacing(replacing) {
     for (int c = 0; c < 2; ++c) {
-        inputs_[c].assign(static_cast<size_t>(blockFrames), 0.0f);
-        outputs_[c].assign(static_cast<size_t>(blockFrames), 0.0f);
+        inputs[c].assign(static_cast<size_t>(blockFrames), 0.0f);
+        outputs[c].assign(static_cast<size_t>(blockFrames), 0.0f);
     }
 }
 
 void BlockRenderer::run(const float* in, float* out, int64_t frames) {
     for (int64_t done = 0; done < frames;) {
-        int n = static_cast<int>(std::min<int64_t>(blockFrames_, frames - done));
-        runBlock(in + done * channels_, out + done * channels_, n);
+        int n = static_cast<int>(std::min<int64_t>(blockFrames, frames - done));
+        runBlock(in + done * channels, out + done * channels, n);
         done += n;
     }
 }
 
 void BlockRenderer::runBlock(const float* in, float* out, int frames) {
-    if (host_ == nullptr) {
-        std::copy(in, in + static_cast<int64_t>(frames) * channels_, out);
+    if (host == nullptr) {
+        std::copy(in, in + static_cast<int64_t>(frames) * channels, out);
         return;
     }
-    for (int c = 0; c < channels_; ++c)
-        for (int i = 0; i < frames; ++i) inputs_[c][i] = in[i * channels_ + c];
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i) inputs[c][i] = in[i * channels + c];
     // The adding entry accumulates onto what the host holds: start each block from silence.
-    for (auto& o : outputs_) std::fill(o.begin(), o.begin() + frames, 0.0f);
-    float* ins[2] = {inputs_[0].data(), inputs_[1].data()};
-    float* outs[2] = {outputs_[0].data(), outputs_[1].data()};
-    host_->process(ins, outs, frames, replacing_);
-    for (int c = 0; c < channels_; ++c)
-        for (int i = 0; i < frames; ++i) out[i * channels_ + c] = outputs_[c][i];
+    for (auto& o : outputs) std::fill(o.begin(), o.begin() + frames, 0.0f);
+    float* ins[2] = {inputs[0].data(), inputs[1].data()};
+    float* outs[2] = {outputs[0].data(), outputs[1].data()};
+    host->process(ins, outs, frames, replacing);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i) out[i * channels + c] = outputs[c][i];
 }
 
 std::vector<float> renderInMemory(HostedEffect& host, const std::vector<float>& in, int channels,

@@ -20,13 +20,13 @@ public:
 private:
     void runBlock(const float* in, float* out, int frames);
 
-    HostedEffect* host_;
-    int channels_;
-    int blockFrames_;
-    bool replacing_;
+    HostedEffect* host;
+    int channels;
+    int blockFrames;
+    bool replacing;
     // The effect always sees two inputs and two outputs; a mono run leaves the second silent.
-    std::vector<float> inputs_[2];
-    std::vector<float> outputs_[2];
+    std::vector<float> inputs[2];
+    std::vector<float> outputs[2];
 };
 
 // Starts the effect, renders in followed by tailFrames of silence, stops it; answers

@@ -31,16 +31,16 @@ void pumpUntilQuiet() {
 // The host window and the open editor inside it; both go, editor first, whatever happens.
 class OpenEditor {
 public:
-    OpenEditor(HostedEffect& host, int width, int height) : host_(host) {
+    OpenEditor(HostedEffect& host, int width, int height) : host(host) {
         window_ = DesktopCreateHostWindow(windowX, windowY, width, height, "lirandomere-host editor");
         if (window_ == nullptr) throw processingError("cannot create a host window of the editor's size");
-        if (host_.dispatch(opEditorOpen, 0, 0, window_, 0.0f) == 0) {
+        if (host.dispatch(opEditorOpen, 0, 0, window_, 0.0f) == 0) {
             DestroyWindow(window_);
             throw processingError("the plug-in did not open its editor");
         }
     }
     ~OpenEditor() {
-        host_.dispatch(opEditorClose, 0, 0, nullptr, 0.0f);
+        host.dispatch(opEditorClose, 0, 0, nullptr, 0.0f);
         pumpUntilQuiet();
         DestroyWindow(window_);
     }
@@ -49,7 +49,7 @@ public:
 
     HWND window() const { return window_; }
     void idle() {
-        host_.dispatch(opEditorIdle, 0, 0, nullptr, 0.0f);
+        host.dispatch(opEditorIdle, 0, 0, nullptr, 0.0f);
         pumpUntilQuiet();
     }
     // A left click as a user gives it: the press is handled while the button is still down.
@@ -62,7 +62,7 @@ public:
     }
 
 private:
-    HostedEffect& host_;
+    HostedEffect& host;
     HWND window_ = nullptr;
 };
 

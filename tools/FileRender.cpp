@@ -28,32 +28,32 @@ double decibelsToLinear(double db) { return std::pow(10.0, db / 20.0); }
 // an unnamed temporary file, so that nothing is left behind whatever ends the program.
 class SpillFile {
 public:
-    SpillFile() : file_(std::tmpfile()) {
-        if (file_ == nullptr)
+    SpillFile() : file(std::tmpfile()) {
+        if (file == nullptr)
             throw processingError(std::string("cannot make a temporary file for --normalize: ") +
                                   std::strerror(errno));
     }
-    ~SpillFile() { std::fclose(file_); }
+    ~SpillFile() { std::fclose(file); }
     SpillFile(const SpillFile&) = delete;
     SpillFile& operator=(const SpillFile&) = delete;
 
     void write(const float* samples, size_t count) {
-        if (std::fwrite(samples, sizeof(float), count, file_) != count)
+        if (std::fwrite(samples, sizeof(float), count, file) != count)
             throw processingError(std::string("cannot write the temporary file for --normalize: ") +
                                   std::strerror(errno));
     }
     void rewind() {
-        if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+        if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0)
             throw processingError(
                 std::string("cannot read back the temporary file for --normalize: ") +
                 std::strerror(errno));
     }
     size_t read(float* samples, size_t count) {
-        return std::fread(samples, sizeof(float), count, file_);
+        return std::fread(samples, sizeof(float), count, file);
     }
 
 private:
-    std::FILE* file_;
+    std::FILE* file;
 };
 
 void refuseNotFinite(const float* samples, int64_t frames, int channels, int64_t firstFrame,

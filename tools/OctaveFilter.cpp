@@ -16,7 +16,7 @@ bool OctaveFilter::fits(double centreHz, double sampleRate) {
     return centreHz * std::sqrt(2.0) < highestEdgeShare * sampleRate / 2.0;
 }
 
-OctaveFilter::OctaveFilter(double centreHz, double sampleRate) : rate_(sampleRate) {
+OctaveFilter::OctaveFilter(double centreHz, double sampleRate) : rate(sampleRate) {
     using C = std::complex<double>;
     const double low = centreHz / std::sqrt(2.0), high = centreHz * std::sqrt(2.0);
     // Prewarped analogue edges, in radians per second.
@@ -33,25 +33,25 @@ OctaveFilter::OctaveFilter(double centreHz, double sampleRate) : rate_(sampleRat
             if (s.imag() <= 0.0) continue;
             C z = (2.0 * sampleRate + s) / (2.0 * sampleRate - s);
             // Zeros at z = 1 and z = -1: one pair of the band-pass's zeros at 0 and infinity.
-            sections_.push_back({1.0, 0.0, -1.0, -2.0 * z.real(), std::norm(z)});
+            sections.push_back({1.0, 0.0, -1.0, -2.0 * z.real(), std::norm(z)});
         }
     }
-    gain_ = 1.0 / gainAt(centreHz);
+    gain = 1.0 / gainAt(centreHz);
 }
 
 double OctaveFilter::gainAt(double hz) const {
     using C = std::complex<double>;
-    C z = std::polar(1.0, 2.0 * M_PI * hz / rate_);
+    C z = std::polar(1.0, 2.0 * M_PI * hz / rate);
     C zi = 1.0 / z;
     C h = 1.0;
-    for (const Section& s : sections_)
+    for (const Section& s : sections)
         h *= (s.b0 + s.b1 * zi + s.b2 * zi * zi) / (1.0 + s.a1 * zi + s.a2 * zi * zi);
-    return std::abs(h) * gain_;
+    return std::abs(h) * gain;
 }
 
 std::vector<double> OctaveFilter::run(const std::vector<double>& samples) const {
     std::vector<double> out(samples);
-    for (const Section& s : sections_) {
+    for (const Section& s : sections) {
         double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
         for (double& v : out) {
             double y = s.b0 * v + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2;
@@ -62,6 +62,6 @@ std::vector<double> OctaveFilter::run(const std::vector<double>& samples) const 
             v = y;
         }
     }
-    for (double& v : out) v *= gain_;
+    for (double& v : out) v *= gain;
     return out;
 }

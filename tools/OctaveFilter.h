@@ -22,7 +22,7 @@ private:
     struct Section {
         double b0, b1, b2, a1, a2;
     };
-    std::vector<Section> sections_;
-    double gain_ = 1.0;
-    double rate_;
+    std::vector<Section> sections;
+    double gain = 1.0;
+    double rate;
 };

@@ -53,39 +53,39 @@ void refuseUnwritable(const std::string& shown, const std::string& target) {
 
 PendingFile::PendingFile(const std::string& finalPath)
     : finalPath_(finalPath),
-      targetPath_(linkTarget(finalPath)) {
-    refuseUnwritable(finalPath, targetPath_);
-    std::string pattern = folderOf(targetPath_) + temporaryLeaf;
+      targetPath(linkTarget(finalPath)) {
+    refuseUnwritable(finalPath, targetPath);
+    std::string pattern = folderOf(targetPath) + temporaryLeaf;
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    fd_ = mkstemp(name.data());
-    if (fd_ < 0) throw cannotWrite(finalPath, errno);
+    fd = mkstemp(name.data());
+    if (fd < 0) throw cannotWrite(finalPath, errno);
     temporaryPath_ = name.data();
-    cleanupSlot_ = rememberTemporary(temporaryPath_);
+    cleanupSlot = rememberTemporary(temporaryPath_);
     // mkstemp makes the file private; give it the mode of the file it replaces, or the one an
     // ordinary new file would get.
     struct stat st {};
     mode_t mode = 0;
-    if (stat(targetPath_.c_str(), &st) == 0) {
+    if (stat(targetPath.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
-    fchmod(fd_, mode);
+    fchmod(fd, mode);
 }
 
 PendingFile::~PendingFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!committed_ && !temporaryPath_.empty()) unlink(temporaryPath_.c_str());
-    forgetTemporary(cleanupSlot_);
+    if (fd >= 0) close(fd);
+    if (!committed && !temporaryPath_.empty()) unlink(temporaryPath_.c_str());
+    forgetTemporary(cleanupSlot);
 }
 
 void PendingFile::write(const void* data, size_t size) {
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
-        ssize_t n = ::write(fd_, p, size);
+        ssize_t n = ::write(fd, p, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw cannotWrite(finalPath_, n < 0 ? errno : ENOSPC);
         p += n;
@@ -94,13 +94,13 @@ void PendingFile::write(const void* data, size_t size) {
 }
 
 void PendingFile::commit() {
-    if (fsync(fd_) != 0 && errno != EINVAL) throw cannotWrite(finalPath_, errno);
-    int result = close(fd_);
-    fd_ = -1;
+    if (fsync(fd) != 0 && errno != EINVAL) throw cannotWrite(finalPath_, errno);
+    int result = close(fd);
+    fd = -1;
     if (result != 0) throw cannotWrite(finalPath_, errno);
-    if (rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0)
+    if (rename(temporaryPath_.c_str(), targetPath.c_str()) != 0)
         throw cannotWrite(finalPath_, errno);
-    committed_ = true;
+    committed = true;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -16,7 +16,7 @@ public:
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    int descriptor() const { return fd_; }
+    int descriptor() const { return fd; }
     const std::string& temporaryPath() const { return temporaryPath_; }
     // The name the user gave, for messages.
     const std::string& finalPath() const { return finalPath_; }
@@ -28,11 +28,11 @@ public:
 
 private:
     std::string finalPath_;
-    std::string targetPath_;
+    std::string targetPath;
     std::string temporaryPath_;
-    int fd_ = -1;
-    int cleanupSlot_ = -1;
-    bool committed_ = false;
+    int fd = -1;
+    int cleanupSlot = -1;
+    bool committed = false;
 };
 
 // True when both paths name the same existing file (also through links or other spellings).

@@ -25,12 +25,12 @@ std::string clock(double seconds) {
 }  // namespace
 
 ProgressBar::ProgressBar(double totalSeconds, bool quiet)
-    : total_(totalSeconds),
-      enabled_(!quiet && isatty(STDERR_FILENO)),
-      started_(std::chrono::steady_clock::now()) {}
+    : total(totalSeconds),
+      enabled(!quiet && isatty(STDERR_FILENO)),
+      started(std::chrono::steady_clock::now()) {}
 
 ProgressBar::~ProgressBar() {
-    if (shown_) std::fputs("\n", stderr);
+    if (shown) std::fputs("\n", stderr);
 }
 
 std::string ProgressBar::line(double done, double total, double elapsed) {
@@ -54,24 +54,24 @@ std::string ProgressBar::line(double done, double total, double elapsed) {
 }
 
 void ProgressBar::update(double done) {
-    if (!enabled_) return;
-    lastDone_ = done;
+    if (!enabled) return;
+    lastDone = done;
     auto now = std::chrono::steady_clock::now();
-    if (!shown_ && now - started_ < delayBeforeShowing) return;
-    if (shown_ && now - lastDrawn_ < redrawInterval) return;
-    lastDrawn_ = now;
-    shown_ = true;
-    double elapsed = std::chrono::duration<double>(now - started_).count();
+    if (!shown && now - started < delayBeforeShowing) return;
+    if (shown && now - lastDrawn < redrawInterval) return;
+    lastDrawn = now;
+    shown = true;
+    double elapsed = std::chrono::duration<double>(now - started).count();
     // Clearing to the end of the line: the text can get shorter.
-    std::fprintf(stderr, "\r%s\x1b[K", line(done, total_, elapsed).c_str());
+    std::fprintf(stderr, "\r%s\x1b[K", line(done, total, elapsed).c_str());
     std::fflush(stderr);
 }
 
 void ProgressBar::finish() {
-    if (shown_) {
-        lastDrawn_ = {};
-        update(total_ > 0.0 ? total_ : lastDone_);
+    if (shown) {
+        lastDrawn = {};
+        update(total > 0.0 ? total : lastDone);
         std::fputs("\n", stderr);
-        shown_ = false;
+        shown = false;
     }
 }

@@ -19,17 +19,17 @@ public:
     // Completes the line when the bar was shown.
     void finish();
     // True when the bar is drawn at all (a terminal, not quiet).
-    bool visible() const { return enabled_; }
+    bool visible() const { return enabled; }
 
     // The bar's text for a moment: share, elapsed, left and speed ("[###---]  50%  0:02
     // elapsed, 0:02 left, 12.5x"); public so its figures can be checked.
     static std::string line(double doneSeconds, double totalSeconds, double elapsedSeconds);
 
 private:
-    double total_;
-    bool enabled_;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point started_;
-    std::chrono::steady_clock::time_point lastDrawn_{};
-    double lastDone_ = 0.0;
+    double total;
+    bool enabled;
+    bool shown = false;
+    std::chrono::steady_clock::time_point started;
+    std::chrono::steady_clock::time_point lastDrawn{};
+    double lastDone = 0.0;
 };

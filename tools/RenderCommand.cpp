@@ -16,18 +16,18 @@ namespace {
 // The bar on the terminal follows the one render.
 class BarProgress : public RenderProgress {
 public:
-    explicit BarProgress(bool quiet) : quiet_(quiet) {}
-    void total(double seconds) override { bar_ = std::make_unique<ProgressBar>(seconds, quiet_); }
+    explicit BarProgress(bool quiet) : quiet(quiet) {}
+    void total(double seconds) override { bar = std::make_unique<ProgressBar>(seconds, quiet); }
     void done(double seconds) override {
-        if (bar_) bar_->update(seconds);
+        if (bar) bar->update(seconds);
     }
     void end() override {
-        if (bar_) bar_->finish();
+        if (bar) bar->finish();
     }
 
 private:
-    bool quiet_;
-    std::unique_ptr<ProgressBar> bar_;
+    bool quiet;
+    std::unique_ptr<ProgressBar> bar;
 };
 
 int runRender(const CommandLine& line) {

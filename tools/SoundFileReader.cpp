@@ -36,9 +36,9 @@ int64_t promisedFromLog(SNDFILE* file, int64_t frames) {
 }  // namespace
 
 SoundFileReader::SoundFileReader(const std::string& path)
-    : path_(path == "-" ? "standard input" : path) {
+    : name_(path == "-" ? "standard input" : path) {
     if (path == "-") {
-        file_ = sf_open_fd(STDIN_FILENO, SFM_READ, &info_, SF_FALSE);
+        file = sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE);
     } else {
         struct stat st {};
         if (stat(path.c_str(), &st) != 0)
@@ -47,33 +47,33 @@ SoundFileReader::SoundFileReader(const std::string& path)
             throw processingError("cannot open input " + path + ": it is a folder");
         if (access(path.c_str(), R_OK) != 0)
             throw processingError("cannot open input " + path + ": " + std::strerror(errno));
-        file_ = sf_open(path.c_str(), SFM_READ, &info_);
+        file = sf_open(path.c_str(), SFM_READ, &info);
     }
-    if (file_ == nullptr)
-        throw processingError("unsupported or damaged sound file " + path_ + ": " +
+    if (file == nullptr)
+        throw processingError("unsupported or damaged sound file " + name_ + ": " +
                               sf_strerror(nullptr));
     // The destructor does not run for a constructor that throws: the file closes here.
     auto refuse = [this](const std::string& why) {
-        sf_close(file_);
-        file_ = nullptr;
+        sf_close(file);
+        file = nullptr;
         throw processingError(why);
     };
-    if (info_.channels < 1 || info_.samplerate < 1)
-        refuse("unsupported sound file " + path_ + ": no channels or no sample rate");
-    if (info_.samplerate < lowestSampleRate || info_.samplerate > highestSampleRate)
-        refuse(path_ + " is at " + std::to_string(info_.samplerate) + " Hz; sample rates from " +
+    if (info.channels < 1 || info.samplerate < 1)
+        refuse("unsupported sound file " + name_ + ": no channels or no sample rate");
+    if (info.samplerate < lowestSampleRate || info.samplerate > highestSampleRate)
+        refuse(name_ + " is at " + std::to_string(info.samplerate) + " Hz; sample rates from " +
                std::to_string(lowestSampleRate) + " to " + std::to_string(highestSampleRate) +
                " Hz can be rendered");
-    promised_ = frames() > 0 ? promisedFromLog(file_, frames()) : 0;
+    promised = frames() > 0 ? promisedFromLog(file, frames()) : 0;
 }
 
 SoundFileReader::~SoundFileReader() {
-    if (file_ != nullptr) sf_close(file_);
+    if (file != nullptr) sf_close(file);
 }
 
 int64_t SoundFileReader::read(float* interleaved, int64_t count) {
-    sf_count_t got = sf_readf_float(file_, interleaved, count);
-    if (got < 0 || (got == 0 && sf_error(file_) != SF_ERR_NO_ERROR))
-        throw processingError("cannot read " + path_ + ": " + sf_strerror(file_));
+    sf_count_t got = sf_readf_float(file, interleaved, count);
+    if (got < 0 || (got == 0 && sf_error(file) != SF_ERR_NO_ERROR))
+        throw processingError("cannot read " + name_ + ": " + sf_strerror(file));
     return got;
 }

@@ -19,17 +19,17 @@ public:
     SoundFileReader(const SoundFileReader&) = delete;
     SoundFileReader& operator=(const SoundFileReader&) = delete;
 
-    int channels() const { return info_.channels; }
-    int sampleRate() const { return info_.samplerate; }
-    int format() const { return info_.format; }
+    int channels() const { return info.channels; }
+    int sampleRate() const { return info.samplerate; }
+    int format() const { return info.format; }
     // Frame count the file holds as far as can be seen; 0 when unknown (a pipe).
     // (A stream of unknown length announces a count near the largest there is.)
     int64_t frames() const {
-        return info_.frames > 0 && info_.frames < unknownLength ? info_.frames : 0;
+        return info.frames > 0 && info.frames < unknownLength ? info.frames : 0;
     }
     // Frame count the header promises, which a cut-off file does not hold; 0 when unknown.
-    int64_t promisedFrames() const { return promised_; }
-    const std::string& name() const { return path_; }
+    int64_t promisedFrames() const { return promised; }
+    const std::string& name() const { return name_; }
 
     // Reads up to count frames into interleaved; answers the frames read (0 at the end).
     int64_t read(float* interleaved, int64_t count);
@@ -37,8 +37,8 @@ public:
 private:
     static constexpr int64_t unknownLength = int64_t{1} << 48;
 
-    std::string path_;
-    SNDFILE* file_ = nullptr;
-    SF_INFO info_{};
-    int64_t promised_ = 0;
+    std::string name_;
+    SNDFILE* file = nullptr;
+    SF_INFO info{};
+    int64_t promised = 0;
 };

@@ -88,20 +88,20 @@ int bytesPerSample(int format) {
 
 SoundFileWriter::SoundFileWriter(const std::string& path, int format, int channels, int sampleRate,
                                  int64_t expectedFrames)
-    : path_(path == "-" ? "standard output" : path),
-      channels_(channels) {
+    : shownName(path == "-" ? "standard output" : path),
+      channels(channels) {
     struct stat st {};
     if (path == "-") {
-        io_.fd = STDOUT_FILENO;
+        ioState.fd = STDOUT_FILENO;
     } else if (stat(linkTarget(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
                !S_ISDIR(st.st_mode)) {
         // A device or a FIFO: renaming a file over it would replace the node itself.
-        io_.fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (io_.fd < 0) fail(std::strerror(errno));
-        ownsDescriptor_ = true;
+        ioState.fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (ioState.fd < 0) fail(std::strerror(errno));
+        ownsDescriptor = true;
     } else {
-        pending_ = std::make_unique<PendingFile>(path);
-        io_.fd = pending_->descriptor();
+        pending = std::make_unique<PendingFile>(path);
+        ioState.fd = pending->descriptor();
     }
     const int container = format & SF_FORMAT_TYPEMASK;
     if ((container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX) &&
@@ -112,60 +112,60 @@ SoundFileWriter::SoundFileWriter(const std::string& path, int format, int channe
     info.samplerate = sampleRate;
     info.channels = channels;
     info.format = format;
-    if (isPipe(io_.fd)) {
+    if (isPipe(ioState.fd)) {
         // libsndfile writes pipes itself, in the formats that need no seeking.
-        file_ = sf_open_fd(io_.fd, SFM_WRITE, &info, SF_FALSE);
+        file = sf_open_fd(ioState.fd, SFM_WRITE, &info, SF_FALSE);
     } else {
         SF_VIRTUAL_IO io{ioLength, ioSeek, ioRead, ioWrite, ioTell};
-        file_ = sf_open_virtual(&io, SFM_WRITE, &info, &io_);
+        file = sf_open_virtual(&io, SFM_WRITE, &info, &ioState);
     }
-    if (file_ == nullptr) fail(sf_strerror(nullptr));
+    if (file == nullptr) fail(sf_strerror(nullptr));
     // A small file started as RF64 ends as plain WAV.
     if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
-        sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+        sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     // The peak chunk carries the time of writing; without it the same render gives the same
     // bytes.
-    sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // Integer files clip overs instead of wrapping them around.
-    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     if ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS) {
         double quality = vorbisQuality;
-        sf_command(file_, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+        sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
     }
-    integerEncoding_ = isIntegerEncoding(format);
+    integerEncoding = isIntegerEncoding(format);
 }
 
 SoundFileWriter::~SoundFileWriter() {
-    if (file_ != nullptr) sf_close(file_);
-    if (ownsDescriptor_) close(io_.fd);
+    if (file != nullptr) sf_close(file);
+    if (ownsDescriptor) close(ioState.fd);
 }
 
 void SoundFileWriter::fail(const std::string& why) {
-    throw processingError("cannot write " + path_ + ": " + why);
+    throw processingError("cannot write " + shownName + ": " + why);
 }
 
 void SoundFileWriter::write(const float* interleaved, int64_t count) {
-    const int64_t samples = count * channels_;
+    const int64_t samples = count * channels;
     for (int64_t i = 0; i < samples; ++i) {
         float v = std::fabs(interleaved[i]);
         if (v > peak_) peak_ = v;
-        if (v > 1.0f && integerEncoding_) ++clipped_;
+        if (v > 1.0f && integerEncoding) ++clipped;
     }
-    sf_count_t written = sf_writef_float(file_, interleaved, count);
-    if (io_.error != 0) fail(std::strerror(io_.error));
-    if (written != count) fail(sf_strerror(file_));
+    sf_count_t written = sf_writef_float(file, interleaved, count);
+    if (ioState.error != 0) fail(std::strerror(ioState.error));
+    if (written != count) fail(sf_strerror(file));
 }
 
 void SoundFileWriter::commit() {
-    int result = sf_close(file_);
-    file_ = nullptr;
-    if (io_.error != 0) fail(std::strerror(io_.error));
+    int result = sf_close(file);
+    file = nullptr;
+    if (ioState.error != 0) fail(std::strerror(ioState.error));
     if (result != 0) fail(sf_error_number(result));
-    if (ownsDescriptor_) {
-        ownsDescriptor_ = false;
-        if (close(io_.fd) != 0) fail(std::strerror(errno));
+    if (ownsDescriptor) {
+        ownsDescriptor = false;
+        if (close(ioState.fd) != 0) fail(std::strerror(errno));
     }
-    if (pending_) pending_->commit();
+    if (pending) pending->commit();
 }
 
 void writeSoundFile(const std::string& path, int format, int channels, int sampleRate,

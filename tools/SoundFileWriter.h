@@ -32,9 +32,9 @@ public:
 
     // Samples beyond full scale written into an integer encoding (clipped there), and the
     // largest magnitude written.
-    int64_t clippedSamples() const { return clipped_; }
+    int64_t clippedSamples() const { return clipped; }
     float peak() const { return peak_; }
-    bool clips() const { return integerEncoding_; }
+    bool clips() const { return integerEncoding; }
 
     // The state of the descriptor behind the file; public for libsndfile's callbacks.
     struct Io {
@@ -45,14 +45,14 @@ public:
 private:
     [[noreturn]] void fail(const std::string& why);
 
-    std::string path_;
-    int channels_;
-    std::unique_ptr<PendingFile> pending_;
-    Io io_;
-    bool ownsDescriptor_ = false;
-    SNDFILE* file_ = nullptr;
-    bool integerEncoding_ = false;
-    int64_t clipped_ = 0;
+    std::string shownName;
+    int channels;
+    std::unique_ptr<PendingFile> pending;
+    Io ioState;
+    bool ownsDescriptor = false;
+    SNDFILE* file = nullptr;
+    bool integerEncoding = false;
+    int64_t clipped = 0;
     float peak_ = 0.0f;
 };
 

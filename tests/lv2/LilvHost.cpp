@@ -36,9 +36,9 @@ uint32_t controlIndexOf(const char* symbol) {
 
 }  // namespace
 
-LilvHost::LilvHost() : lv2Path_(bundleFolder()) {
+LilvHost::LilvHost() : lv2Path(bundleFolder()) {
     world_ = lilv_world_new();
-    const std::string path = lv2Path_ + ":/usr/lib/lv2";
+    const std::string path = lv2Path + ":/usr/lib/lv2";
     LilvNode* option = lilv_new_string(world_, path.c_str());
     lilv_world_set_option(world_, LILV_OPTION_LV2_PATH, option);
     lilv_node_free(option);
@@ -57,18 +57,18 @@ LilvHost& LilvHost::shared() {
 LilvHost::~LilvHost() {
     lilv_world_free(world_);
     std::error_code ignored;
-    std::filesystem::remove_all(lv2Path_, ignored);
+    std::filesystem::remove_all(lv2Path, ignored);
 }
 
 LV2_URID LilvHost::mapUri(LV2_URID_Map_Handle handle, const char* uri) {
-    auto& uris = static_cast<LilvHost*>(handle)->uris_;
+    auto& uris = static_cast<LilvHost*>(handle)->uris;
     auto at = std::find(uris.begin(), uris.end(), uri);
     if (at == uris.end()) at = uris.insert(uris.end(), uri);
     return static_cast<LV2_URID>(at - uris.begin() + 1);
 }
 
 const char* LilvHost::unmapUrid(LV2_URID_Unmap_Handle handle, LV2_URID urid) {
-    const auto& uris = static_cast<LilvHost*>(handle)->uris_;
+    const auto& uris = static_cast<LilvHost*>(handle)->uris;
     return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
 }
 
@@ -83,7 +83,7 @@ std::vector<std::string> LilvHost::presetUris() const {
     return out;
 }
 
-Lv2Instance::Lv2Instance(LilvHost& host, double rate) : host_(host), rate_(rate) {
+Lv2Instance::Lv2Instance(LilvHost& host, double rate) : host(host), rate(rate) {
     float defaults[portCount];
     lilv_plugin_get_port_ranges_float(host.plugin(), nullptr, nullptr, defaults);
     std::copy(defaults + portFirstControl, defaults + portCount, control);
@@ -153,7 +153,7 @@ const void* Lv2Instance::getControl(const char* symbol, void* self, uint32_t* si
     const uint32_t i = controlIndexOf(symbol);
     if (i >= parameterCountTotal) return nullptr;
     *size = sizeof(float);
-    *type = me->host_.map()->map(me->host_.map()->handle, LV2_ATOM__Float);
+    *type = me->host.map()->map(me->host.map()->handle, LV2_ATOM__Float);
     return &me->control[i];
 }
 
@@ -171,24 +171,24 @@ LilvState* presetState(LilvHost& host, const std::string& uri) {
 }  // namespace
 
 void Lv2Instance::applyPreset(const std::string& uri, bool setControls) {
-    LilvState* state = presetState(host_, uri);
+    LilvState* state = presetState(host, uri);
     lilv_state_restore(state, instance_, setControls ? setControl : nullptr, this, 0,
-                       host_.features());
+                       host.features());
     lilv_state_free(state);
 }
 
 void Lv2Instance::presetControls(const std::string& uri) {
-    LilvState* state = presetState(host_, uri);
+    LilvState* state = presetState(host, uri);
     lilv_state_emit_port_values(state, setControl, this);
     lilv_state_free(state);
 }
 
 std::string Lv2Instance::saveState() {
     LilvState* state =
-        lilv_state_new_from_instance(host_.plugin(), instance_, host_.map(), nullptr, nullptr,
-                                     nullptr, nullptr, getControl, this, 0, host_.features());
+        lilv_state_new_from_instance(host.plugin(), instance_, host.map(), nullptr, nullptr,
+                                     nullptr, nullptr, getControl, this, 0, host.features());
     if (state == nullptr) throw std::runtime_error("no state");
-    char* text = lilv_state_to_string(host_.world(), host_.map(), host_.unmap(), state,
+    char* text = lilv_state_to_string(host.world(), host.map(), host.unmap(), state,
                                       "urn:lirandomere-test:state", nullptr);
     std::string out = text ? text : "";
     lilv_free(text);
@@ -197,8 +197,8 @@ std::string Lv2Instance::saveState() {
 }
 
 void Lv2Instance::restoreState(const std::string& text) {
-    LilvState* state = lilv_state_new_from_string(host_.world(), host_.map(), text.c_str());
+    LilvState* state = lilv_state_new_from_string(host.world(), host.map(), text.c_str());
     if (state == nullptr) throw std::runtime_error("unreadable state");
-    lilv_state_restore(state, instance_, setControl, this, 0, host_.features());
+    lilv_state_restore(state, instance_, setControl, this, 0, host.features());
     lilv_state_free(state);
 }

@@ -34,15 +34,15 @@ private:
     static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri);
     static const char* unmapUrid(LV2_URID_Unmap_Handle handle, LV2_URID urid);
 
-    std::string lv2Path_;
+    std::string lv2Path;
     LilvWorld* world_ = nullptr;
     const LilvPlugin* plugin_ = nullptr;
-    std::vector<std::string> uris_;
+    std::vector<std::string> uris;
     LV2_URID_Map map_{this, mapUri};
     LV2_URID_Unmap unmap_{this, unmapUrid};
-    LV2_Feature mapFeature_{LV2_URID__map, &map_};
-    LV2_Feature unmapFeature_{LV2_URID__unmap, &unmap_};
-    const LV2_Feature* features_[3] = {&mapFeature_, &unmapFeature_, nullptr};
+    LV2_Feature mapFeature{LV2_URID__map, &map_};
+    LV2_Feature unmapFeature{LV2_URID__unmap, &unmap_};
+    const LV2_Feature* features_[3] = {&mapFeature, &unmapFeature, nullptr};
 };
 
 // How the host hands its buffers over.
@@ -83,7 +83,7 @@ private:
                            uint32_t type);
     static const void* getControl(const char* symbol, void* self, uint32_t* size, uint32_t* type);
 
-    LilvHost& host_;
-    double rate_;
+    LilvHost& host;
+    double rate;
     LilvInstance* instance_ = nullptr;
 };

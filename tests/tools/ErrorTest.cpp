@@ -115,7 +115,7 @@ TEST_F(ErrorTest, EachProblemHasItsCodeAndMessage) {
     for (const auto& c : cases) {
         std::vector<std::string> args;
         auto fill = [&](std::string s) {
-            for (size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, folder_);
+            for (size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, folder);
             return s;
         };
         for (const auto& a : c.arguments) args.push_back(fill(a));

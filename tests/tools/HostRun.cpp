@@ -71,14 +71,14 @@ HostResult runHost(const std::vector<std::string>& arguments, const std::string&
 void HostProgramTest::SetUp() {
     char name[] = "/tmp/lrm-host-test-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
-    folder_ = name;
+    folder = name;
 }
 
-void HostProgramTest::TearDown() { std::filesystem::remove_all(folder_); }
+void HostProgramTest::TearDown() { std::filesystem::remove_all(folder); }
 
 std::vector<std::string> HostProgramTest::listing() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder_))
+    for (const auto& e : std::filesystem::directory_iterator(folder))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

@@ -22,11 +22,11 @@ class HostProgramTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+    std::string path(const std::string& name) const { return folder + "/" + name; }
     // The files in the scratch folder, hidden ones included, sorted.
     std::vector<std::string> listing() const;
 
-    std::string folder_;
+    std::string folder;
 };
 
 std::string readBytes(const std::string& path);

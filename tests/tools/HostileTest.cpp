@@ -227,7 +227,7 @@ TEST_F(HostileTest, OutOfMemoryIsSaidInWords) {
 // '--' ends the options, so a file whose name begins with '-' can be named.
 TEST_F(HostileTest, DoubleDashEndsTheOptions) {
     writeSound(path("-in.wav"), testSignal(1, rate, 0.1, 83, wav16));
-    HostResult r = runShell("cd " + shellQuoted(folder_) +
+    HostResult r = runShell("cd " + shellQuoted(folder) +
                             " && \"$HOST\" render -q --tail 0 -- -in.wav -out.wav");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readSound(path("-out.wav")).channels, 1);

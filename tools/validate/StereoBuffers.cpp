@@ -4,10 +4,10 @@
 #include <cstring>
 
 StereoBuffers::StereoBuffers(int frames, bool inPlace) : frames_(frames), inPlace_(inPlace) {
-    for (auto& s : storage_) s.assign(static_cast<size_t>(frames > 0 ? frames : 1), 0.0f);
+    for (auto& s : storage) s.assign(static_cast<size_t>(frames > 0 ? frames : 1), 0.0f);
     for (int c = 0; c < 2; ++c) {
-        inputs_[c] = storage_[c].data();
-        outputs_[c] = inPlace ? inputs_[c] : storage_[2 + c].data();
+        inputs_[c] = storage[c].data();
+        outputs_[c] = inPlace ? inputs_[c] : storage[2 + c].data();
     }
 }
 

@@ -28,7 +28,7 @@ public:
 private:
     int frames_;
     bool inPlace_;
-    std::vector<float> storage_[4];
+    std::vector<float> storage[4];
     float* inputs_[2];
     float* outputs_[2];
 };

@@ -11,10 +11,10 @@ constexpr float squareHz = 441.0f;
 } // namespace
 
 TestSignal::TestSignal(SignalKind kind, float sampleRate, uint32_t seed, double burstSeconds)
-    : kind_(kind),
+    : kind(kind),
       burstFrames_(static_cast<int64_t>(burstSeconds * sampleRate)),
-      squareHalfPeriod_(static_cast<int>(sampleRate / (2.0f * squareHz)) + 1),
-      state_(seed | 1u) {}
+      squareHalfPeriod(static_cast<int>(sampleRate / (2.0f * squareHz)) + 1),
+      state(seed | 1u) {}
 
 const std::vector<SignalKind>& TestSignal::allKinds() {
     static const std::vector<SignalKind> kinds = {
@@ -41,31 +41,31 @@ std::string TestSignal::name(SignalKind kind) {
 
 // xorshift32: cheap and the same everywhere.
 float TestSignal::noise() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return static_cast<float>(state_) * (2.0f / 4294967296.0f) - 1.0f;
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return static_cast<float>(state) * (2.0f / 4294967296.0f) - 1.0f;
 }
 
 void TestSignal::fill(float* left, float* right, int frames) {
-    for (int f = 0; f < frames; ++f, ++position_) {
+    for (int f = 0; f < frames; ++f, ++position) {
         float l = 0.0f;
         float r = 0.0f;
-        switch (kind_) {
+        switch (kind) {
         case SignalKind::noise:
             l = noiseLevel * noise();
             r = noiseLevel * noise();
             break;
-        case SignalKind::impulse: l = r = position_ == 0 ? 1.0f : 0.0f; break;
+        case SignalKind::impulse: l = r = position == 0 ? 1.0f : 0.0f; break;
         case SignalKind::silence: break;
         case SignalKind::tinyDc: l = r = tinyDcLevel; break;
         case SignalKind::smallestNormal: l = r = FLT_MIN; break;
         case SignalKind::subnormal: l = r = subnormalLevel; break;
         case SignalKind::square:
-            l = r = (position_ / squareHalfPeriod_) % 2 == 0 ? 1.0f : -1.0f;
+            l = r = (position / squareHalfPeriod) % 2 == 0 ? 1.0f : -1.0f;
             break;
         case SignalKind::burstThenSilence:
-            if (position_ < burstFrames_) {
+            if (position < burstFrames_) {
                 l = loudLevel * noise();
                 r = loudLevel * noise();
             }

@@ -32,9 +32,9 @@ public:
 private:
     float noise();
 
-    SignalKind kind_;
-    int64_t position_ = 0;
+    SignalKind kind;
+    int64_t position = 0;
     int64_t burstFrames_;
-    int squareHalfPeriod_;
-    uint32_t state_;
+    int squareHalfPeriod;
+    uint32_t state;
 };

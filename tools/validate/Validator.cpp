@@ -84,38 +84,38 @@ void installCrashHandler() {
 class Watchdog {
 public:
     explicit Watchdog(double limitSeconds)
-        : limit_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        : limit(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
               std::chrono::duration<double>(limitSeconds))),
-          thread_([this] { watch(); }) {}
+          thread([this] { watch(); }) {}
     ~Watchdog() {
         {
-            std::lock_guard<std::mutex> guard(mutex_);
-            finished_ = true;
+            std::lock_guard<std::mutex> guard(mutex);
+            finished = true;
         }
-        wake_.notify_all();
-        thread_.join();
+        wake.notify_all();
+        thread.join();
     }
     void checkStarted() {
-        std::lock_guard<std::mutex> guard(mutex_);
-        deadline_ = std::chrono::steady_clock::now() + limit_;
-        armed_ = true;
-        wake_.notify_all();
+        std::lock_guard<std::mutex> guard(mutex);
+        deadline = std::chrono::steady_clock::now() + limit;
+        armed = true;
+        wake.notify_all();
     }
     void checkEnded() {
-        std::lock_guard<std::mutex> guard(mutex_);
-        armed_ = false;
+        std::lock_guard<std::mutex> guard(mutex);
+        armed = false;
     }
 
 private:
     void watch() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!finished_) {
-            if (!armed_) {
-                wake_.wait(lock);
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished) {
+            if (!armed) {
+                wake.wait(lock);
                 continue;
             }
-            if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ &&
-                std::chrono::steady_clock::now() >= deadline_) {
+            if (wake.wait_until(lock, deadline) == std::cv_status::timeout && armed &&
+                std::chrono::steady_clock::now() >= deadline) {
                 std::fflush(stdout);
                 writeFailLine("did not finish within its time limit (hung or deadlocked)");
                 _exit(exitProcessing);
@@ -123,13 +123,13 @@ private:
         }
     }
 
-    std::chrono::steady_clock::duration limit_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::chrono::steady_clock::time_point deadline_{};
-    bool armed_ = false;
-    bool finished_ = false;
-    std::thread thread_;
+    std::chrono::steady_clock::duration limit;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::chrono::steady_clock::time_point deadline{};
+    bool armed = false;
+    bool finished = false;
+    std::thread thread;
 };
 
 // FNV-1a: each check's own stream of randomness, from the run's seed and its name.
