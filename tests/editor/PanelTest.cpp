@@ -87,7 +87,9 @@ TEST_F(Panel, EachFaderDrivesItsParameterAndCtrlClickResetsIt) {
         click(f.x + 18, 120); // anywhere on the fader: a reset needs no grab of the handle
         EXPECT_NEAR(host.parameterValue(f.parameter), 0.5f, 1e-6f);
         for (const FaderPlace& other : faderRow)
-            if (other.x > f.x) EXPECT_EQ(host.parameterValue(other.parameter), start[other.parameter]) << other.parameter;
+            if (other.x > f.x) {
+                EXPECT_EQ(host.parameterValue(other.parameter), start[other.parameter]) << other.parameter;
+            }
     }
     DesktopSetKeyState(VK_CONTROL, FALSE);
     // A reset is no drag: no edit notices, and the host hears of no parameter change.
@@ -161,9 +163,13 @@ TEST_F(DecayDrag, FollowsTheCursorAndTellsTheHostOnlyTheEditsStartAndEnd) {
     for (const IdleSeen& s : seen) {
         const DWORD t = s.tick - start;
         SCOPED_TRACE(t);
-        if (t < 100) EXPECT_FLOAT_EQ(s.decay, 1.0f);
-        else if (t > 104 && t < 200) EXPECT_NEAR(s.decay, 1.0f - 73.0f / travel, 1e-6f);
-        else if (t > 204) EXPECT_EQ(s.decay, 0.0f);
+        if (t < 100) {
+            EXPECT_FLOAT_EQ(s.decay, 1.0f);
+        } else if (t > 104 && t < 200) {
+            EXPECT_NEAR(s.decay, 1.0f - 73.0f / travel, 1e-6f);
+        } else if (t > 204) {
+            EXPECT_EQ(s.decay, 0.0f);
+        }
     }
     EXPECT_EQ(host.parameterValue(4), 0.0f);
     // The value box shows the effect's own text after the next idle.

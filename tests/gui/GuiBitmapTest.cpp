@@ -147,7 +147,9 @@ TEST_F(GuiBitmapTest, KeyedBlitShowsTheCanvasExactlyWhereTheBitmapHasTheKeyColou
                     expected = c.pixel(bx, by);
                 ASSERT_EQ(surface.at(x, y), expected) << x << "," << y;
                 // Without key pixels keyed drawing is plain drawing.
-                if (std::string(c.name) == "no key") ASSERT_EQ(surface.at(x, y), opaque.at(x, y));
+                if (std::string(c.name) == "no key") {
+                    ASSERT_EQ(surface.at(x, y), opaque.at(x, y));
+                }
             }
     }
 }

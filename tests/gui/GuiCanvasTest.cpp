@@ -281,7 +281,9 @@ TEST_F(GuiCanvasTest, TextIsClippedToItsRectangle) {
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 60; ++x) {
             const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-            if (!inside) ASSERT_EQ(surface.at(x, y), RGB(0, 0, 0)) << x << "," << y;
+            if (!inside) {
+                ASSERT_EQ(surface.at(x, y), RGB(0, 0, 0)) << x << "," << y;
+            }
             inkInside |= inside && surface.at(x, y) == RGB(255, 255, 255);
         }
     EXPECT_TRUE(inkInside);
