@@ -1,8 +1,8 @@
 // What a hostile trial does to the host program: outputs that are devices or FIFOs, a file
-// size limit for every format, inputs that are cut off, plug-ins that crash or answer NaN,
-// a full file system, signals in mid-render, names at the length limit, links, too little memory. Each time the
-// exit code says what happened, an existing output stays as it was, and no file is left
-// behind.
+// size limit and a full file system for every format, inputs that are cut off, plug-ins that
+// crash or answer NaN, signals in mid-render, names at the length limit, links, too little
+// memory. Each time the exit code says what happened, an existing output stays as it was, and
+// no file is left behind.
 #include "HostRun.h"
 #include "SoundFiles.h"
 
