@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 
@@ -14,8 +15,9 @@ struct ValidatorRun {
     std::string out;
 };
 
-ValidatorRun validate(const std::string& arguments) {
-    std::string command = std::string(HOST_PROGRAM) + " validate " + arguments + " 2>&1";
+// prefix runs the host program under another program (valgrind).
+ValidatorRun validate(const std::string& arguments, const std::string& prefix = "") {
+    std::string command = prefix + HOST_PROGRAM + " validate " + arguments + " 2>&1";
     ValidatorRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
@@ -86,5 +88,27 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrokenPlugin,
                          [](const ::testing::TestParamInfo<Fault>& info) {
                              return std::string(info.param.label);
                          });
+
+// Under valgrind the heap calls go to valgrind, not to the validator's counter: the realtime
+// check measures nothing, and must say so rather than pass. An allocating plug-in shows that
+// the skip is no failure either: the run still exits 0.
+TEST(Validate, RealtimeCheckSkipsWhenItsCounterSeesNoAllocations) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "valgrind cannot run a sanitizer build";
+#else
+    // Where valgrind cannot run the host program at all (a foreign architecture), there is
+    // nothing to measure.
+    const std::string valgrind = "valgrind --quiet --error-exitcode=3 ";
+    if (std::system((valgrind + HOST_PROGRAM + " --help >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "valgrind cannot run " << HOST_PROGRAM << " here";
+    for (const char* plugin : {PLUGIN_PATH, ALLOCATING_PLUGIN_PATH}) {
+        ValidatorRun run = validate(std::string("--quick --seed 3 --only realtime ") + plugin, valgrind);
+        EXPECT_EQ(run.exitCode, 0) << plugin << "\n" << run.out;
+        EXPECT_NE(run.out.find("\nSKIP realtime: not measured: "), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("PASS"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\n0 passed, 0 failed, 1 skipped\n"), std::string::npos) << run.out;
+    }
+#endif
+}
 
 } // namespace
