@@ -5,9 +5,9 @@
 #include <cstdint>
 
 struct BenchProgram {
-    const char* label;      // short name used in benchmark names and tables
-    int32_t factoryIndex;   // factory program loaded first
-    bool filtersAndGate;    // then HPF, LPF and Gate set to the values below
+    const char* label;     // short name used in benchmark names and tables
+    int32_t factoryIndex;  // factory program loaded first
+    bool filtersAndGate;   // then HPF, LPF and Gate set to the values below
 };
 
 namespace benchsetting {

@@ -67,7 +67,8 @@ void runProcessBlock(benchmark::State& state, BenchProgram program, int32_t chan
     NoiseBuffer noise(stereo, benchsetting::noiseFrames, benchsetting::noisePeak,
                       benchsetting::noiseSeed);
     Block silence(referenceBlock), out(referenceBlock);
-    processFrames(*engine, &noise, silence, out, framesOf(benchsetting::warmUpSeconds, referenceRate));
+    processFrames(*engine, &noise, silence, out,
+                  framesOf(benchsetting::warmUpSeconds, referenceRate));
 
     const int64_t frames = std::max(benchsetting::framesPerIteration, referenceBlock);
     FrameMeter meter(referenceRate);
@@ -92,15 +93,12 @@ void runTail(benchmark::State& state, BenchProgram program) {
 
     FrameMeter noiseMeter(referenceRate), earlyMeter(referenceRate), lateMeter(referenceRate);
     for (auto _ : state) {
-        double seconds = noiseMeter.time(noiseFrames, [&] {
-            processFrames(*engine, &noise, silence, out, noiseFrames);
-        });
-        seconds += earlyMeter.time(earlyFrames, [&] {
-            processFrames(*engine, nullptr, silence, out, earlyFrames);
-        });
-        seconds += lateMeter.time(lateFrames, [&] {
-            processFrames(*engine, nullptr, silence, out, lateFrames);
-        });
+        double seconds = noiseMeter.time(
+            noiseFrames, [&] { processFrames(*engine, &noise, silence, out, noiseFrames); });
+        seconds += earlyMeter.time(
+            earlyFrames, [&] { processFrames(*engine, nullptr, silence, out, earlyFrames); });
+        seconds += lateMeter.time(
+            lateFrames, [&] { processFrames(*engine, nullptr, silence, out, lateFrames); });
         state.SetIterationTime(seconds);
         benchmark::ClobberMemory();
     }
@@ -155,16 +153,18 @@ int main(int argc, char** argv) {
             const BenchProgram program = c.program;
             const int32_t channels = c.channels;
             const char* variant = table->name;
-            benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
-                runProcessBlock(s, program, channels, variant);
-            })
+            benchmark::RegisterBenchmark(
+                name.c_str(),
+                [=](benchmark::State& s) { runProcessBlock(s, program, channels, variant); })
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
         }
     }
     for (const BenchProgram& program : benchsetting::programs) {
-        const std::string name = std::string("tail/") + program.label + "/stereo/" + rateName(referenceRate);
-        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { runTail(s, program); })
+        const std::string name =
+            std::string("tail/") + program.label + "/stereo/" + rateName(referenceRate);
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [=](benchmark::State& s) { runTail(s, program); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }

@@ -25,7 +25,8 @@ void startEngine(ReverbEngine& engine, const ProgramRecord& record, float sample
 int64_t delayMemoryBytes(const ReverbEngine& engine) {
     int64_t samples = 0;
     for (int32_t c = 0; c < tuning::channelMax; ++c) {
-        for (int32_t k = 0; k < tuning::combCount; ++k) samples += engine.comb(c, k).line.capacity();
+        for (int32_t k = 0; k < tuning::combCount; ++k)
+            samples += engine.comb(c, k).line.capacity();
         for (int32_t k = 0; k < tuning::allpassCount; ++k)
             samples += engine.allpass(c, k).line.capacity();
         samples += engine.preDelay(c).line.capacity();

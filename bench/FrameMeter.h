@@ -18,8 +18,7 @@ public:
 
     // [bench thread] Runs work, which processes frames frames, and adds the CPU time it took.
     // Returns those seconds, for State::SetIterationTime.
-    template <class Work>
-    double time(int64_t frames, Work&& work) {
+    template <class Work> double time(int64_t frames, Work&& work) {
         const double start = threadSeconds();
         work();
         const double seconds = threadSeconds() - start;

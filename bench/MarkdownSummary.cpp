@@ -118,7 +118,8 @@ bool MarkdownSummary::write(const std::string& path) const {
     return static_cast<bool>(file);
 }
 
-std::string takeOption(int& argc, char** argv, const std::string& name, const std::string& fallback) {
+std::string takeOption(int& argc, char** argv, const std::string& name,
+                       const std::string& fallback) {
     const std::string prefix = "--" + name + "=";
     std::string value = fallback;
     int kept = 1;

@@ -41,7 +41,8 @@ private:
 
 // [bench thread] Takes every "--NAME=VALUE" out of argv, so that the benchmark library never
 // sees it, and returns the last VALUE, or fallback when there is none.
-std::string takeOption(int& argc, char** argv, const std::string& name, const std::string& fallback);
+std::string takeOption(int& argc, char** argv, const std::string& name,
+                       const std::string& fallback);
 
 // [bench thread] The common main: runs the registered benchmarks with the library's own
 // options and, when "--markdown=FILE" is given, writes the summary tables to FILE. Exits

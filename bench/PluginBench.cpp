@@ -28,7 +28,7 @@ struct PluginCase {
 
 // The reference case first, then one change at a time.
 constexpr PluginCase cases[] = {
-    {"stereo", 2, 44100.0f, 512}, {"mono", 1, 44100.0f, 512},    {"stereo", 2, 44100.0f, 64},
+    {"stereo", 2, 44100.0f, 512},  {"mono", 1, 44100.0f, 512},   {"stereo", 2, 44100.0f, 64},
     {"stereo", 2, 44100.0f, 4096}, {"stereo", 2, 96000.0f, 512},
 };
 
@@ -61,8 +61,8 @@ std::unique_ptr<HostedEffect> openEffect(const std::string& path, std::string& e
     }
     const std::string problem = HostedEffect::descriptorProblem(*effect->descriptor());
     if (!problem.empty() || !effect->canReplace()) {
-        error = "the descriptor of " + path + " is not usable: " +
-                (problem.empty() ? "it cannot replace" : problem);
+        error = "the descriptor of " + path +
+                " is not usable: " + (problem.empty() ? "it cannot replace" : problem);
         return nullptr;
     }
     return effect;
@@ -159,18 +159,17 @@ int main(int argc, char** argv) {
             const std::string name = std::string("plugin/") + program.label + "/" + c.layout + "/" +
                                      std::to_string(static_cast<int>(c.sampleRate)) + "Hz/" +
                                      std::to_string(c.blockFrames);
-            benchmark::RegisterBenchmark(name.c_str(),
-                                         [=](benchmark::State& s) { runCase(s, pluginPath, program, c); })
+            benchmark::RegisterBenchmark(
+                name.c_str(), [=](benchmark::State& s) { runCase(s, pluginPath, program, c); })
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
         }
     }
     for (float rate : instanceRates) {
-        const std::string name =
-            "instance/stereo/" + std::to_string(static_cast<int>(rate)) + "Hz";
-        benchmark::RegisterBenchmark(name.c_str(),
-                                     [=](benchmark::State& s) { runInstanceHeap(s, pluginPath, rate); })
-            ->Unit(benchmark::kMicrosecond);
+        const std::string name = "instance/stereo/" + std::to_string(static_cast<int>(rate)) + "Hz";
+        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
+            runInstanceHeap(s, pluginPath, rate);
+        })->Unit(benchmark::kMicrosecond);
     }
     return runWithSummary(argc, argv, {"ns_per_frame", "x_realtime", "heap_bytes"});
 }

@@ -17,7 +17,7 @@ constexpr uint32_t trackingSleep = 4;
 // The one paint message serviceIdle takes from the queue per call; user-interface thread only.
 MSG pendingPaint;
 
-} // namespace
+}  // namespace
 
 EditorBase::EditorBase(ExtendedEffect& effect) : BasicEditor(effect), extendedEffect(effect) {
     lastHostIdle = GetTickCount();

@@ -7,8 +7,8 @@
 struct EditorRect {
     int16_t top;
     int16_t left;
-    int16_t bottom; // the height when top is 0
-    int16_t right;  // the width when left is 0
+    int16_t bottom;  // the height when top is 0
+    int16_t right;   // the width when left is 0
 };
 static_assert(sizeof(EditorRect) == 8);
 static_assert(offsetof(EditorRect, top) == 0 && offsetof(EditorRect, left) == 2 &&

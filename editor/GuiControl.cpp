@@ -8,7 +8,10 @@
 
 GuiControl::GuiControl(const GuiRect& bounds, ControlObserver* observer, int32_t tag,
                        GuiBitmap* background)
-    : GuiView(bounds), observer(observer), tag(tag), backgroundBitmap(background) {
+    : GuiView(bounds),
+      observer(observer),
+      tag(tag),
+      backgroundBitmap(background) {
     transparentDrawing = false;
     clickable = true;
     if (backgroundBitmap != nullptr) backgroundBitmap->retain();

@@ -70,8 +70,7 @@ protected:
     // Tells the observer, if any, when the value needs painting.
     void notifyIfChanged(GuiCanvas* canvas);
     // Draws bitmap to r from offset, keyed when the view draws transparently.
-    void drawBitmap(GuiBitmap* bitmap, GuiCanvas& canvas, const GuiRect& r,
-                    const GuiPoint& offset);
+    void drawBitmap(GuiBitmap* bitmap, GuiCanvas& canvas, const GuiRect& r, const GuiPoint& offset);
     // A finite replacement for a value that is not.
     float finite(float v) const;
 

@@ -19,11 +19,11 @@ int32_t pixelFrom(double position) {
     return static_cast<int32_t>(t);
 }
 
-} // namespace
+}  // namespace
 
 GuiFader::GuiFader(const GuiRect& bounds, ControlObserver* observer, int32_t tag,
-                   int32_t travelStart, int32_t travelEnd, GuiBitmap* handle,
-                   GuiBitmap* background, const GuiPoint& backgroundOffset, int32_t faderStyle)
+                   int32_t travelStart, int32_t travelEnd, GuiBitmap* handle, GuiBitmap* background,
+                   const GuiPoint& backgroundOffset, int32_t faderStyle)
     : GuiControl(bounds, observer, tag, background),
       backgroundOffset(backgroundOffset),
       handleBitmap(handle),
@@ -118,8 +118,7 @@ void GuiFader::onMouseDown(GuiCanvas* canvas, const GuiPoint& where) {
     track(canvas, where, buttons, offset);
 }
 
-void GuiFader::track(GuiCanvas* canvas, const GuiPoint& where, int32_t buttons,
-                     int32_t offset) {
+void GuiFader::track(GuiCanvas* canvas, const GuiPoint& where, int32_t buttons, int32_t offset) {
     // The loop asks the host to idle, and the host may close the editor or destroy the effect
     // from there: the editor keeps such requests until endTracking, and nothing of this fader
     // or its frame is touched after that.

@@ -10,10 +10,9 @@ bool sameShade(GuiColor a, GuiColor b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-} // namespace
+}  // namespace
 
-GuiValueDisplay::GuiValueDisplay(const GuiRect& bounds, GuiBitmap* background,
-                                 int32_t displayStyle)
+GuiValueDisplay::GuiValueDisplay(const GuiRect& bounds, GuiBitmap* background, int32_t displayStyle)
     : GuiControl(bounds, nullptr, 0, background),
       displayStyle(displayStyle),
       textColor(colorWhite),

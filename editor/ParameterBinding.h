@@ -6,6 +6,6 @@
 class ReverbEffect;
 
 struct ParameterBinding {
-    ReverbEffect* effect = nullptr; // borrowed
+    ReverbEffect* effect = nullptr;  // borrowed
     int32_t index = 0;
 };

@@ -24,7 +24,7 @@ using LockHolder = std::lock_guard<EffectLock>;
 // A value box's text buffer, as the display hands it to its formatter.
 constexpr size_t textCapacity = 256;
 
-} // namespace
+}  // namespace
 
 ReverbEditor::ReverbEditor(ReverbEffect& effect) : EditorBase(effect), reverbEffect(effect) {
     for (int32_t i = 0; i < 6; ++i) lowGroups[i].binding = ParameterBinding{&effect, i};
@@ -70,9 +70,9 @@ int32_t ReverbEditor::open(void* parentWindow) {
     auto* toggle = new GuiToggle(gateRect, this, gateParameter, gateBitmap);
     panel->addChild(toggle);
 
-    auto* diagram = new GuiImageOverlay(diagramArea, this, 0, diagramBitmap,
-                                        GuiRect{0, 0, diagramBitmap->width(), diagramBitmap->height()},
-                                        GuiPoint{0, 0});
+    auto* diagram = new GuiImageOverlay(
+        diagramArea, this, 0, diagramBitmap,
+        GuiRect{0, 0, diagramBitmap->width(), diagramBitmap->height()}, GuiPoint{0, 0});
     diagram->setTag(noParameterTag);
     // Without its picture the overlay would cover nothing and, once shown, hide again only on a
     // click at its empty rectangle's corner: the area then does nothing.
@@ -95,7 +95,8 @@ int32_t ReverbEditor::open(void* parentWindow) {
     return 1;
 }
 
-int32_t ReverbEditor::addControlGroup(GuiFrame& panel, int32_t x, ControlGroup& group, GuiBitmap* handle) {
+int32_t ReverbEditor::addControlGroup(GuiFrame& panel, int32_t x, ControlGroup& group,
+                                      GuiBitmap* handle) {
     const int32_t trackWidth = trackBitmap->width(), trackHeight = trackBitmap->height();
     const int32_t travelStart = faderTop + travelMargin;
     const int32_t travelEnd = faderTop + trackHeight - handle->height() - travelMargin;
@@ -125,7 +126,7 @@ int32_t ReverbEditor::addControlGroup(GuiFrame& panel, int32_t x, ControlGroup& 
 
 void ReverbEditor::close() {
     GuiFrame* panel = nullptr;
-    if (frame != nullptr) { // only this thread publishes a panel, so this needs no lock
+    if (frame != nullptr) {  // only this thread publishes a panel, so this needs no lock
         LockHolder hold(reverbEffect.stateLock());
         panel = frame;
         frame = nullptr;
@@ -143,7 +144,7 @@ void ReverbEditor::close() {
 }
 
 void ReverbEditor::releaseBitmaps() {
-    GuiBitmap** fields[] = {&diagramBitmap, &valueBoxBitmap, &panelBitmap, &trackBitmap,
+    GuiBitmap** fields[] = {&diagramBitmap,     &valueBoxBitmap,  &panelBitmap,        &trackBitmap,
                             &greenHandleBitmap, &redHandleBitmap, &yellowHandleBitmap, &gateBitmap};
     for (GuiBitmap** field : fields) {
         if (*field != nullptr) (*field)->release();

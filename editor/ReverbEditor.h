@@ -42,7 +42,6 @@ public:
     // then a blank and the unit when there is one. binding is a ParameterBinding.
     static void formatParameterText(float value, char* text, void* binding);
 
-
 private:
     int32_t addControlGroup(GuiFrame& panel, int32_t x, ControlGroup& group, GuiBitmap* handle);
     ControlGroup* groupOf(int32_t parameter);
@@ -50,7 +49,7 @@ private:
     void releaseBitmaps();
 
     ReverbEffect& reverbEffect;
-    ControlGroup lowGroups[6];   // parameters 0 to 5
+    ControlGroup lowGroups[6];  // parameters 0 to 5
     GuiToggle* gateToggle = nullptr;
     ControlGroup highGroups[5];  // parameters 7 to 11
     GuiBitmap* panelBitmap = nullptr;

@@ -56,4 +56,4 @@ constexpr GuiRect diagramArea{0, 230, 337, 280};
 // Tags of controls that edit no parameter.
 constexpr int32_t noParameterTag = -1;
 
-} // namespace reverbLayout
+}  // namespace reverbLayout

@@ -32,7 +32,8 @@ bool writeTitle(const char* title, char* text) {
 }  // namespace
 
 ReverbEffect::ReverbEffect(HostCallback hostCallback)
-    : ExtendedEffect(hostCallback, programCount, parameterCount), reverbEditor(nullptr) {
+    : ExtendedEffect(hostCallback, programCount, parameterCount),
+      reverbEditor(nullptr) {
     setInputCount(2);
     setOutputCount(2);
     setEffectId(codeReverb);
@@ -178,7 +179,8 @@ int32_t ReverbEffect::loadChunk(void* data, int32_t byteSize, bool oneProgram) {
     // A host may hand back the very image saveChunk gave it; copy it aside before overwriting.
     std::array<uint8_t, bankChunkSize> image;
     std::memcpy(image.data(), bytes, image.size());
-    for (int32_t i = 0; i < programCount; ++i) bank[i].readImage(image.data() + i * programChunkSize);
+    for (int32_t i = 0; i < programCount; ++i)
+        bank[i].readImage(image.data() + i * programChunkSize);
     engine.loadProgram(bank[currentProgram]);
     refreshDisplay();
     return 1;

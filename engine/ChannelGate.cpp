@@ -37,7 +37,8 @@ float ChannelGate::closingStep() const {
 
 GateRamp ChannelGate::ramp() const {
     return GateRamp{openThreshold, closeThreshold, 1.0f / (sampleRate * tuning::perMilli),
-                    closingStep(), gain, gainStep, isOpen, isRamping};
+                    closingStep(), gain,           gainStep,
+                    isOpen,        isRamping};
 }
 
 void ChannelGate::keep(const GateRamp& r) {

@@ -36,30 +36,25 @@ typedef int32_t Int8 __attribute__((vector_size(32)));
 typedef double Double2 __attribute__((vector_size(16)));
 typedef int64_t Mask2 __attribute__((vector_size(16)));
 
-template <int W>
-struct Lanes;
-template <>
-struct Lanes<4> {
+template <int W> struct Lanes;
+template <> struct Lanes<4> {
     using F = Float4;
     using I = Int4;
 };
-template <>
-struct Lanes<8> {
+template <> struct Lanes<8> {
     using F = Float8;
     using I = Int8;
 };
 
 constexpr int32_t exponentBits = 0x7f800000;
 
-template <class F>
-[[gnu::always_inline]] inline F load(const float* p) {
+template <class F> [[gnu::always_inline]] inline F load(const float* p) {
     F v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-template <class F>
-[[gnu::always_inline]] inline void store(float* p, F v) {
+template <class F> [[gnu::always_inline]] inline void store(float* p, F v) {
     std::memcpy(p, &v, sizeof v);
 }
 
@@ -98,8 +93,7 @@ template <int W>
 // Collects, lane by lane, the smallest magnitude of the vectors it is shown, and whether any
 // of them was other than +0.0: a lane is tiny when it held something other than +0.0 under
 // its limit. Silence (all +0.0) is never tiny.
-template <int W>
-struct TinyWatch {
+template <int W> struct TinyWatch {
     using F = typename Lanes<W>::F;
     using I = typename Lanes<W>::I;
     F lowest;
@@ -110,14 +104,14 @@ struct TinyWatch {
     }
     // Starts with the first vector shown.
     [[gnu::always_inline]] explicit TinyWatch(F v)
-        : lowest(magnitude(v)), seen(std::bit_cast<I>(v)) {}
+        : lowest(magnitude(v)),
+          seen(std::bit_cast<I>(v)) {}
     [[gnu::always_inline]] void add(F v) {
         const F m = magnitude(v);
         lowest = m < lowest ? m : lowest;
         seen |= std::bit_cast<I>(v);
     }
-    template <class Limit>
-    [[gnu::always_inline]] I tiny(Limit limit) const {
+    template <class Limit> [[gnu::always_inline]] I tiny(Limit limit) const {
         return (lowest < limit) & (seen != 0);
     }
 };
@@ -321,8 +315,7 @@ template <int W>
 }
 
 // Whether any lane is set, read lane by lane: taken once per run, not per sample.
-template <int W>
-[[gnu::always_inline]] inline bool anySet(typename Lanes<W>::I m) {
+template <int W> [[gnu::always_inline]] inline bool anySet(typename Lanes<W>::I m) {
     bool any = false;
 #pragma GCC unroll 8
     for (int k = 0; k < W; ++k) any = any || m[k] != 0;
@@ -521,14 +514,14 @@ template <bool Cross>
                                             const float* own, const float* other, float* x,
                                             int32_t n) {
     switch (stages & 7) {
-        case 1: return inputBody<true, false, false>(f, mix, own, other, x, n);
-        case 2: return inputBody<false, true, false>(f, mix, own, other, x, n);
-        case 3: return inputBody<true, true, false>(f, mix, own, other, x, n);
-        case 4: return inputBody<false, false, true>(f, mix, own, other, x, n);
-        case 5: return inputBody<true, false, true>(f, mix, own, other, x, n);
-        case 6: return inputChainAlone<false>(f, mix, own, own, x, n);
-        case 7: return inputChainAlone<true>(f, mix, own, other, x, n);
-        default: return inputBody<false, false, false>(f, mix, own, other, x, n);
+    case 1: return inputBody<true, false, false>(f, mix, own, other, x, n);
+    case 2: return inputBody<false, true, false>(f, mix, own, other, x, n);
+    case 3: return inputBody<true, true, false>(f, mix, own, other, x, n);
+    case 4: return inputBody<false, false, true>(f, mix, own, other, x, n);
+    case 5: return inputBody<true, false, true>(f, mix, own, other, x, n);
+    case 6: return inputChainAlone<false>(f, mix, own, own, x, n);
+    case 7: return inputChainAlone<true>(f, mix, own, other, x, n);
+    default: return inputBody<false, false, false>(f, mix, own, other, x, n);
     }
 }
 
@@ -536,41 +529,34 @@ template <bool Cross>
                                                 const float* const own[2], float* const x[2],
                                                 int32_t n) {
     switch (stages & 7) {
-        case 1: return inputPairBody<true, false, false>(f, mix, own, x, n);
-        case 2: return inputPairBody<false, true, false>(f, mix, own, x, n);
-        case 3: return inputPairBody<true, true, false>(f, mix, own, x, n);
-        case 4: return inputPairBody<false, false, true>(f, mix, own, x, n);
-        case 5: return inputPairBody<true, false, true>(f, mix, own, x, n);
-        case 6: return inputChainBody<false, true>(f, mix, own, x, n);
-        case 7: return inputChainBody<true, true>(f, mix, own, x, n);
-        default: return inputPairBody<false, false, false>(f, mix, own, x, n);
+    case 1: return inputPairBody<true, false, false>(f, mix, own, x, n);
+    case 2: return inputPairBody<false, true, false>(f, mix, own, x, n);
+    case 3: return inputPairBody<true, true, false>(f, mix, own, x, n);
+    case 4: return inputPairBody<false, false, true>(f, mix, own, x, n);
+    case 5: return inputPairBody<true, false, true>(f, mix, own, x, n);
+    case 6: return inputChainBody<false, true>(f, mix, own, x, n);
+    case 7: return inputChainBody<true, true>(f, mix, own, x, n);
+    default: return inputPairBody<false, false, false>(f, mix, own, x, n);
     }
 }
 
 // The gates' numbers for N of them side by side: a double per gate for one, a vector of two
 // for a pair, and a truth value per gate to match.
-template <int N>
-struct GateLanes;
+template <int N> struct GateLanes;
 
-template <>
-struct GateLanes<1> {
+template <> struct GateLanes<1> {
     using D = double;
     using M = bool;
     static D gather(const GateRamp* r, double GateRamp::*v) { return r[0].*v; }
-    template <class P>
-    static M mask(const GateRamp* r, P holds) {
-        return holds(r[0]);
-    }
+    template <class P> static M mask(const GateRamp* r, P holds) { return holds(r[0]); }
     static D broadcast(double v) { return v; }
 };
 
-template <>
-struct GateLanes<2> {
+template <> struct GateLanes<2> {
     using D = Double2;
     using M = Mask2;
     static D gather(const GateRamp* r, double GateRamp::*v) { return D{r[0].*v, r[1].*v}; }
-    template <class P>
-    static M mask(const GateRamp* r, P holds) {
+    template <class P> static M mask(const GateRamp* r, P holds) {
         return M{holds(r[0]) ? -1 : 0, holds(r[1]) ? -1 : 0};
     }
     static D broadcast(double v) { return D{v, v}; }
@@ -583,13 +569,14 @@ struct GateLanes<2> {
 
 // The envelopes of gates with the same settings and state that hear one level: one vector
 // {fast, slow} serves every one of them.
-template <int N>
-struct SharedEnvelopes {
+template <int N> struct SharedEnvelopes {
     using D = typename GateLanes<N>::D;
     Double2 keep, take, env;
 
     explicit SharedEnvelopes(const ChannelGate& g)
-        : keep{g.fastKeep, g.slowKeep}, take{g.fastTake, g.slowTake}, env{g.fastEnv, g.slowEnv} {}
+        : keep{g.fastKeep, g.slowKeep},
+          take{g.fastTake, g.slowTake},
+          env{g.fastEnv, g.slowEnv} {}
     [[gnu::always_inline]] void step(double level) {
         env = flushedEnvelopes(step::envelope(keep, env, take, level));
     }
@@ -633,8 +620,7 @@ enum class GateWatch { Closing, Opening, Any };
 // N gates over a run: their envelopes, and the decisions (GateRamp) taken only on the
 // samples where one of them can change something. Each gate hears |own| + |other|, or |own|
 // alone without an other input. The same numbers as ChannelGate::step on each gate.
-template <int N, bool HearsOther>
-struct GateRun {
+template <int N, bool HearsOther> struct GateRun {
     using L = GateLanes<N>;
     using D = typename L::D;
     using M = typename L::M;
@@ -650,7 +636,9 @@ struct GateRun {
     M closed, opened, ramping;
 
     GateRun(ChannelGate* g, const float* own_, const float* other_)
-        : gates(g), own(own_), other(other_) {
+        : gates(g),
+          own(own_),
+          other(other_) {
         for (int c = 0; c < N; ++c) {
             ramp[c] = gates[c].ramp();
             if (ramp[c].opening < lowestOpening) lowestOpening = ramp[c].opening;
@@ -687,11 +675,10 @@ struct GateRun {
         if constexpr (Kind == GateWatch::Opening && shared) return env.fast(0) > lowestOpening;
         if constexpr (Kind == GateWatch::Closing) return anyLane(M(env.slow() < closing));
         if constexpr (Kind == GateWatch::Opening) return anyLane(M(env.fast() > opening));
-        return anyLane(M(((env.fast() > opening) & closed) | ((env.slow() < closing) & opened) |
-                         ramping));
+        return anyLane(
+            M(((env.fast() > opening) & closed) | ((env.slow() < closing) & opened) | ramping));
     }
-    template <class Env>
-    void decide(const Env& env) {
+    template <class Env> void decide(const Env& env) {
         for (int c = 0; c < N; ++c) ramp[c].decide(env.fast(c), env.slow(c));
         watch();
     }
@@ -703,18 +690,16 @@ struct GateRun {
             if (__builtin_expect(envelopes<Kind>(env, t), 0)) return t;
         return frames;
     }
-    template <class Env>
-    [[gnu::always_inline]] int32_t quietAny(Env& env, int32_t frames) const {
+    template <class Env> [[gnu::always_inline]] int32_t quietAny(Env& env, int32_t frames) const {
         switch (watchKind()) {
-            case GateWatch::Closing: return quiet<GateWatch::Closing>(env, 0, frames);
-            case GateWatch::Opening: return quiet<GateWatch::Opening>(env, 0, frames);
-            default: return quiet<GateWatch::Any>(env, 0, frames);
+        case GateWatch::Closing: return quiet<GateWatch::Closing>(env, 0, frames);
+        case GateWatch::Opening: return quiet<GateWatch::Opening>(env, 0, frames);
+        default: return quiet<GateWatch::Any>(env, 0, frames);
         }
     }
     // From sample t, where a gate has something to do, on to the end: every gain written.
     template <class Env>
-    [[gnu::always_inline]] void varying(Env& env, float* const* gains, int32_t t,
-                                        int32_t frames) {
+    [[gnu::always_inline]] void varying(Env& env, float* const* gains, int32_t t, int32_t frames) {
         for (int c = 0; c < N; ++c) std::fill(gains[c], gains[c] + t, ramp[c].gain);
         decide(env);
         for (int c = 0; c < N; ++c) gains[c][t] = ramp[c].gain;
@@ -723,8 +708,7 @@ struct GateRun {
             for (int c = 0; c < N; ++c) gains[c][t] = ramp[c].gain;
         }
     }
-    template <class Env>
-    void finish(const Env& env) {
+    template <class Env> void finish(const Env& env) {
         for (int c = 0; c < N; ++c) {
             gates[c].fastEnv = env.fast(c);
             gates[c].slowEnv = env.slow(c);
@@ -778,8 +762,8 @@ template <int N, bool HearsOther>
     return false;
 }
 
-[[gnu::always_inline]] inline bool gateAny(ChannelGate& gate, const float* own,
-                                           const float* other, float* gains, int32_t n) {
+[[gnu::always_inline]] inline bool gateAny(ChannelGate& gate, const float* own, const float* other,
+                                           float* gains, int32_t n) {
     float* const out[1] = {gains};
     return other != nullptr ? gatesBody<1, true>(&gate, own, other, out, n)
                             : gatesBody<1, false>(&gate, own, nullptr, out, n);
@@ -843,47 +827,47 @@ template <int W>
 
 // Defines the KernelTable `table` named `label`: every stage's body at `lanes` lanes, in
 // functions carrying `attributes` (a target for the processor's encoding, or nothing).
-#define LRM_KERNEL_TABLE(table, label, lanes, attributes)                                        \
-    namespace {                                                                                  \
-    attributes void input_##table(int32_t stages, InputFilters& f, float mix, const float* own,  \
-                                  const float* other, float* x, int32_t n) {                     \
-        inputAny(stages, f, mix, own, other, x, n);                                              \
-    }                                                                                            \
-    attributes void inputPair_##table(int32_t stages, InputFilters (&f)[2], float mix,           \
-                                      const float* const own[2], float* const x[2], int32_t n) { \
-        inputPairAny(stages, f, mix, own, x, n);                                                 \
-    }                                                                                            \
-    attributes bool gate_##table(ChannelGate& g, const float* own, const float* other,           \
-                                 float* gains, int32_t n) {                                      \
-        return gateAny(g, own, other, gains, n);                                                 \
-    }                                                                                            \
-    attributes bool gatePair_##table(ChannelGate (&g)[2], const float* left, const float* right, \
-                                     float* const gains[2], int32_t n) {                         \
-        return gatePairAny(g, left, right, gains, n);                                            \
-    }                                                                                            \
-    attributes void combs_##table(CombLanes& c, const float* input, float* sum, int32_t n) {     \
-        combsBody<lanes>(c, input, sum, n);                                                      \
-    }                                                                                            \
-    attributes void allpass_##table(float* line, float feedback, float* acc, int32_t n) {        \
-        allpassBody<lanes>(line, feedback, acc, n);                                              \
-    }                                                                                            \
-    attributes bool mixWet_##table(const WetMix& m, bool replacing, int32_t n) {                 \
-        return mixWetAny<lanes>(m, replacing, n);                                                \
-    }                                                                                            \
-    attributes bool copyChecked_##table(float* to, const float* from, int32_t n) {               \
-        return copyCheckedBody<lanes>(to, from, n);                                              \
-    }                                                                                            \
-    attributes void scale_##table(float* to, const float* from, float gain, int32_t n) {         \
-        scaleBody<lanes>(to, from, gain, n);                                                     \
-    }                                                                                            \
-    }                                                                                            \
-    const KernelTable kernels::table{.name = label,                                              \
-                                     .input = input_##table,                                     \
-                                     .inputPair = inputPair_##table,                             \
-                                     .gate = gate_##table,                                       \
-                                     .gatePair = gatePair_##table,                               \
-                                     .combs = combs_##table,                                     \
-                                     .allpass = allpass_##table,                                 \
-                                     .mixWet = mixWet_##table,                                   \
-                                     .copyChecked = copyChecked_##table,                         \
+#define LRM_KERNEL_TABLE(table, label, lanes, attributes)                                          \
+    namespace {                                                                                    \
+    attributes void input_##table(int32_t stages, InputFilters& f, float mix, const float* own,    \
+                                  const float* other, float* x, int32_t n) {                       \
+        inputAny(stages, f, mix, own, other, x, n);                                                \
+    }                                                                                              \
+    attributes void inputPair_##table(int32_t stages, InputFilters (&f)[2], float mix,             \
+                                      const float* const own[2], float* const x[2], int32_t n) {   \
+        inputPairAny(stages, f, mix, own, x, n);                                                   \
+    }                                                                                              \
+    attributes bool gate_##table(ChannelGate& g, const float* own, const float* other,             \
+                                 float* gains, int32_t n) {                                        \
+        return gateAny(g, own, other, gains, n);                                                   \
+    }                                                                                              \
+    attributes bool gatePair_##table(ChannelGate (&g)[2], const float* left, const float* right,   \
+                                     float* const gains[2], int32_t n) {                           \
+        return gatePairAny(g, left, right, gains, n);                                              \
+    }                                                                                              \
+    attributes void combs_##table(CombLanes& c, const float* input, float* sum, int32_t n) {       \
+        combsBody<lanes>(c, input, sum, n);                                                        \
+    }                                                                                              \
+    attributes void allpass_##table(float* line, float feedback, float* acc, int32_t n) {          \
+        allpassBody<lanes>(line, feedback, acc, n);                                                \
+    }                                                                                              \
+    attributes bool mixWet_##table(const WetMix& m, bool replacing, int32_t n) {                   \
+        return mixWetAny<lanes>(m, replacing, n);                                                  \
+    }                                                                                              \
+    attributes bool copyChecked_##table(float* to, const float* from, int32_t n) {                 \
+        return copyCheckedBody<lanes>(to, from, n);                                                \
+    }                                                                                              \
+    attributes void scale_##table(float* to, const float* from, float gain, int32_t n) {           \
+        scaleBody<lanes>(to, from, gain, n);                                                       \
+    }                                                                                              \
+    }                                                                                              \
+    const KernelTable kernels::table{.name = label,                                                \
+                                     .input = input_##table,                                       \
+                                     .inputPair = inputPair_##table,                               \
+                                     .gate = gate_##table,                                         \
+                                     .gatePair = gatePair_##table,                                 \
+                                     .combs = combs_##table,                                       \
+                                     .allpass = allpass_##table,                                   \
+                                     .mixWet = mixWet_##table,                                     \
+                                     .copyChecked = copyChecked_##table,                           \
                                      .scale = scale_##table};

@@ -163,17 +163,17 @@ void wetDryText(float wetDry, char* text) {
 
 const char* parameterUnitOf(int32_t index, float highPassHz, float lowPassHz, float decay) {
     switch (index) {
-        case paramPreDelay: return "ms";
-        case paramHighPass: return roundedHz(highPassHz) < kiloFrom ? "Hz" : "kHz";
-        case paramLowPass: return roundedHz(lowPassHz) < kiloFrom ? "Hz" : "kHz";
-        case paramDecay: return decaySecondsOf(decay) >= 1.0 ? "s" : "ms";
-        case paramDamping: return "%";
-        case paramSensitivity: return "ms";
-        case paramThreshold: return "dB";
-        case paramFadeOut: return "ms";
-        case paramStereoMix: return "%";
-        case paramWetDry: return "%";
-        default: return nullptr;  // Room Size, Gate and unknown indices have no unit
+    case paramPreDelay: return "ms";
+    case paramHighPass: return roundedHz(highPassHz) < kiloFrom ? "Hz" : "kHz";
+    case paramLowPass: return roundedHz(lowPassHz) < kiloFrom ? "Hz" : "kHz";
+    case paramDecay: return decaySecondsOf(decay) >= 1.0 ? "s" : "ms";
+    case paramDamping: return "%";
+    case paramSensitivity: return "ms";
+    case paramThreshold: return "dB";
+    case paramFadeOut: return "ms";
+    case paramStereoMix: return "%";
+    case paramWetDry: return "%";
+    default: return nullptr;  // Room Size, Gate and unknown indices have no unit
     }
 }
 
@@ -194,63 +194,63 @@ void storeGates(ProgramRecord& record, float ChannelGate::*field, float v) {
 
 void storeParameter(ProgramRecord& record, int32_t index, float x) {
     switch (index) {
-        case paramPreDelay: record.preDelayMs = preDelayFromNormalized(x); break;
-        case paramHighPass: record.highPassHz = highPassFromNormalized(x); break;
-        case paramLowPass: record.lowPassHz = lowPassFromNormalized(x); break;
-        case paramRoomSize: record.roomSize = roomSizeFromNormalized(x); break;
-        case paramDecay: record.decay = decayFromNormalized(x); break;
-        case paramDamping: record.damping = dampingFromNormalized(x); break;
-        case paramGate: storeGates(record, &ChannelGate::gateOn, x); break;
-        case paramSensitivity:
-            storeGates(record, &ChannelGate::sensitivityMs, sensitivityFromNormalized(x));
-            break;
-        case paramThreshold: {
-            const float open = openThresholdFromNormalized(x);
-            storeGates(record, &ChannelGate::openThreshold, open);
-            storeGates(record, &ChannelGate::closeThreshold, closeThresholdFromOpen(open));
-            break;
-        }
-        case paramFadeOut: storeGates(record, &ChannelGate::fadeOutMs, fadeOutFromNormalized(x)); break;
-        case paramStereoMix: record.stereoMix = x; break;
-        case paramWetDry: record.wetDry = x; break;
-        default: break;
+    case paramPreDelay: record.preDelayMs = preDelayFromNormalized(x); break;
+    case paramHighPass: record.highPassHz = highPassFromNormalized(x); break;
+    case paramLowPass: record.lowPassHz = lowPassFromNormalized(x); break;
+    case paramRoomSize: record.roomSize = roomSizeFromNormalized(x); break;
+    case paramDecay: record.decay = decayFromNormalized(x); break;
+    case paramDamping: record.damping = dampingFromNormalized(x); break;
+    case paramGate: storeGates(record, &ChannelGate::gateOn, x); break;
+    case paramSensitivity:
+        storeGates(record, &ChannelGate::sensitivityMs, sensitivityFromNormalized(x));
+        break;
+    case paramThreshold: {
+        const float open = openThresholdFromNormalized(x);
+        storeGates(record, &ChannelGate::openThreshold, open);
+        storeGates(record, &ChannelGate::closeThreshold, closeThresholdFromOpen(open));
+        break;
+    }
+    case paramFadeOut: storeGates(record, &ChannelGate::fadeOutMs, fadeOutFromNormalized(x)); break;
+    case paramStereoMix: record.stereoMix = x; break;
+    case paramWetDry: record.wetDry = x; break;
+    default: break;
     }
 }
 
 float loadParameter(const ProgramRecord& record, int32_t index) {
     const ChannelGate& gate = record.gates[0];
     switch (index) {
-        case paramPreDelay: return normalizedFromPreDelay(record.preDelayMs);
-        case paramHighPass: return normalizedFromHighPass(record.highPassHz);
-        case paramLowPass: return normalizedFromLowPass(record.lowPassHz);
-        case paramRoomSize: return normalizedFromRoomSize(record.roomSize);
-        case paramDecay: return normalizedFromDecay(record.decay);
-        case paramDamping: return normalizedFromDamping(record.damping);
-        case paramSensitivity: return normalizedFromSensitivity(gate.sensitivityMs);
-        case paramThreshold: return normalizedFromOpenThreshold(gate.openThreshold);
-        case paramFadeOut: return normalizedFromFadeOut(gate.fadeOutMs);
-        case paramStereoMix: return record.stereoMix;
-        case paramWetDry: return record.wetDry;
-        default: return gate.gateOn;  // the Gate itself, and any unknown index
+    case paramPreDelay: return normalizedFromPreDelay(record.preDelayMs);
+    case paramHighPass: return normalizedFromHighPass(record.highPassHz);
+    case paramLowPass: return normalizedFromLowPass(record.lowPassHz);
+    case paramRoomSize: return normalizedFromRoomSize(record.roomSize);
+    case paramDecay: return normalizedFromDecay(record.decay);
+    case paramDamping: return normalizedFromDamping(record.damping);
+    case paramSensitivity: return normalizedFromSensitivity(gate.sensitivityMs);
+    case paramThreshold: return normalizedFromOpenThreshold(gate.openThreshold);
+    case paramFadeOut: return normalizedFromFadeOut(gate.fadeOutMs);
+    case paramStereoMix: return record.stereoMix;
+    case paramWetDry: return record.wetDry;
+    default: return gate.gateOn;  // the Gate itself, and any unknown index
     }
 }
 
 void writeParameterText(const ProgramRecord& record, int32_t index, char* text) {
     const ChannelGate& gate = record.gates[0];
     switch (index) {
-        case paramPreDelay: preDelayText(record.preDelayMs, text); break;
-        case paramHighPass: filterText(record.highPassHz, text); break;
-        case paramLowPass: filterText(record.lowPassHz, text); break;
-        case paramRoomSize: roomSizeText(record.roomSize, text); break;
-        case paramDecay: decayText(record.decay, text); break;
-        case paramDamping: dampingText(record.damping, text); break;
-        case paramGate: gateText(gate.gateOn, text); break;
-        case paramSensitivity: sensitivityText(gate.sensitivityMs, text); break;
-        case paramThreshold: thresholdText(gate.openThreshold, text); break;
-        case paramFadeOut: fadeOutText(gate.fadeOutMs, text); break;
-        case paramStereoMix: stereoMixText(record.stereoMix, text); break;
-        case paramWetDry: wetDryText(record.wetDry, text); break;
-        default: break;
+    case paramPreDelay: preDelayText(record.preDelayMs, text); break;
+    case paramHighPass: filterText(record.highPassHz, text); break;
+    case paramLowPass: filterText(record.lowPassHz, text); break;
+    case paramRoomSize: roomSizeText(record.roomSize, text); break;
+    case paramDecay: decayText(record.decay, text); break;
+    case paramDamping: dampingText(record.damping, text); break;
+    case paramGate: gateText(gate.gateOn, text); break;
+    case paramSensitivity: sensitivityText(gate.sensitivityMs, text); break;
+    case paramThreshold: thresholdText(gate.openThreshold, text); break;
+    case paramFadeOut: fadeOutText(gate.fadeOutMs, text); break;
+    case paramStereoMix: stereoMixText(record.stereoMix, text); break;
+    case paramWetDry: wetDryText(record.wetDry, text); break;
+    default: break;
     }
 }
 

@@ -37,19 +37,19 @@ constexpr float roomSizeInverseSpan = 1.0f / 2.9f;  // rounded to float32: 0.344
 constexpr float decayTop = 0.98f;                   // A: feedback at x = 1
 constexpr float decayBottom = 0.0001f;              // B: feedback at x = 0
 constexpr double decayCurve = 0.3;
-constexpr double decayCurveInverse = 1.0 / 0.3;     // 3.3333333333333335
+constexpr double decayCurveInverse = 1.0 / 0.3;          // 3.3333333333333335
 constexpr double decaySecondsFactor = 1500.0 / 44100.0;  // one comb trip taken as 1500 samples
 constexpr float dampingRange = 0.8f;
 constexpr float sensitivityRangeMs = 100.0f;
-constexpr float sensitivityAtZero = 0.01f;          // x exactly 0 means 1 ms, never 0
-constexpr double thresholdBottom = 0.00001;         // -100 dB
-constexpr double thresholdTop = 0.5;                // about -6 dB
+constexpr float sensitivityAtZero = 0.01f;   // x exactly 0 means 1 ms, never 0
+constexpr double thresholdBottom = 0.00001;  // -100 dB
+constexpr double thresholdTop = 0.5;         // about -6 dB
 constexpr float closeThresholdShare = 0.5f;
 constexpr float fadeOutRangeMs = 200.0f;
 constexpr float fadeOutInverseRange = 0.005f;
 constexpr float kiloFactor = 0.001f;
-constexpr int32_t kiloFrom = 1000;                  // filter texts switch to kHz from here
-constexpr double silenceLevel = 1e-30;              // threshold texts show this and below as -144 dB
+constexpr int32_t kiloFrom = 1000;      // filter texts switch to kHz from here
+constexpr double silenceLevel = 1e-30;  // threshold texts show this and below as -144 dB
 constexpr double silenceDecibels = -144.0;
 
 // Nearest integer with halves away from zero. Values beyond the int32 range saturate and

@@ -190,8 +190,8 @@ void ReverbEngine::refreshReady() {
     ready = all;
 }
 
-[[gnu::always_inline]] inline ReverbEngine::BlockPlan ReverbEngine::planBlock(
-    int32_t outputCount, float* const* outputs) const {
+[[gnu::always_inline]] inline ReverbEngine::BlockPlan
+ReverbEngine::planBlock(int32_t outputCount, float* const* outputs) const {
     BlockPlan plan;
     plan.stereo = channelCount == 2;
     plan.mix = limited(stereoMix, tuning::stereoMixLimit);
@@ -220,11 +220,9 @@ void ReverbEngine::refreshReady() {
 
 // Both channels over one piece, stage by stage: each stage runs over the whole piece before
 // the next, so the tank's loops carry no per-sample bookkeeping of the others.
-[[gnu::always_inline]] inline void ReverbEngine::processPiece(const BlockPlan& plan,
-                                                              const float* const* inputs,
-                                                              float* const* outputs, int32_t start,
-                                                              int32_t frames, bool replacing,
-                                                              int32_t outputCount) {
+[[gnu::always_inline]] inline void
+ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, float* const* outputs,
+                           int32_t start, int32_t frames, bool replacing, int32_t outputCount) {
     const Work work(scratch.get());
     takeInputs(inputs, start, frames);
     const float* const* own = work.snapshot;

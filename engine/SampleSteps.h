@@ -27,8 +27,7 @@ template <class V, class S>
     return delayed * feedback + input;
 }
 
-template <class V>
-[[gnu::always_inline]] inline V allpassOut(V delayed, V input) {
+template <class V> [[gnu::always_inline]] inline V allpassOut(V delayed, V input) {
     return delayed - input;
 }
 
@@ -41,14 +40,12 @@ template <class V, class S>
 // Whether an output may be one the flush or the quiet rule changes: a non-zero value under
 // the quiet level. Rarely true but in silence, so the filters look closer only then (a -0.0
 // left unflushed changes no later sum). A truth value per lane.
-template <class V>
-[[gnu::always_inline]] inline auto biquadMayFallQuiet(V y) {
+template <class V> [[gnu::always_inline]] inline auto biquadMayFallQuiet(V y) {
     return (y != 0.0f) & (y < filterQuietLevel) & (y > -filterQuietLevel);
 }
 
 // The quiet rule of filterFallsQuiet, lane by lane, for an output already flushed.
-template <class V>
-[[gnu::always_inline]] inline auto biquadFallsQuiet(V x, V x1, V x2, V y, V y1) {
+template <class V> [[gnu::always_inline]] inline auto biquadFallsQuiet(V x, V x1, V x2, V y, V y1) {
     return (x == 0.0f) & (x1 == 0.0f) & (x2 == 0.0f) & (y != 0.0f) & (y < filterQuietLevel) &
            (y > -filterQuietLevel) & (y1 < filterQuietLevel) & (y1 > -filterQuietLevel);
 }

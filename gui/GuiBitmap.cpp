@@ -3,7 +3,8 @@
 #include "host/ModuleHandle.h"
 
 GuiBitmap::GuiBitmap(int32_t resourceId) : resourceNumber(resourceId) {
-    bitmap = LoadBitmapA(moduleHandle, MAKEINTRESOURCEA(static_cast<uint32_t>(resourceId) & 0xFFFF));
+    bitmap =
+        LoadBitmapA(moduleHandle, MAKEINTRESOURCEA(static_cast<uint32_t>(resourceId) & 0xFFFF));
     BITMAP description{};
     if (bitmap != nullptr && GetObjectA(bitmap, sizeof(description), &description) != 0) {
         pixelWidth = description.bmWidth;
@@ -28,8 +29,8 @@ void GuiBitmap::blit(GuiCanvas& canvas, const GuiRect& r, const GuiPoint& offset
     if (bitmap == nullptr) return;
     HDC source = CreateCompatibleDC(canvas.deviceContext());
     HGDIOBJ previous = SelectObject(source, bitmap);
-    BitBlt(canvas.deviceContext(), r.left, r.top, r.width(), r.height(), source, offset.x,
-           offset.y, SRCCOPY);
+    BitBlt(canvas.deviceContext(), r.left, r.top, r.width(), r.height(), source, offset.x, offset.y,
+           SRCCOPY);
     SelectObject(source, previous);
     DeleteDC(source);
 }
@@ -108,8 +109,7 @@ void GuiBitmap::blitKeyed(GuiCanvas& canvas, const GuiRect& r, const GuiPoint& o
     BitBlt(background, 0, 0, w, h, maskDc, 0, 0, SRCAND);
     BitBlt(source, 0, 0, w, h, inverse, 0, 0, SRCAND);
     BitBlt(background, 0, 0, w, h, source, 0, 0, SRCPAINT);
-    BitBlt(canvasDc, r.left, r.top, r.width(), r.height(), background, offset.x, offset.y,
-           SRCCOPY);
+    BitBlt(canvasDc, r.left, r.top, r.width(), r.height(), background, offset.x, offset.y, SRCCOPY);
     BitBlt(source, 0, 0, w, h, save, 0, 0, SRCCOPY);
 
     SelectObject(inverse, inversePrevious);

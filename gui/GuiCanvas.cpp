@@ -3,7 +3,10 @@
 #include <cstring>
 
 GuiCanvas::GuiCanvas(HDC deviceContext, HWND window)
-    : dc(deviceContext), window(window), penColor(colorWhite), brushColor(colorBlack),
+    : dc(deviceContext),
+      window(window),
+      penColor(colorWhite),
+      brushColor(colorBlack),
       textInk(colorWhite) {
     if (dc != nullptr) {
         savedBrush = GetCurrentObject(dc, OBJ_BRUSH);
@@ -68,7 +71,7 @@ void GuiCanvas::setBrushColor(GuiColor c) {
     SetBkColor(dc, toColorRef(c));
     LOGBRUSH request{BS_SOLID, toColorRef(c), 0};
     HBRUSH brush = CreateBrushIndirect(&request);
-    if (brush == nullptr) return; // the previous brush stays selected and owned
+    if (brush == nullptr) return;  // the previous brush stays selected and owned
     SelectObject(dc, brush);
     if (ownBrush != nullptr) DeleteObject(ownBrush);
     ownBrush = brush;
@@ -98,7 +101,7 @@ void GuiCanvas::selectFont(GuiFontId id, int32_t size, int32_t style) {
     request.lfClipPrecision = CLIP_STROKE_PRECIS;
     request.lfQuality = DEFAULT_QUALITY;
     HFONT font = CreateFontIndirectA(&request);
-    if (font == nullptr) return; // as with a brush: the previous font stays
+    if (font == nullptr) return;  // as with a brush: the previous font stays
     SelectObject(dc, font);
     if (ownFont != nullptr) DeleteObject(ownFont);
     ownFont = font;
@@ -141,10 +144,9 @@ void GuiCanvas::readMouseLocation(GuiPoint& out) {
 }
 
 void GuiCanvas::rebuildPen() {
-    LOGPEN request{static_cast<UINT>(penStyle), POINT{lineWidth, lineWidth},
-                   toColorRef(penColor)};
+    LOGPEN request{static_cast<UINT>(penStyle), POINT{lineWidth, lineWidth}, toColorRef(penColor)};
     HPEN pen = CreatePenIndirect(&request);
-    if (pen == nullptr) return; // as with a brush: the previous pen stays
+    if (pen == nullptr) return;  // as with a brush: the previous pen stays
     SelectObject(dc, pen);
     if (ownPen != nullptr) DeleteObject(ownPen);
     ownPen = pen;

@@ -64,7 +64,7 @@ bool namesShortcut(const char* name) {
     return dot != nullptr && strcasecmp(dot, ".lnk") == 0;
 }
 
-} // namespace
+}  // namespace
 
 GuiDropTarget::GuiDropTarget(GuiFrame* frame) : frame(frame) { ++liveTargets; }
 
@@ -91,8 +91,7 @@ ULONG GuiDropTarget::Release() {
     return static_cast<ULONG>(count);
 }
 
-HRESULT GuiDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINTL point,
-                                 DWORD* effect) {
+HRESULT GuiDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) {
     accepting = false;
     if (data != nullptr && (offers(data, CF_TEXT) || offers(data, CF_HDROP))) {
         accepting = true;
@@ -190,8 +189,7 @@ bool GuiDropTarget::deliverFiles(HGLOBAL block) {
         frame->acceptDrop(reinterpret_cast<void**>(names), stored, dropFileNames, point);
         delivered = true;
     }
-    for (int32_t i = 0; i < stored; ++i)
-        delete[] names[i];
+    for (int32_t i = 0; i < stored; ++i) delete[] names[i];
     delete[] names;
     return delivered;
 }

@@ -5,14 +5,14 @@
 
 // Any other value passed where a font id is expected falls back to fontArialBold12.
 enum GuiFontId : int32_t {
-    fontArialBold12 = 0, // always bold, whatever the style bits say
+    fontArialBold12 = 0,  // always bold, whatever the style bits say
     fontArial18 = 1,
     fontArial14 = 2,
     fontArial12 = 3,
     fontArial11 = 4,
     fontArial10 = 5,
-    fontSmall10 = 6,     // its size is a cell height (a positive request height)
-    fontSymbol13 = 7,    // decorative family
+    fontSmall10 = 6,   // its size is a cell height (a positive request height)
+    fontSymbol13 = 7,  // decorative family
 };
 
 inline constexpr int32_t guiFontCount = 8;

@@ -39,18 +39,20 @@ void registerFrameClass() {
     RegisterClassA(&wc);
 }
 
-} // namespace
+}  // namespace
 
 GuiFrame::GuiFrame(const GuiRect& bounds, HWND parentWindow, GuiEditorLink* editor)
-    : GuiView(bounds), editor(editor), parentWindow(parentWindow) {
+    : GuiView(bounds),
+      editor(editor),
+      parentWindow(parentWindow) {
     if (parentWindow == nullptr) return;
     if (++frameClassUsers == 1) registerFrameClass();
-    window = CreateWindowExA(0, frameClassName, "Window", WS_CHILD | WS_VISIBLE, 0, 0,
-                             bounds.width(), bounds.height(), parentWindow, nullptr, moduleHandle,
-                             nullptr);
+    window =
+        CreateWindowExA(0, frameClassName, "Window", WS_CHILD | WS_VISIBLE, 0, 0, bounds.width(),
+                        bounds.height(), parentWindow, nullptr, moduleHandle, nullptr);
     // The pointer form: a 32-bit window long would cut a 64-bit frame pointer.
-    if (window != nullptr) SetWindowLongPtrA(window, GWLP_USERDATA,
-                                             reinterpret_cast<LONG_PTR>(this));
+    if (window != nullptr)
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     // A frame without a window keeps its count: the class stays until the library goes.
     countsAsClassUser = window != nullptr;
     if (window != nullptr) registerDropTarget();
@@ -68,8 +70,7 @@ GuiFrame::~GuiFrame() {
         window = nullptr;
     }
     // Counted on both paths: also when the host destroyed its window, and with it ours, first.
-    if (countsAsClassUser && --frameClassUsers == 0)
-        UnregisterClassA(frameClassName, moduleHandle);
+    if (countsAsClassUser && --frameClassUsers == 0) UnregisterClassA(frameClassName, moduleHandle);
 }
 
 // ---- Painting and routing ---------------------------------------------------------------
@@ -98,8 +99,7 @@ void GuiFrame::paintIfDirty(GuiCanvas* canvas) {
         paint(canvas);
         markNeedsPaint(false);
     } else {
-        for (int32_t i = 0; i < childCount; ++i)
-            children[i]->paintIfDirty(canvas);
+        for (int32_t i = 0; i < childCount; ++i) children[i]->paintIfDirty(canvas);
     }
 }
 
@@ -155,8 +155,7 @@ bool GuiFrame::addChild(GuiView* view) {
         if (childCapacity > INT32_MAX - 10) return false;
         GuiView** grown = new (std::nothrow) GuiView*[childCapacity + 10];
         if (grown == nullptr) return false;
-        for (int32_t i = 0; i < childCount; ++i)
-            grown[i] = children[i];
+        for (int32_t i = 0; i < childCount; ++i) grown[i] = children[i];
         delete[] children;
         children = grown;
         childCapacity += 10;
@@ -170,8 +169,7 @@ bool GuiFrame::addChild(GuiView* view) {
 bool GuiFrame::removeChild(GuiView* view, bool release) {
     for (int32_t i = 0; i < childCount; ++i) {
         if (children[i] != view) continue;
-        for (int32_t j = i; j + 1 < childCount; ++j)
-            children[j] = children[j + 1];
+        for (int32_t j = i; j + 1 < childCount; ++j) children[j] = children[j + 1];
         children[--childCount] = nullptr;
         // Taken out of the list first, so that nothing the view does on its way out sees it
         // there any more.
@@ -226,8 +224,7 @@ void GuiFrame::setBackdrop(GuiBitmap* bitmap) {
     backdrop = bitmap;
 }
 
-template <typename Draw>
-void GuiFrame::withWindowCanvas(Draw draw) {
+template <typename Draw> void GuiFrame::withWindowCanvas(Draw draw) {
     if (window == nullptr) return;
     HDC dc = GetDC(window);
     if (dc == nullptr) return;
@@ -301,8 +298,7 @@ void GuiFrame::revokeDropTarget() {
 
 // ---- The window procedure --------------------------------------------------------------------
 
-LRESULT CALLBACK GuiFrame::frameWindowProc(HWND hwnd, UINT message, WPARAM wParam,
-                                           LPARAM lParam) {
+LRESULT CALLBACK GuiFrame::frameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     GuiFrame* frame = frameOf(hwnd);
     if (frame == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
     switch (message) {
@@ -338,8 +334,7 @@ LRESULT CALLBACK GuiFrame::frameWindowProc(HWND hwnd, UINT message, WPARAM wPara
         ReleaseDC(hwnd, dc);
         return 0;
     }
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }

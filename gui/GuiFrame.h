@@ -71,13 +71,11 @@ public:
     GuiBitmap* currentBackdrop() const { return backdrop; }
 
     // [ui] The window procedure of the frame's class.
-    static LRESULT CALLBACK frameWindowProc(HWND hwnd, UINT message, WPARAM wParam,
-                                            LPARAM lParam);
+    static LRESULT CALLBACK frameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     // Draws on a fresh device context of the window and gives it back.
-    template <typename Draw>
-    void withWindowCanvas(Draw draw);
+    template <typename Draw> void withWindowCanvas(Draw draw);
     // Registered right after the window exists; revoked once, on whichever of the frame's
     // destruction and the window's destroy message comes first.
     void registerDropTarget();

@@ -114,9 +114,7 @@ EffectBase::EffectBase(HostCallback hostCallback, int32_t programCount, int32_t 
     descriptor.processReplaceEntry = entryProcessReplace;
 }
 
-EffectBase::~EffectBase() {
-    delete editor;
-}
+EffectBase::~EffectBase() { delete editor; }
 
 void EffectBase::attachEditor(EditorInterface* editorObject) {
     editor = editorObject;
@@ -180,17 +178,12 @@ int32_t EffectBase::dispatch(int32_t opcode, int32_t index, int32_t value, void*
     // Operations that read or write through the pointer are not called with a null one.
     char* text = static_cast<char*>(pointer);
     switch (opcode) {
-    case opOpen:
-        onOpen();
-        return 0;
-    case opClose:
-        onClose();
-        return 0;
+    case opOpen: onOpen(); return 0;
+    case opClose: onClose(); return 0;
     case opSelectProgram:
         if (value >= 0 && value < programTotal) selectProgram(value);
         return 0;
-    case opCurrentProgram:
-        return currentProgramIndex();
+    case opCurrentProgram: return currentProgramIndex();
     case opRenameProgram:
         if (text != nullptr) renameProgram(text);
         return 0;
@@ -206,14 +199,9 @@ int32_t EffectBase::dispatch(int32_t opcode, int32_t index, int32_t value, void*
     case opParameterName:
         if (text != nullptr) parameterName(index, text);
         return 0;
-    case opLevel:
-        return levelAnswer(levelValue());
-    case opSampleRate:
-        changeSampleRate(opt);
-        return 0;
-    case opBlockFrames:
-        changeBlockFrames(value);
-        return 0;
+    case opLevel: return levelAnswer(levelValue());
+    case opSampleRate: changeSampleRate(opt); return 0;
+    case opBlockFrames: changeBlockFrames(value); return 0;
     case opActivation:
         if (value == 0)
             deactivate();
@@ -235,16 +223,14 @@ int32_t EffectBase::dispatch(int32_t opcode, int32_t index, int32_t value, void*
     case opEditorIdle:
         if (editor != nullptr) editor->idle();
         return 0;
-    case opIdentify:
-        return codeIdentify;
+    case opIdentify: return codeIdentify;
     case opSaveChunk:
         if (pointer == nullptr) return 0;
         return saveChunk(static_cast<void**>(pointer), index != 0);
     case opLoadChunk:
         if (pointer == nullptr) return 0;
         return loadChunk(pointer, value, index != 0);
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -363,8 +349,8 @@ void EffectBase::formatFrequency(float frameCount, char* text) {
 }
 
 void EffectBase::formatMilliseconds(float frameCount, char* text) {
-    formatNumber(
-        static_cast<float>(static_cast<double>(frameCount) * 1000.0 / currentSampleRate()), text);
+    formatNumber(static_cast<float>(static_cast<double>(frameCount) * 1000.0 / currentSampleRate()),
+                 text);
 }
 
 // Fixed point in exactly 8 characters, digits truncated, never rounded.

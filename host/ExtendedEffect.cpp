@@ -88,8 +88,8 @@ int32_t ExtendedEffect::dispatch(int32_t opcode, int32_t index, int32_t value, v
 
 // ---- Host requests ------------------------------------------------------------------------
 
-int32_t ExtendedEffect::answerOrZero(int32_t request, int32_t index, int32_t value,
-                                     void* pointer, float opt) {
+int32_t ExtendedEffect::answerOrZero(int32_t request, int32_t index, int32_t value, void* pointer,
+                                     float opt) {
     return hasHost() ? callHost(request, index, value, pointer, opt) : 0;
 }
 

@@ -7,8 +7,7 @@
 
 // C++ reserves the name main, so the entry is declared under another name and given the
 // symbol main; the version script exports it and nothing else.
-extern "C" LRM_EXPORT PluginDescriptor* pluginMain(
-    HostCallback hostCallback) __asm__("main");
+extern "C" LRM_EXPORT PluginDescriptor* pluginMain(HostCallback hostCallback) __asm__("main");
 
 // [ui] Called once per effect instance. Null when the host answers 0 to the version request
 // or the effect cannot be created.

@@ -27,15 +27,14 @@ constexpr RECT gateButton{377, 249, 409, 267};
 constexpr RECT gateFrame{344, 238, 470, 278};
 constexpr RECT logoArea{0, 230, 337, 280};
 
-const char* const shortNames[faderCount] = {"Pre-Dly", "HPF", "LPF", "Size", "Decay", "Damp",
-                                            "Stereo", "Wet/Dry", "Sens", "Thresh", "Fade"};
+const char* const shortNames[faderCount] = {"Pre-Dly", "HPF",     "LPF",  "Size",   "Decay", "Damp",
+                                            "Stereo",  "Wet/Dry", "Sens", "Thresh", "Fade"};
 
 // ---- A picture being drawn --------------------------------------------------------------
 
 class Picture {
 public:
-    Picture(int w, int h) : width(w), height(h)
-    {
+    Picture(int w, int h) : width(w), height(h) {
         HDC screen = GetDC(nullptr);
         dc = CreateCompatibleDC(screen);
         bitmap = CreateCompatibleBitmap(screen, w, h);
@@ -43,8 +42,7 @@ public:
         old = SelectObject(dc, bitmap);
         SetBkMode(dc, TRANSPARENT);
     }
-    ~Picture()
-    {
+    ~Picture() {
         SelectObject(dc, old);
         DeleteDC(dc);
         DeleteObject(bitmap);
@@ -52,15 +50,13 @@ public:
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
 
-    void fill(RECT r, COLORREF c)
-    {
+    void fill(RECT r, COLORREF c) {
         HBRUSH b = CreateSolidBrush(c);
         FillRect(dc, &r, b);
         DeleteObject(b);
     }
     // A vertical gradient from top colour to bottom colour.
-    void gradient(RECT r, COLORREF top, COLORREF bottom)
-    {
+    void gradient(RECT r, COLORREF top, COLORREF bottom) {
         const int h = std::max(1, static_cast<int>(r.bottom - r.top - 1));
         for (int y = r.top; y < r.bottom; ++y) {
             const int t = y - r.top;
@@ -70,33 +66,30 @@ public:
                      mix(GetBValue(top), GetBValue(bottom))));
         }
     }
-    void line(int x0, int y0, int x1, int y1, COLORREF c)
-    {
+    void line(int x0, int y0, int x1, int y1, COLORREF c) {
         HPEN pen = CreatePen(PS_SOLID, 1, c);
         HGDIOBJ o = SelectObject(dc, pen);
         MoveToEx(dc, x0, y0, nullptr);
         LineTo(dc, x1, y1);
-        SetPixel(dc, x1, y1, c); // include the end point
+        SetPixel(dc, x1, y1, c);  // include the end point
         SelectObject(dc, o);
         DeleteObject(pen);
     }
-    void frame(RECT r, COLORREF c)
-    {
+    void frame(RECT r, COLORREF c) {
         line(r.left, r.top, r.right - 1, r.top, c);
         line(r.right - 1, r.top, r.right - 1, r.bottom - 1, c);
         line(r.right - 1, r.bottom - 1, r.left, r.bottom - 1, c);
         line(r.left, r.bottom - 1, r.left, r.top, c);
     }
     // A sunken (or raised) edge: dark on top and left, light on bottom and right.
-    void bevel(RECT r, COLORREF dark, COLORREF light)
-    {
+    void bevel(RECT r, COLORREF dark, COLORREF light) {
         line(r.left, r.top, r.right - 1, r.top, dark);
         line(r.left, r.top, r.left, r.bottom - 1, dark);
         line(r.left, r.bottom - 1, r.right - 1, r.bottom - 1, light);
         line(r.right - 1, r.top, r.right - 1, r.bottom - 1, light);
     }
-    void text(const char* s, RECT r, COLORREF c, const char* face, int height, int weight, UINT align)
-    {
+    void text(const char* s, RECT r, COLORREF c, const char* face, int height, int weight,
+              UINT align) {
         LOGFONTA l{};
         l.lfHeight = height;
         l.lfWeight = weight;
@@ -119,42 +112,35 @@ public:
 
 // ---- BMP writing ------------------------------------------------------------------------
 
-void put16(std::vector<uint8_t>& v, uint32_t x)
-{
+void put16(std::vector<uint8_t>& v, uint32_t x) {
     v.push_back(x & 0xFF);
     v.push_back((x >> 8) & 0xFF);
 }
-void put32(std::vector<uint8_t>& v, uint32_t x)
-{
-    for (int i = 0; i < 4; ++i)
-        v.push_back((x >> (8 * i)) & 0xFF);
+void put32(std::vector<uint8_t>& v, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v.push_back((x >> (8 * i)) & 0xFF);
 }
 
 // The picture's colours: exact when there are 256 or fewer, else the 256 most frequent with
 // every other colour mapped to the nearest of them.
-std::vector<COLORREF> choosePalette(const Picture& p)
-{
+std::vector<COLORREF> choosePalette(const Picture& p) {
     std::map<COLORREF, int> counts;
     for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            ++counts[p.at(x, y)];
+        for (int x = 0; x < p.width; ++x) ++counts[p.at(x, y)];
     std::vector<std::pair<int, COLORREF>> byCount;
-    for (auto [c, n] : counts)
-        byCount.emplace_back(-n, c);
+    for (auto [c, n] : counts) byCount.emplace_back(-n, c);
     std::sort(byCount.begin(), byCount.end());
     std::vector<COLORREF> palette;
-    for (size_t i = 0; i < byCount.size() && i < 256; ++i)
-        palette.push_back(byCount[i].second);
+    for (size_t i = 0; i < byCount.size() && i < 256; ++i) palette.push_back(byCount[i].second);
     std::sort(palette.begin(), palette.end());
     return palette;
 }
 
-int nearest(const std::vector<COLORREF>& palette, COLORREF c)
-{
+int nearest(const std::vector<COLORREF>& palette, COLORREF c) {
     int best = 0;
     long bestDistance = -1;
     for (size_t i = 0; i < palette.size(); ++i) {
-        const long dr = GetRValue(palette[i]) - GetRValue(c), dg = GetGValue(palette[i]) - GetGValue(c),
+        const long dr = GetRValue(palette[i]) - GetRValue(c),
+                   dg = GetGValue(palette[i]) - GetGValue(c),
                    db = GetBValue(palette[i]) - GetBValue(c);
         const long d = dr * dr + dg * dg + db * db;
         if (bestDistance < 0 || d < bestDistance) {
@@ -166,10 +152,9 @@ int nearest(const std::vector<COLORREF>& palette, COLORREF c)
 }
 
 // Writes the picture as a bottom-up palette BMP of 8 bits, or of 1 bit (black and white).
-bool writeBmp(const Picture& p, const std::string& path, bool mono)
-{
-    const std::vector<COLORREF> palette = mono ? std::vector<COLORREF>{RGB(0, 0, 0), RGB(255, 255, 255)}
-                                               : choosePalette(p);
+bool writeBmp(const Picture& p, const std::string& path, bool mono) {
+    const std::vector<COLORREF> palette =
+        mono ? std::vector<COLORREF>{RGB(0, 0, 0), RGB(255, 255, 255)} : choosePalette(p);
     const int bits = mono ? 1 : 8;
     const uint32_t colours = mono ? 2 : 256;
     const uint32_t stride = ((p.width * bits + 31) / 32) * 4;
@@ -205,20 +190,17 @@ bool writeBmp(const Picture& p, const std::string& path, bool mono)
             const COLORREF c = p.at(x, y);
             if (mono) {
                 const bool light = GetRValue(c) + GetGValue(c) + GetBValue(c) >= 383;
-                if (light)
-                    row[x / 8] |= 0x80 >> (x % 8);
+                if (light) row[x / 8] |= 0x80 >> (x % 8);
                 continue;
             }
             auto it = index.find(c);
-            if (it == index.end())
-                it = index.emplace(c, nearest(palette, c)).first;
+            if (it == index.end()) it = index.emplace(c, nearest(palette, c)).first;
             row[x] = static_cast<uint8_t>(it->second);
         }
         f.insert(f.end(), row.begin(), row.end());
     }
     FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        return false;
+    if (!out) return false;
     const bool ok = std::fwrite(f.data(), 1, f.size(), out) == f.size();
     return std::fclose(out) == 0 && ok;
 }
@@ -234,8 +216,7 @@ constexpr COLORREF slotFloor = RGB(30, 31, 35);
 // would clip one, so a font change cannot cut a word off unnoticed.
 bool captionsFit = true;
 
-SIZE textExtent(Picture& p, const char* s, const char* face, int height, int weight)
-{
+SIZE textExtent(Picture& p, const char* s, const char* face, int height, int weight) {
     LOGFONTA l{};
     l.lfHeight = height;
     l.lfWeight = weight;
@@ -250,27 +231,25 @@ SIZE textExtent(Picture& p, const char* s, const char* face, int height, int wei
     return size;
 }
 
-void fitCaption(Picture& p, const char* s, RECT r, const char* face, int height, int weight)
-{
+void fitCaption(Picture& p, const char* s, RECT r, const char* face, int height, int weight) {
     const SIZE size = textExtent(p, s, face, height, weight);
     if (size.cx > r.right - r.left || size.cy > r.bottom - r.top) {
-        std::fprintf(stderr, "lrm_panel_art: \"%s\" (%ld x %ld) does not fit its %ld x %ld box\n", s,
-                     static_cast<long>(size.cx), static_cast<long>(size.cy), static_cast<long>(r.right - r.left),
-                     static_cast<long>(r.bottom - r.top));
+        std::fprintf(stderr, "lrm_panel_art: \"%s\" (%ld x %ld) does not fit its %ld x %ld box\n",
+                     s, static_cast<long>(size.cx), static_cast<long>(size.cy),
+                     static_cast<long>(r.right - r.left), static_cast<long>(r.bottom - r.top));
         captionsFit = false;
     }
 }
 
-void caption(Picture& p, const char* s, RECT r, COLORREF c, const char* face, int height, int weight, UINT align)
-{
+void caption(Picture& p, const char* s, RECT r, COLORREF c, const char* face, int height,
+             int weight, UINT align) {
     fitCaption(p, s, r, face, height, weight);
     p.text(s, r, c, face, height, weight, align);
 }
 
-void drawPanel(Picture& p)
-{
+void drawPanel(Picture& p) {
     p.gradient(RECT{0, 0, panelWidth, panelHeight}, panelTop, panelBottom);
-    p.bevel(RECT{0, 0, panelWidth, panelHeight}, highlight, shadow); // raised outer edge
+    p.bevel(RECT{0, 0, panelWidth, panelHeight}, highlight, shadow);  // raised outer edge
     for (int i = 0; i < faderCount; ++i) {
         const int x = firstFaderX + i * faderPitch;
         // One recessed slot per fader, one pixel around its track and value box, so two
@@ -279,7 +258,9 @@ void drawPanel(Picture& p)
         p.fill(slot, slotFloor);
         p.bevel(slot, shadow, highlight);
         p.fill(RECT{x, valueBoxTop, x + boxWidth, valueBoxTop + boxHeight}, RGB(0, 0, 0));
-        caption(p, shortNames[i], RECT{x - 2, valueBoxTop + boxHeight + 2, x + trackWidth + 2, valueBoxTop + boxHeight + 13},
+        caption(p, shortNames[i],
+                RECT{x - 2, valueBoxTop + boxHeight + 2, x + trackWidth + 2,
+                     valueBoxTop + boxHeight + 13},
                 engraving, "Small Fonts", 10, FW_NORMAL, DT_CENTER);
     }
     // Group captions above the slots, a rule either side: the room, the mix, the gate.
@@ -296,29 +277,36 @@ void drawPanel(Picture& p)
         p.line(mid + w / 2 + 5, 10, right - 1, 10, highlight);
         p.line(left, 10, left, 14, highlight);
         p.line(right - 1, 10, right - 1, 14, highlight);
-        caption(p, g.caption, RECT{left, 3, right, 17}, engraving, "Small Fonts", 10, FW_BOLD, DT_CENTER);
+        caption(p, g.caption, RECT{left, 3, right, 17}, engraving, "Small Fonts", 10, FW_BOLD,
+                DT_CENTER);
     }
     // Logo area, lower left; a click there shows the signal flow.
-    caption(p, "Lirandomere", RECT{16, 242, 150, 264}, RGB(230, 232, 236), "Arial", -20, FW_BOLD, DT_LEFT);
-    caption(p, "by Hollowmar", RECT{150, 247, 330, 263}, engraving, "Arial", -11, FW_NORMAL, DT_LEFT);
-    caption(p, "STEREO REVERB  -  click here for the signal flow", RECT{16, 264, 330, 276}, RGB(150, 154, 162),
-            "Small Fonts", 10, FW_NORMAL, DT_LEFT);
+    caption(p, "Lirandomere", RECT{16, 242, 150, 264}, RGB(230, 232, 236), "Arial", -20, FW_BOLD,
+            DT_LEFT);
+    caption(p, "by Hollowmar", RECT{150, 247, 330, 263}, engraving, "Arial", -11, FW_NORMAL,
+            DT_LEFT);
+    caption(p, "STEREO REVERB  -  click here for the signal flow", RECT{16, 264, 330, 276},
+            RGB(150, 154, 162), "Small Fonts", 10, FW_NORMAL, DT_LEFT);
     // Gate area, lower right: frame, button well and caption.
     p.bevel(gateFrame, shadow, highlight);
-    p.bevel(RECT{gateFrame.left + 1, gateFrame.top + 1, gateFrame.right - 1, gateFrame.bottom - 1}, highlight, shadow);
-    p.fill(RECT{gateButton.left - 1, gateButton.top - 1, gateButton.right + 1, gateButton.bottom + 1}, shadow);
-    caption(p, "Gate", RECT{gateButton.right + 8, gateButton.top - 2, gateFrame.right - 4, gateButton.bottom + 2},
-            engraving, "Arial", -12, FW_BOLD, DT_LEFT);
+    p.bevel(RECT{gateFrame.left + 1, gateFrame.top + 1, gateFrame.right - 1, gateFrame.bottom - 1},
+            highlight, shadow);
+    p.fill(
+        RECT{gateButton.left - 1, gateButton.top - 1, gateButton.right + 1, gateButton.bottom + 1},
+        shadow);
+    caption(
+        p, "Gate",
+        RECT{gateButton.right + 8, gateButton.top - 2, gateFrame.right - 4, gateButton.bottom + 2},
+        engraving, "Arial", -12, FW_BOLD, DT_LEFT);
 }
 
-void drawTrack(Picture& p)
-{
+void drawTrack(Picture& p) {
     // The floor of the slot, with its own sunken edge so the fader reads as set into the panel.
     p.fill(RECT{0, 0, trackWidth, trackHeight}, RGB(34, 35, 40));
     p.bevel(RECT{0, 0, trackWidth, trackHeight}, RGB(16, 16, 19), RGB(58, 61, 68));
     // Scale marks every tenth of the handle's travel, symmetric about the handle's centre
     // line (the handle stands 8 pixels in and is 22 wide).
-    const int centre2 = 2 * 8 + handleWidth - 1; // twice the centre column
+    const int centre2 = 2 * 8 + handleWidth - 1;  // twice the centre column
     for (int i = 0; i <= 10; ++i) {
         const int y = 4 + handleHeight / 2 + (trackHeight - handleHeight - 8) * i / 10;
         const int len = i % 5 == 0 ? 6 : 3;
@@ -331,57 +319,55 @@ void drawTrack(Picture& p)
     p.line(grooveLeft + 4, 6, grooveLeft + 4, trackHeight - 7, RGB(70, 73, 80));
 }
 
-void drawValueBox(Picture& p)
-{
+void drawValueBox(Picture& p) {
     p.fill(RECT{0, 0, boxWidth, boxHeight}, RGB(0, 0, 0));
     p.frame(RECT{0, 0, boxWidth, boxHeight}, RGB(86, 90, 98));
 }
 
-void drawGate(Picture& p)
-{
+void drawGate(Picture& p) {
     for (int state = 0; state < 2; ++state) {
         const int top = state * (gateHeight / 2);
         const RECT face{0, top, gateWidth, top + gateHeight / 2};
         p.gradient(face, RGB(120, 124, 132), RGB(78, 81, 88));
         if (state)
-            p.bevel(face, RGB(40, 42, 46), RGB(170, 174, 182)); // pressed in
+            p.bevel(face, RGB(40, 42, 46), RGB(170, 174, 182));  // pressed in
         else
             p.bevel(face, RGB(170, 174, 182), RGB(40, 42, 46));
         const COLORREF led = state ? RGB(255, 64, 40) : RGB(90, 30, 26);
         p.fill(RECT{4, top + 6, 8, top + 12}, led);
         p.frame(RECT{3, top + 5, 9, top + 13}, RGB(30, 30, 32));
         caption(p, state ? "ON" : "OFF", RECT{10, top + 2, gateWidth - 2, top + 16},
-                state ? RGB(250, 250, 250) : RGB(36, 38, 42), "Small Fonts", 10, FW_NORMAL, DT_CENTER);
+                state ? RGB(250, 250, 250) : RGB(36, 38, 42), "Small Fonts", 10, FW_NORMAL,
+                DT_CENTER);
     }
 }
 
-void drawHandle(Picture& p, COLORREF light, COLORREF dark)
-{
+void drawHandle(Picture& p, COLORREF light, COLORREF dark) {
     p.gradient(RECT{0, 0, handleWidth, handleHeight}, light, dark);
     p.bevel(RECT{0, 0, handleWidth, handleHeight}, RGB(240, 240, 240), RGB(20, 20, 20));
     // Grip lines and the centre mark.
-    for (int y : {9, 12, 18, 21})
-        p.line(3, y, handleWidth - 4, y, dark);
+    for (int y : {9, 12, 18, 21}) p.line(3, y, handleWidth - 4, y, dark);
     p.line(1, handleHeight / 2, handleWidth - 2, handleHeight / 2, RGB(10, 10, 10));
 }
 
 // The signal flow, black on white, in the order the engine runs each channel: cross-feed of
 // the other input, high-pass, low-pass, pre-delay, the tank, the gate's dynamic gain, then
 // the wet/dry sum; the level detection reads both raw inputs and drives both gains.
-void drawDiagram(Picture& p)
-{
+void drawDiagram(Picture& p) {
     const COLORREF ink = RGB(0, 0, 0);
     const char* const face = "Arial";
     p.fill(RECT{0, 0, panelWidth, panelHeight}, RGB(255, 255, 255));
     p.frame(RECT{0, 0, panelWidth, panelHeight}, ink);
     p.frame(RECT{2, 2, panelWidth - 2, panelHeight - 2}, ink);
     caption(p, "Lirandomere signal flow", RECT{10, 7, 469, 25}, ink, face, -14, FW_BOLD, DT_CENTER);
-    caption(p, "click anywhere to close", RECT{10, 268, 469, 284}, ink, "Small Fonts", 10, FW_NORMAL, DT_CENTER);
+    caption(p, "click anywhere to close", RECT{10, 268, 469, 284}, ink, "Small Fonts", 10,
+            FW_NORMAL, DT_CENTER);
     auto box = [&](int x, int y, int w, int h, const char* label) {
         p.frame(RECT{x, y, x + w, y + h}, ink);
-        caption(p, label, RECT{x + 2, y + 1, x + w - 2, y + h - 1}, ink, face, -11, FW_NORMAL, DT_CENTER);
+        caption(p, label, RECT{x + 2, y + 1, x + w - 2, y + h - 1}, ink, face, -11, FW_NORMAL,
+                DT_CENTER);
     };
-    auto arrowHead = [&](int x, int y, int dx, int dy) { // pointing along (dx, dy), a unit step
+    auto arrowHead = [&](int x, int y, int dx, int dy) {  // pointing along (dx, dy), a unit step
         p.line(x - 3 * dx - 3 * dy, y - 3 * dy - 3 * dx, x, y, ink);
         p.line(x - 3 * dx + 3 * dy, y - 3 * dy + 3 * dx, x, y, ink);
     };
@@ -395,7 +381,9 @@ void drawDiagram(Picture& p)
         p.line(cx, cy - 3, cx, cy + 3, ink);
     };
     auto dot = [&](int cx, int cy) { p.fill(RECT{cx - 1, cy - 1, cx + 2, cy + 2}, ink); };
-    auto small = [&](const char* s, RECT r, UINT align) { caption(p, s, r, ink, "Small Fonts", 10, FW_NORMAL, align); };
+    auto small = [&](const char* s, RECT r, UINT align) {
+        caption(p, s, r, ink, "Small Fonts", 10, FW_NORMAL, align);
+    };
 
     // Columns, left to right.
     constexpr int tapDetect = 34, tapCross = 46, crossSum = 74;
@@ -405,7 +393,7 @@ void drawDiagram(Picture& p)
         int mid;
         const char* in;
         const char* out;
-        int away; // -1: the dry path runs above, +1: below
+        int away;  // -1: the dry path runs above, +1: below
     } channels[] = {{72, "In L", "Out L", -1}, {208, "In R", "Out R", +1}};
     for (const auto& ch : channels) {
         const int top = ch.mid - 11;
@@ -423,8 +411,10 @@ void drawDiagram(Picture& p)
         box(preDelay, top, preDelayW, 22, "Pre-Delay");
         arrow(preDelay + preDelayW, ch.mid, tank - 1);
         box(tank, top, tankW, 22, "Reverb");
-        small("8 comb, 4 all-pass", RECT{tank - 14, ch.away < 0 ? top - 13 : top + 23, tank + tankW + 14,
-                                          ch.away < 0 ? top - 1 : top + 35}, DT_CENTER);
+        small("8 comb, 4 all-pass",
+              RECT{tank - 14, ch.away < 0 ? top - 13 : top + 23, tank + tankW + 14,
+                   ch.away < 0 ? top - 1 : top + 35},
+              DT_CENTER);
         arrow(tank + tankW, ch.mid, gain - 1);
         box(gain, top, gainW, 22, "Dyn. Gain");
         arrow(gain + gainW, ch.mid, wetDry - 7);
@@ -438,10 +428,14 @@ void drawDiagram(Picture& p)
         p.line(tapDetect, dryY, wetDry, dryY, ink);
         p.line(wetDry, dryY, wetDry, ch.mid - ch.away * -7, ink);
         arrowHead(wetDry, ch.mid - ch.away * -7, 0, -ch.away);
-        small("dry", RECT{hpf, ch.away < 0 ? dryY - 12 : dryY + 1, hpf + stageW, ch.away < 0 ? dryY - 1 : dryY + 12},
+        small("dry",
+              RECT{hpf, ch.away < 0 ? dryY - 12 : dryY + 1, hpf + stageW,
+                   ch.away < 0 ? dryY - 1 : dryY + 12},
               DT_LEFT);
-        small("Wet/Dry", RECT{wetDry + 4, ch.away < 0 ? ch.mid - 30 : ch.mid + 12, 476,
-                              ch.away < 0 ? ch.mid - 18 : ch.mid + 24}, DT_LEFT);
+        small("Wet/Dry",
+              RECT{wetDry + 4, ch.away < 0 ? ch.mid - 30 : ch.mid + 12, 476,
+                   ch.away < 0 ? ch.mid - 18 : ch.mid + 24},
+              DT_LEFT);
     }
     const int midL = channels[0].mid, midR = channels[1].mid;
     // Stereo cross-feed: each input, scaled by Stereo mix, into the other channel's sum.
@@ -458,12 +452,14 @@ void drawDiagram(Picture& p)
     p.line(tapDetect, midR - 1, tapDetect, detectBottom - 8, ink);
     arrow(tapDetect, detectBottom - 8, detectLeft - 1);
     p.frame(RECT{detectLeft, detectTop, detectRight, detectBottom}, ink);
-    caption(p, "Level detection  |L| + |R|", RECT{detectLeft + 2, detectTop + 2, detectRight - 2, detectTop + 16},
-            ink, face, -11, FW_NORMAL, DT_CENTER);
-    small("Gate, Threshold, Sensitivity, Fade-out", RECT{detectLeft + 2, detectTop + 17, detectRight - 2, detectBottom - 2},
-          DT_CENTER);
+    caption(p, "Level detection  |L| + |R|",
+            RECT{detectLeft + 2, detectTop + 2, detectRight - 2, detectTop + 16}, ink, face, -11,
+            FW_NORMAL, DT_CENTER);
+    small("Gate, Threshold, Sensitivity, Fade-out",
+          RECT{detectLeft + 2, detectTop + 17, detectRight - 2, detectBottom - 2}, DT_CENTER);
     const int gainMid = gain + gainW / 2;
-    p.line(detectRight, (detectTop + detectBottom) / 2, gainMid, (detectTop + detectBottom) / 2, ink);
+    p.line(detectRight, (detectTop + detectBottom) / 2, gainMid, (detectTop + detectBottom) / 2,
+           ink);
     dot(gainMid, (detectTop + detectBottom) / 2);
     p.line(gainMid, (detectTop + detectBottom) / 2, gainMid, midL + 12, ink);
     arrowHead(gainMid, midL + 12, 0, -1);
@@ -471,10 +467,9 @@ void drawDiagram(Picture& p)
     arrowHead(gainMid, midR - 12, 0, 1);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: lrm_panel_art <folder>\n");
         return 2;
@@ -502,8 +497,7 @@ int main(int argc, char** argv)
     for (const Item& item : items) {
         Picture p(item.w, item.h);
         item.draw(p);
-        if (!captionsFit)
-            return 1;
+        if (!captionsFit) return 1;
         const std::string path = dir + "/" + item.file;
         if (!writeBmp(p, path, item.mono)) {
             std::fprintf(stderr, "lrm_panel_art: cannot write %s\n", path.c_str());

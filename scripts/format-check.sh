@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Lists the tracked C and C++ files that do not follow .clang-format, and how many lines each
 # would change; exits 1 when there is any. With file arguments, checks only those.
-# Not a CI stage yet: the tree is reformatted in one go first.
+# Stage 05-format runs it over the whole tree.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 command -v clang-format >/dev/null || { echo "clang-format is not installed" >&2; exit 2; }

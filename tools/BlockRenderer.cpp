@@ -5,7 +5,10 @@
 #include <algorithm>
 
 BlockRenderer::BlockRenderer(HostedEffect* host, int channels, int blockFrames, bool replacing)
-    : host(host), channels(channels), blockFrames(blockFrames), replacing(replacing) {
+    : host(host),
+      channels(channels),
+      blockFrames(blockFrames),
+      replacing(replacing) {
     for (int c = 0; c < 2; ++c) {
         inputs[c].assign(static_cast<size_t>(blockFrames), 0.0f);
         outputs[c].assign(static_cast<size_t>(blockFrames), 0.0f);

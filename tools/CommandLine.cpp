@@ -9,7 +9,8 @@
 
 CommandLine::CommandLine(const HostCommand& command, const std::vector<std::string>& arguments,
                          const std::string& programPath)
-    : command_(command), programPath_(programPath) {
+    : command_(command),
+      programPath_(programPath) {
     bool optionsEnded = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
@@ -71,8 +72,8 @@ std::vector<std::string> CommandLine::values(const std::string& option) const {
 
 void CommandLine::expectPositional(size_t least, size_t most) const {
     if (positional_.size() > most)
-        throw usageError("unexpected argument '" + positional_[most] + "'; usage: " +
-                         command_.synopsis);
+        throw usageError("unexpected argument '" + positional_[most] +
+                         "'; usage: " + command_.synopsis);
     if (positional_.size() < least) throw usageError(std::string("usage: ") + command_.synopsis);
 }
 

@@ -13,8 +13,8 @@ extern const HostCommand playCommand;
 
 const std::vector<const HostCommand*>& hostCommands() {
     static const std::vector<const HostCommand*> commands = {
-        &renderCommand, &programsCommand, &paramsCommand, &irCommand, &demoCommand, &validateCommand, &editorCommand,
-        &playCommand,
+        &renderCommand, &programsCommand, &paramsCommand, &irCommand,
+        &demoCommand,   &validateCommand, &editorCommand, &playCommand,
     };
     return commands;
 }

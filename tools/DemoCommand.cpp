@@ -20,8 +20,8 @@ namespace {
 
 constexpr const char* defaultDemoFolder = "demo-out";
 constexpr int demoBlockFrames = 512;
-constexpr const char* demoPrograms[] = {"Standard", "Room", "Hall", "Plate", "Cathedral",
-                                        "Gated drums"};
+constexpr const char* demoPrograms[] = {"Standard", "Room",      "Hall",
+                                        "Plate",    "Cathedral", "Gated drums"};
 constexpr int demoFormat = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr int impulseFormat = SF_FORMAT_WAVEX | SF_FORMAT_FLOAT;
 
@@ -29,8 +29,10 @@ constexpr int impulseFormat = SF_FORMAT_WAVEX | SF_FORMAT_FLOAT;
 std::string slug(const std::string& name) {
     std::string s;
     for (unsigned char c : name) {
-        if (std::isalnum(c)) s += static_cast<char>(std::tolower(c));
-        else if (!s.empty() && s.back() != '-') s += '-';
+        if (std::isalnum(c))
+            s += static_cast<char>(std::tolower(c));
+        else if (!s.empty() && s.back() != '-')
+            s += '-';
     }
     while (!s.empty() && s.back() == '-') s.pop_back();
     return s.empty() ? "program" : s;
@@ -79,18 +81,18 @@ int runDemo(const CommandLine& line) {
                                                      demoBlockFrames, host->canReplace(), tail);
         writeSoundFile(stem + "-ir.wav", impulseFormat, demoChannels, demoSampleRate, response);
         // The dry impulse at frame 0 is not part of the reverberation measured.
-        ResponseFigures figures = measureResponse(response, demoChannels, demoSampleRate, 1,
-                                                  host->canReplace(), false);
+        ResponseFigures figures =
+            measureResponse(response, demoChannels, demoSampleRate, 1, host->canReplace(), false);
         writeImpulsePlot(stem + "-ir.png", response, demoChannels, demoSampleRate, name, figures);
         if (!quiet)
             std::printf("%s.wav  (%s)\n%s-ir.wav\n%s-ir.png\n", stem.c_str(), name.c_str(),
-                    stem.c_str(), stem.c_str());
+                        stem.c_str(), stem.c_str());
     }
     if (!quiet) std::printf("demo files are in %s\n", folder.c_str());
     return exitSuccess;
 }
 
-} // namespace
+}  // namespace
 
 extern const HostCommand demoCommand;
 const HostCommand demoCommand{

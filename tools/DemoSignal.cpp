@@ -66,16 +66,17 @@ void note(std::vector<float>& s, double at, double hz) {
     }
 }
 
-} // namespace
+}  // namespace
 
 std::vector<float> makeDemoSignal() {
-    std::vector<float> s(static_cast<size_t>(std::llround(signalSeconds * demoSampleRate)) *
-                             demoChannels,
-                         0.0f);
+    std::vector<float> s(
+        static_cast<size_t>(std::llround(signalSeconds * demoSampleRate)) * demoChannels, 0.0f);
     Noise noise;
     for (size_t k = 0; k < std::size(hitTimes); ++k) {
-        if (k % 2 == 0) kick(s, hitTimes[k]);
-        else snare(s, hitTimes[k], noise);
+        if (k % 2 == 0)
+            kick(s, hitTimes[k]);
+        else
+            snare(s, hitTimes[k], noise);
     }
     for (size_t k = 0; k < std::size(phraseHz); ++k)
         note(s, phraseStart + static_cast<double>(k) * noteSeconds, phraseHz[k]);

@@ -32,8 +32,10 @@ void pumpUntilQuiet() {
 class OpenEditor {
 public:
     OpenEditor(HostedEffect& host, int width, int height) : host(host) {
-        window_ = DesktopCreateHostWindow(windowX, windowY, width, height, "lirandomere-host editor");
-        if (window_ == nullptr) throw processingError("cannot create a host window of the editor's size");
+        window_ =
+            DesktopCreateHostWindow(windowX, windowY, width, height, "lirandomere-host editor");
+        if (window_ == nullptr)
+            throw processingError("cannot create a host window of the editor's size");
         if (host.dispatch(opEditorOpen, 0, 0, window_, 0.0f) == 0) {
             DestroyWindow(window_);
             throw processingError("the plug-in did not open its editor");
@@ -90,7 +92,7 @@ int runEditor(const CommandLine& line) {
     checkOutputPath(outPath);
     {
         OpenEditor editor(*host, width, height);
-        pumpUntilQuiet(); // the first paint
+        pumpUntilQuiet();  // the first paint
         editor.idle();
         if (line.has("--diagram")) {
             editor.click(diagramClickX, diagramClickY);
@@ -109,11 +111,12 @@ std::vector<OptionRule> editorOptions() {
     return o;
 }
 
-} // namespace
+}  // namespace
 
 bool readEditorSize(HostedEffect& host, int& width, int& height) {
     EditorBounds* bounds = nullptr;
-    if ((host.descriptor()->propertyFlags & flagEditor) == 0 || host.dispatch(opEditorBounds, 0, 0, &bounds, 0.0f) == 0 || bounds == nullptr)
+    if ((host.descriptor()->propertyFlags & flagEditor) == 0 ||
+        host.dispatch(opEditorBounds, 0, 0, &bounds, 0.0f) == 0 || bounds == nullptr)
         return false;
     width = bounds->right - bounds->left;
     height = bounds->bottom - bounds->top;

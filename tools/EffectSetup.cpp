@@ -122,13 +122,13 @@ double secondsOf(HostedEffect& host, int index) {
     return NAN;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<OptionRule> effectOptions() {
     return {
-        {"--plugin", "PATH", false},       {"--program", "NAME|INDEX", false},
-        {"--set", "PARAM=VALUE", true},    {"--load-program", "FILE", false},
-        {"--load-bank", "FILE", false},    {"--save-program", "FILE", false},
+        {"--plugin", "PATH", false},    {"--program", "NAME|INDEX", false},
+        {"--set", "PARAM=VALUE", true}, {"--load-program", "FILE", false},
+        {"--load-bank", "FILE", false}, {"--save-program", "FILE", false},
         {"--save-bank", "FILE", false},
     };
 }
@@ -159,7 +159,8 @@ std::unique_ptr<HostedEffect> loadPlugin(const CommandLine& line,
         PluginLibrary::open(path, error, PluginLibrary::Unload::never);
     if (library == nullptr) throw processingError("cannot load plug-in " + path + ": " + error);
     auto host = std::make_unique<HostedEffect>(library, std::move(answer));
-    if (host->descriptor() == nullptr) throw processingError("the plug-in refused to start: " + path);
+    if (host->descriptor() == nullptr)
+        throw processingError("the plug-in refused to start: " + path);
     const std::string problem = HostedEffect::descriptorProblem(*host->descriptor());
     if (!problem.empty())
         throw processingError("the plug-in's descriptor is not valid (" + problem + "): " + path);
@@ -208,14 +209,15 @@ void applyEffectOptions(HostedEffect& host, const CommandLine& line, bool saveCh
 
 int findProgram(HostedEffect& host, const std::string& nameOrIndex) {
     const int count = host.programCount();
-    bool numeric = !nameOrIndex.empty() &&
-                   std::all_of(nameOrIndex.begin(), nameOrIndex.end(),
-                               [](unsigned char c) { return std::isdigit(c); });
+    bool numeric =
+        !nameOrIndex.empty() && std::all_of(nameOrIndex.begin(), nameOrIndex.end(),
+                                            [](unsigned char c) { return std::isdigit(c); });
     if (numeric) {
         long index = nameOrIndex.size() > 6 ? count : std::strtol(nameOrIndex.c_str(), nullptr, 10);
         if (index < count) return static_cast<int>(index);
         throw usageError("program index " + nameOrIndex + " is out of range; the plug-in has " +
-                         std::to_string(count) + " programs (0 to " + std::to_string(count - 1) + ")");
+                         std::to_string(count) + " programs (0 to " + std::to_string(count - 1) +
+                         ")");
     }
     std::string valid;
     std::vector<std::string> names;

@@ -8,8 +8,8 @@
 class CommandLine;
 
 struct OptionRule {
-    const char* name;      // "--tail"
-    const char* valueName; // "SECONDS", or nullptr for a plain switch
+    const char* name;       // "--tail"
+    const char* valueName;  // "SECONDS", or nullptr for a plain switch
     bool repeatable;
     // The value may be left out; given, it is written --name=VALUE.
     bool optionalValue = false;
@@ -17,9 +17,9 @@ struct OptionRule {
 
 struct HostCommand {
     const char* name;
-    const char* summary;  // one line for the program's help
-    const char* synopsis; // "render IN OUT [options]"
-    const char* details;  // the rest of the command's help, options explained
+    const char* summary;   // one line for the program's help
+    const char* synopsis;  // "render IN OUT [options]"
+    const char* details;   // the rest of the command's help, options explained
     std::vector<OptionRule> options;
     // [main thread] Runs the command; answers the exit code or throws ToolError.
     int (*run)(const CommandLine& line);

@@ -27,7 +27,8 @@ void printProgramHelp(std::FILE* to) {
                  "Runs the Lirandomere reverb plug-in on sound files, offline.\n\n"
                  "Commands:\n",
                  programName);
-    for (const HostCommand* c : hostCommands()) std::fprintf(to, "  %-10s %s\n", c->name, c->summary);
+    for (const HostCommand* c : hostCommands())
+        std::fprintf(to, "  %-10s %s\n", c->name, c->summary);
     std::fprintf(to,
                  "\n'%s COMMAND --help' explains a command; '%s --version' prints the version.\n"
                  "Exit codes: 0 success, 1 a problem with the command line, 2 an error while\n"
@@ -86,7 +87,7 @@ int runMain(int argc, char** argv) {
     return command->run(line);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     installSignalCleanup();

@@ -38,7 +38,7 @@ int runParams(const CommandLine& line) {
     return exitSuccess;
 }
 
-} // namespace
+}  // namespace
 
 extern const HostCommand programsCommand;
 const HostCommand programsCommand{

@@ -84,8 +84,13 @@ bool isCodec(int encoding) {
 
 bool isPlainEncoding(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: case SF_FORMAT_PCM_16: case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32: case SF_FORMAT_FLOAT: case SF_FORMAT_DOUBLE: return true;
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE: return true;
     default: return false;
     }
 }
@@ -98,7 +103,7 @@ bool valid(int format, int channels) {
     return sf_format_check(&info) != 0;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -108,8 +113,8 @@ int chooseFormat(int inputFormat, const std::string& outputPath, const std::stri
     if (!formatOption.empty()) {
         container = byName(formatOption);
         if (container == nullptr)
-            throw usageError("unknown format '" + formatOption + "'; known formats: " +
-                             knownFormatNames());
+            throw usageError("unknown format '" + formatOption +
+                             "'; known formats: " + knownFormatNames());
     } else if (outputPath == "-") {
         // A pipe takes a format that needs no seeking.
         container = byName("au");
@@ -122,14 +127,16 @@ int chooseFormat(int inputFormat, const std::string& outputPath, const std::stri
     }
     if (container != nullptr && isCodec(container->usualEncoding) &&
         !valid(container->major | container->usualEncoding, channels))
-        throw processingError(std::string("this system's libsndfile cannot write ") + container->name);
+        throw processingError(std::string("this system's libsndfile cannot write ") +
+                              container->name);
     int major = container ? container->major : (inputFormat & SF_FORMAT_TYPEMASK);
     if (container == nullptr) container = byMajor(major);
 
     if (!bitsOption.empty()) {
         int format = major | encodingForBits(bitsOption, major);
         if ((container && isCodec(container->usualEncoding)) || !valid(format, channels))
-            throw usageError("format " + std::string(container ? container->name : "of the output") +
+            throw usageError("format " +
+                             std::string(container ? container->name : "of the output") +
                              " cannot hold --bits " + bitsOption);
         return format;
     }
@@ -142,8 +149,8 @@ int chooseFormat(int inputFormat, const std::string& outputPath, const std::stri
         valid(format, channels))
         return format;
     // The input's encoding does not fit the new container: float input into FLAC, for example.
-    if (major == SF_FORMAT_FLAC && (input == SF_FORMAT_FLOAT || input == SF_FORMAT_DOUBLE ||
-                                    input == SF_FORMAT_PCM_32))
+    if (major == SF_FORMAT_FLAC &&
+        (input == SF_FORMAT_FLOAT || input == SF_FORMAT_DOUBLE || input == SF_FORMAT_PCM_32))
         format = major | SF_FORMAT_PCM_24;
     else
         format = major | (container ? container->usualEncoding : SF_FORMAT_PCM_16);
@@ -153,7 +160,7 @@ int chooseFormat(int inputFormat, const std::string& outputPath, const std::stri
     return format;
 }
 
-} // namespace
+}  // namespace
 
 int chooseOutputFormat(int inputFormat, const std::string& outputPath,
                        const std::string& formatOption, const std::string& bitsOption,

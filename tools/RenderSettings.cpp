@@ -9,7 +9,7 @@ constexpr int defaultBlockFrames = 512;
 constexpr long largestBlockFrames = 1 << 16;
 constexpr double longestTailOption = 3600.0;
 
-} // namespace
+}  // namespace
 
 std::vector<OptionRule> renderSettingOptions() {
     return {{"--tail", "SECONDS", false},

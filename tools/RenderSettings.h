@@ -8,7 +8,7 @@
 class CommandLine;
 
 struct RenderSettings {
-    double tailSeconds = 0.0; // meaningful only when --tail was given
+    double tailSeconds = 0.0;  // meaningful only when --tail was given
     int blockFrames = 512;
     bool replacing = true;
 };

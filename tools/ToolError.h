@@ -12,7 +12,8 @@ constexpr int exitProcessing = 2;
 class ToolError : public std::runtime_error {
 public:
     ToolError(int exitCode, const std::string& message)
-        : std::runtime_error(message), exitCode_(exitCode) {}
+        : std::runtime_error(message),
+          exitCode_(exitCode) {}
     int exitCode() const { return exitCode_; }
 
 private:

@@ -9,13 +9,11 @@
 #include "platform/Desktop.h"
 
 namespace {
-bool captureRgba(HWND hwnd, std::vector<BYTE>* out, LONG* width, LONG* height)
-{
+bool captureRgba(HWND hwnd, std::vector<BYTE>* out, LONG* width, LONG* height) {
     Window* w = WindowTree::instance().find(hwnd);
     Surface* surface = nullptr;
     POINT origin{0, 0};
-    if (!w || !WindowTree::target(w, &surface, &origin, nullptr) || !surface)
-        return false;
+    if (!w || !WindowTree::target(w, &surface, &origin, nullptr) || !surface) return false;
     *width = w->width();
     *height = w->height();
     if (out) {
@@ -28,57 +26,48 @@ bool captureRgba(HWND hwnd, std::vector<BYTE>* out, LONG* width, LONG* height)
     return true;
 }
 
-bool writePng(const char* path, const std::vector<BYTE>& rgba, LONG width, LONG height)
-{
+bool writePng(const char* path, const std::vector<BYTE>& rgba, LONG width, LONG height) {
     FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return false;
+    if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = false;
     if (png && info && !setjmp(png_jmpbuf(png))) {
         png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                     PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                     8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         for (LONG y = 0; y < height; ++y)
-            png_write_row(png, rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4);
+            png_write_row(png,
+                          rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4);
         png_write_end(png, nullptr);
         ok = true;
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     return std::fclose(file) == 0 && ok;
 }
-} // namespace
+}  // namespace
 
 PLATFORM_API size_t DesktopCaptureWindow(HWND hwnd, BYTE* rgba, size_t capacity, LONG* width,
-                                         LONG* height)
-{
+                                         LONG* height) {
     LONG w = 0, h = 0;
-    if (!captureRgba(hwnd, nullptr, &w, &h))
-        return 0;
-    if (width)
-        *width = w;
-    if (height)
-        *height = h;
+    if (!captureRgba(hwnd, nullptr, &w, &h)) return 0;
+    if (width) *width = w;
+    if (height) *height = h;
     const size_t needed = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-    if (!rgba)
-        return needed;
-    if (capacity < needed)
-        return 0;
+    if (!rgba) return needed;
+    if (capacity < needed) return 0;
     std::vector<BYTE> pixels;
     captureRgba(hwnd, &pixels, &w, &h);
     std::copy(pixels.begin(), pixels.end(), rgba);
     return needed;
 }
 
-PLATFORM_API BOOL DesktopSaveWindowPng(HWND hwnd, LPCSTR path)
-{
+PLATFORM_API BOOL DesktopSaveWindowPng(HWND hwnd, LPCSTR path) {
     std::vector<BYTE> pixels;
     LONG w = 0, h = 0;
     // An image file needs at least one pixel.
-    if (!path || !captureRgba(hwnd, &pixels, &w, &h) || w <= 0 || h <= 0)
-        return FALSE;
+    if (!path || !captureRgba(hwnd, &pixels, &w, &h) || w <= 0 || h <= 0) return FALSE;
     return writePng(path, pixels, w, h) ? TRUE : FALSE;
 }

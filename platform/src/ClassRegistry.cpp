@@ -7,23 +7,20 @@
 namespace {
 // A class name argument may be an atom: a value below 0x10000 in place of a pointer.
 bool isAtom(LPCSTR nameOrAtom) { return reinterpret_cast<uintptr_t>(nameOrAtom) < 0x10000; }
-} // namespace
+}  // namespace
 
-ClassRegistry& ClassRegistry::instance()
-{
+ClassRegistry& ClassRegistry::instance() {
     static ClassRegistry registry;
     return registry;
 }
 
-bool ClassRegistry::matches(const WindowClass& c, LPCSTR nameOrAtom)
-{
+bool ClassRegistry::matches(const WindowClass& c, LPCSTR nameOrAtom) {
     if (isAtom(nameOrAtom))
         return c.atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(nameOrAtom));
     return strcasecmp(c.name.c_str(), nameOrAtom) == 0;
 }
 
-std::shared_ptr<WindowClass> ClassRegistry::add(const WNDCLASSA& wc)
-{
+std::shared_ptr<WindowClass> ClassRegistry::add(const WNDCLASSA& wc) {
     if (!wc.lpszClassName || isAtom(wc.lpszClassName) || !*wc.lpszClassName || !wc.lpfnWndProc ||
         wc.cbClsExtra < 0 || wc.cbWndExtra < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -39,8 +36,7 @@ std::shared_ptr<WindowClass> ClassRegistry::add(const WNDCLASSA& wc)
     auto c = std::make_shared<WindowClass>();
     c->name = wc.lpszClassName;
     c->atom = nextAtom_++;
-    if (nextAtom_ == 0)
-        nextAtom_ = 0xC000;
+    if (nextAtom_ == 0) nextAtom_ = 0xC000;
     c->style = wc.style;
     c->proc = wc.lpfnWndProc;
     c->classExtraBytes = wc.cbClsExtra;
@@ -53,15 +49,13 @@ std::shared_ptr<WindowClass> ClassRegistry::add(const WNDCLASSA& wc)
     return c;
 }
 
-bool ClassRegistry::remove(LPCSTR nameOrAtom, HINSTANCE instance)
-{
+bool ClassRegistry::remove(LPCSTR nameOrAtom, HINSTANCE instance) {
     if (!nameOrAtom) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return false;
     }
     for (auto it = classes_.begin(); it != classes_.end(); ++it) {
-        if (!matches(**it, nameOrAtom) || (*it)->instance != instance)
-            continue;
+        if (!matches(**it, nameOrAtom) || (*it)->instance != instance) continue;
         if ((*it)->liveWindows > 0) {
             SetLastError(ERROR_CLASS_HAS_WINDOWS);
             return false;
@@ -73,15 +67,11 @@ bool ClassRegistry::remove(LPCSTR nameOrAtom, HINSTANCE instance)
     return false;
 }
 
-std::shared_ptr<WindowClass> ClassRegistry::find(LPCSTR nameOrAtom, HINSTANCE instance) const
-{
-    if (!nameOrAtom)
-        return nullptr;
+std::shared_ptr<WindowClass> ClassRegistry::find(LPCSTR nameOrAtom, HINSTANCE instance) const {
+    if (!nameOrAtom) return nullptr;
     for (const auto& c : classes_)
-        if (!c->isGlobal() && c->instance == instance && matches(*c, nameOrAtom))
-            return c;
+        if (!c->isGlobal() && c->instance == instance && matches(*c, nameOrAtom)) return c;
     for (const auto& c : classes_)
-        if (c->isGlobal() && matches(*c, nameOrAtom))
-            return c;
+        if (c->isGlobal() && matches(*c, nameOrAtom)) return c;
     return nullptr;
 }

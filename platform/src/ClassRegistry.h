@@ -23,5 +23,5 @@ public:
 private:
     static bool matches(const WindowClass& c, LPCSTR nameOrAtom);
     std::vector<std::shared_ptr<WindowClass>> classes_;
-    ATOM nextAtom_ = 0xC000; // string atoms live from 0xC000 on
+    ATOM nextAtom_ = 0xC000;  // string atoms live from 0xC000 on
 };

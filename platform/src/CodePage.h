@@ -15,8 +15,7 @@ std::string wideToUtf8(std::u16string_view wide, bool* invalid = nullptr);
 std::u16string utf8ToWide(std::string_view utf8, bool* invalid = nullptr);
 
 inline std::string ansiToUtf8(std::string_view ansi) { return wideToUtf8(ansiToWide(ansi)); }
-inline std::string utf8ToAnsi(std::string_view utf8, bool* lossy = nullptr)
-{
+inline std::string utf8ToAnsi(std::string_view utf8, bool* lossy = nullptr) {
     return wideToAnsi(utf8ToWide(utf8), lossy);
 }
-} // namespace codepage
+}  // namespace codepage

@@ -2,8 +2,7 @@
 
 #include "WindowTarget.h"
 
-PixelTarget DeviceContext::target() const
-{
+PixelTarget DeviceContext::target() const {
     PixelTarget t;
     switch (type) {
     case Type::memory:
@@ -17,8 +16,7 @@ PixelTarget DeviceContext::target() const
         Surface* s = nullptr;
         POINT origin{0, 0};
         RECT visible{0, 0, 0, 0};
-        if (!window || !platformWindowTarget(window, &s, &origin, &visible) || !s)
-            break;
+        if (!window || !platformWindowTarget(window, &s, &origin, &visible) || !s) break;
         t.surface = s;
         t.origin = origin;
         t.clip = s->clipped(visible);

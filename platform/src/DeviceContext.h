@@ -20,19 +20,19 @@ public:
     PixelTarget target() const;
 
     const Type type;
-    HWND window = nullptr;   // window and paint contexts
+    HWND window = nullptr;  // window and paint contexts
     bool hasPaintClip = false;
-    RECT paintClip{0, 0, 0, 0}; // client coordinates, for a paint context
+    RECT paintClip{0, 0, 0, 0};  // client coordinates, for a paint context
 
     GdiPen* pen = nullptr;
     GdiBrush* brush = nullptr;
     GdiFont* font = nullptr;
-    GdiBitmap* bitmap = nullptr; // memory contexts only
+    GdiBitmap* bitmap = nullptr;  // memory contexts only
 
     COLORREF bkColor = RGB(255, 255, 255);
     COLORREF textColor = RGB(0, 0, 0);
     int bkMode = OPAQUE;
     int mapMode = MM_TEXT;
     POINT position{0, 0};
-    int dashPhase = 0; // where the pen's dash pattern stands along the current path
+    int dashPhase = 0;  // where the pen's dash pattern stands along the current path
 };

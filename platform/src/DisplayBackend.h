@@ -9,17 +9,17 @@ class DisplayBackend {
 public:
     struct InputEvent {
         enum class Kind {
-            move,   // the cursor went to `to`
-            key,    // `key` (virtual key or mouse button) went up or down
-            expose, // part of `window` (client coordinates in `area`) must be painted again
-            close,  // the user asked `window` to close
+            move,    // the cursor went to `to`
+            key,     // `key` (virtual key or mouse button) went up or down
+            expose,  // part of `window` (client coordinates in `area`) must be painted again
+            close,   // the user asked `window` to close
         };
         Kind kind = Kind::move;
-        POINT to{0, 0};       // screen position, for a move
-        int key = 0;          // for a key
-        bool down = false;    // for a key
-        HWND window = nullptr; // the top-level window the event belongs to, if any
-        RECT area{0, 0, 0, 0}; // for an exposure
+        POINT to{0, 0};         // screen position, for a move
+        int key = 0;            // for a key
+        bool down = false;      // for a key
+        HWND window = nullptr;  // the top-level window the event belongs to, if any
+        RECT area{0, 0, 0, 0};  // for an exposure
     };
 
     virtual ~DisplayBackend() = default;

@@ -15,8 +15,7 @@ GdiRegistry& reg() { return GdiRegistry::instance(); }
 
 // One pixel of a raster operation: each bit of the result is the operation's truth table
 // looked up with that bit of the pattern, the source and the destination.
-uint32_t applyRop(uint8_t table, uint32_t p, uint32_t s, uint32_t d)
-{
+uint32_t applyRop(uint8_t table, uint32_t p, uint32_t s, uint32_t d) {
     uint32_t result = 0;
     for (int i = 0; i < 8; ++i)
         if (table & (1u << i))
@@ -28,36 +27,35 @@ bool ropUsesSource(uint8_t table) { return (((table >> 2) ^ table) & 0x33) != 0;
 // What the block transfers did since the last reset; under the drawing lock.
 DesktopBlockTransferStats transferStats{};
 
-void countWindowTransfer(const RECT& client)
-{
+void countWindowTransfer(const RECT& client) {
     RECT& u = transferStats.windowArea;
     if (transferStats.windowTransfers++ == 0) {
         u = client;
     } else {
-        u = RECT{std::min(u.left, client.left), std::min(u.top, client.top), std::max(u.right, client.right),
-                 std::max(u.bottom, client.bottom)};
+        u = RECT{std::min(u.left, client.left), std::min(u.top, client.top),
+                 std::max(u.right, client.right), std::max(u.bottom, client.bottom)};
     }
     transferStats.windowPixels +=
         static_cast<long long>(client.right - client.left) * (client.bottom - client.top);
 }
 
 // A whole number of both dash patterns: the pen's phase is kept within it.
-constexpr int dashCycle = (gdiconst::dotOn + gdiconst::dotOff) * (gdiconst::dashOn + gdiconst::dashOff);
+constexpr int dashCycle =
+    (gdiconst::dotOn + gdiconst::dotOff) * (gdiconst::dashOn + gdiconst::dashOff);
 
-int penWidth(const LOGPEN& pen) { return std::clamp(static_cast<int>(pen.lopnWidth.x), 1, gdiconst::maxPenWidth); }
+int penWidth(const LOGPEN& pen) {
+    return std::clamp(static_cast<int>(pen.lopnWidth.x), 1, gdiconst::maxPenWidth);
+}
 
 // Draws one pen pixel (a square for wide pens) and advances the dash pattern.
-void penPixel(PixelTarget& t, DeviceContext& dc, long long x, long long y, uint32_t ink)
-{
+void penPixel(PixelTarget& t, DeviceContext& dc, long long x, long long y, uint32_t ink) {
     const LOGPEN& pen = dc.pen->log;
     const int phase = dc.dashPhase;
     dc.dashPhase = (phase + 1) % dashCycle;
     if (pen.lopnStyle == PS_DOT) {
-        if (phase % (gdiconst::dotOn + gdiconst::dotOff) >= gdiconst::dotOn)
-            return;
+        if (phase % (gdiconst::dotOn + gdiconst::dotOff) >= gdiconst::dotOn) return;
     } else if (pen.lopnStyle == PS_DASH) {
-        if (phase % (gdiconst::dashOn + gdiconst::dashOff) >= gdiconst::dashOn)
-            return;
+        if (phase % (gdiconst::dashOn + gdiconst::dashOff) >= gdiconst::dashOn) return;
     }
     const int w = penWidth(pen);
     if (w == 1) {
@@ -73,17 +71,16 @@ void penPixel(PixelTarget& t, DeviceContext& dc, long long x, long long y, uint3
 
 // Bresenham's line from (x0, y0) towards (x1, y1); the end point itself is not drawn. Only
 // the steps that can reach the clip are walked, so far-away end points cost nothing.
-void drawLine(PixelTarget& t, DeviceContext& dc, long long x0, long long y0, long long x1, long long y1,
-              uint32_t ink)
-{
+void drawLine(PixelTarget& t, DeviceContext& dc, long long x0, long long y0, long long x1,
+              long long y1, uint32_t ink) {
     const bool xMajor = std::llabs(x1 - x0) >= std::llabs(y1 - y0);
     // Walk along the major axis a, stepping the minor axis b.
     const long long a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0;
-    const long long da = std::llabs((xMajor ? x1 : y1) - a0), db = std::llabs((xMajor ? y1 : x1) - b0);
+    const long long da = std::llabs((xMajor ? x1 : y1) - a0),
+                    db = std::llabs((xMajor ? y1 : x1) - b0);
     const int sa = (xMajor ? x1 >= x0 : y1 >= y0) ? 1 : -1;
     const int sb = (xMajor ? y1 >= y0 : x1 >= x0) ? 1 : -1;
-    if (da == 0)
-        return;
+    if (da == 0) return;
     // Steps whose major coordinate lies within the clip (widened by the pen's reach).
     const long long reach = penWidth(dc.pen->log);
     const long long lo = (xMajor ? t.clip.left - t.origin.x : t.clip.top - t.origin.y) - reach;
@@ -96,8 +93,7 @@ void drawLine(PixelTarget& t, DeviceContext& dc, long long x0, long long y0, lon
         first = std::max(first, a0 - hi);
         last = std::min(last, a0 - lo);
     }
-    if (first > last)
-        return;
+    if (first > last) return;
     // State of the walk at step first: minor steps taken so far, and the error term.
     long long k = (2 * first * db + da - 1) / (2 * da);
     long long e = 2 * db - da + 2 * first * db - 2 * k * da;
@@ -115,37 +111,30 @@ void drawLine(PixelTarget& t, DeviceContext& dc, long long x0, long long y0, lon
 
 // The destination's view of one source pixel, after GDI's colour/monochrome conversion.
 uint32_t convertSource(uint32_t s, bool srcMono, const DeviceContext& src, bool dstMono,
-                       const DeviceContext& dst)
-{
-    if (srcMono == dstMono)
-        return s;
-    if (dstMono) // colour to monochrome: the source's background colour is white, all else black
+                       const DeviceContext& dst) {
+    if (srcMono == dstMono) return s;
+    if (dstMono)  // colour to monochrome: the source's background colour is white, all else black
         return s == Surface::fromColorRef(src.bkColor) ? 0xFFFFFFu : 0u;
     // monochrome to colour: 0 takes the destination's text colour, 1 its background colour
     return s ? Surface::fromColorRef(dst.bkColor) : Surface::fromColorRef(dst.textColor);
 }
 
-} // namespace
+}  // namespace
 
-BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT previous)
-{
+BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
     Lock lock(GdiRegistry::lock());
     DeviceContext* dc = reg().find(hdc);
-    if (!dc)
-        return FALSE;
-    if (previous)
-        *previous = dc->position;
+    if (!dc) return FALSE;
+    if (previous) *previous = dc->position;
     dc->position = POINT{x, y};
     dc->dashPhase = 0;
     return TRUE;
 }
 
-BOOL LineTo(HDC hdc, int x, int y)
-{
+BOOL LineTo(HDC hdc, int x, int y) {
     Lock lock(GdiRegistry::lock());
     DeviceContext* dc = reg().find(hdc);
-    if (!dc)
-        return FALSE;
+    if (!dc) return FALSE;
     PixelTarget t = dc->target();
     if (t.valid() && dc->pen && dc->pen->log.lopnStyle != PS_NULL)
         drawLine(t, *dc, dc->position.x, dc->position.y, x, y,
@@ -154,27 +143,22 @@ BOOL LineTo(HDC hdc, int x, int y)
     return TRUE;
 }
 
-int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
-{
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     Lock lock(GdiRegistry::lock());
     DeviceContext* dc = reg().find(hdc);
-    if (!dc || !rect)
-        return 0;
+    if (!dc || !rect) return 0;
     uint32_t color = 0;
     const auto value = reinterpret_cast<uintptr_t>(brush);
-    if (value >= 1 && value <= 31) { // a system colour index + 1 stands for its brush
+    if (value >= 1 && value <= 31) {  // a system colour index + 1 stands for its brush
         color = Surface::fromColorRef(GetSysColor(static_cast<int>(value - 1)));
     } else {
         GdiBrush* b = reg().find<GdiBrush>(brush, GdiKind::brush);
-        if (!b)
-            return 0;
-        if (b->isNull())
-            return 1;
+        if (!b) return 0;
+        if (b->isNull()) return 1;
         color = Surface::fromColorRef(b->log.lbColor);
     }
     PixelTarget t = dc->target();
-    if (!t.valid())
-        return 1;
+    if (!t.valid()) return 1;
     const RECT c = intersectRect(t.toSurface(*rect), t.clip);
     const uint32_t ink = t.toDevice(color);
     for (int y = c.top; y < c.bottom; ++y)
@@ -186,77 +170,70 @@ namespace {
 
 // The pixel at logical (x, y) of a context, or null when it lies outside its clip; the
 // caller holds the registry's lock.
-uint32_t* pixelAt(DeviceContext* dc, int x, int y, PixelTarget& t)
-{
-    if (!dc)
-        return nullptr;
+uint32_t* pixelAt(DeviceContext* dc, int x, int y, PixelTarget& t) {
+    if (!dc) return nullptr;
     t = dc->target();
-    const long long sx = static_cast<long long>(x) + t.origin.x, sy = static_cast<long long>(y) + t.origin.y;
-    if (!t.valid() || !t.inClip(sx, sy))
-        return nullptr;
+    const long long sx = static_cast<long long>(x) + t.origin.x,
+                    sy = static_cast<long long>(y) + t.origin.y;
+    if (!t.valid() || !t.inClip(sx, sy)) return nullptr;
     return &t.surface->row(sy)[sx];
 }
 
-} // namespace
+}  // namespace
 
-COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
-{
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     Lock lock(GdiRegistry::lock());
     PixelTarget t;
     uint32_t* pixel = pixelAt(reg().find(hdc), x, y, t);
-    if (!pixel)
-        return CLR_INVALID;
+    if (!pixel) return CLR_INVALID;
     *pixel = t.toDevice(Surface::fromColorRef(color));
     return Surface::toColorRef(*pixel);
 }
 
-COLORREF GetPixel(HDC hdc, int x, int y)
-{
+COLORREF GetPixel(HDC hdc, int x, int y) {
     Lock lock(GdiRegistry::lock());
     PixelTarget t;
     const uint32_t* pixel = pixelAt(reg().find(hdc), x, y, t);
     return pixel ? Surface::toColorRef(*pixel) : CLR_INVALID;
 }
 
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
-            DWORD rop)
-{
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
     Lock lock(GdiRegistry::lock());
     DeviceContext* dd = reg().find(dest);
-    if (!dd || width < 0 || height < 0)
-        return FALSE;
+    if (!dd || width < 0 || height < 0) return FALSE;
     ++transferStats.transfers;
     const uint8_t table = static_cast<uint8_t>((rop >> 16) & 0xFF);
     const bool usesSource = ropUsesSource(table);
     DeviceContext* sd = usesSource ? reg().find(source) : nullptr;
-    if (usesSource && !sd)
-        return FALSE;
+    if (usesSource && !sd) return FALSE;
     PixelTarget dt = dd->target();
-    if (!dt.valid() || width == 0 || height == 0)
-        return TRUE;
+    if (!dt.valid() || width == 0 || height == 0) return TRUE;
     PixelTarget st;
     if (usesSource) {
         st = sd->target();
-        if (!st.valid())
-            return TRUE;
+        if (!st.valid()) return TRUE;
     }
     // The destination area, cut to the destination's clip and, through the offset between
     // the two, to the source's readable area: pixels without a source stay as they are.
-    const long long offX = static_cast<long long>(sx) + st.origin.x - (static_cast<long long>(x) + dt.origin.x);
-    const long long offY = static_cast<long long>(sy) + st.origin.y - (static_cast<long long>(y) + dt.origin.y);
-    RECT area = intersectRect(dt.toSurface(x, y, static_cast<long long>(x) + width, static_cast<long long>(y) + height),
-                              dt.clip);
+    const long long offX =
+        static_cast<long long>(sx) + st.origin.x - (static_cast<long long>(x) + dt.origin.x);
+    const long long offY =
+        static_cast<long long>(sy) + st.origin.y - (static_cast<long long>(y) + dt.origin.y);
+    RECT area = intersectRect(
+        dt.toSurface(x, y, static_cast<long long>(x) + width, static_cast<long long>(y) + height),
+        dt.clip);
     if (usesSource) {
-        auto cut = [](long long v) { return static_cast<LONG>(std::clamp(v, -PixelTarget::limit, PixelTarget::limit)); };
-        const RECT srcInDest{cut(st.clip.left - offX), cut(st.clip.top - offY), cut(st.clip.right - offX),
-                             cut(st.clip.bottom - offY)};
+        auto cut = [](long long v) {
+            return static_cast<LONG>(std::clamp(v, -PixelTarget::limit, PixelTarget::limit));
+        };
+        const RECT srcInDest{cut(st.clip.left - offX), cut(st.clip.top - offY),
+                             cut(st.clip.right - offX), cut(st.clip.bottom - offY)};
         area = intersectRect(area, srcInDest);
     }
-    if (rectEmpty(area))
-        return TRUE;
+    if (rectEmpty(area)) return TRUE;
     if (dd->type == DeviceContext::Type::window)
-        countWindowTransfer(RECT{area.left - dt.origin.x, area.top - dt.origin.y, area.right - dt.origin.x,
-                                 area.bottom - dt.origin.y});
+        countWindowTransfer(RECT{area.left - dt.origin.x, area.top - dt.origin.y,
+                                 area.right - dt.origin.x, area.bottom - dt.origin.y});
 
     const int w = area.right - area.left, h = area.bottom - area.top;
     // Read the source first: source and destination may be the same surface.
@@ -264,9 +241,11 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
     if (usesSource) {
         src.resize(static_cast<size_t>(w) * h);
         for (int row = 0; row < h; ++row) {
-            const uint32_t* s = st.surface->row(static_cast<int>(area.top + row + offY)) + (area.left + offX);
+            const uint32_t* s =
+                st.surface->row(static_cast<int>(area.top + row + offY)) + (area.left + offX);
             for (int col = 0; col < w; ++col)
-                src[static_cast<size_t>(row) * w + col] = convertSource(s[col], st.mono, *sd, dt.mono, *dd);
+                src[static_cast<size_t>(row) * w + col] =
+                    convertSource(s[col], st.mono, *sd, dt.mono, *dd);
         }
     }
     uint32_t pattern = 0;
@@ -278,10 +257,18 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
         // The common operations directly; any other through its truth table.
         switch (table) {
         case 0xCC: std::copy(s, s + w, d); break;
-        case 0x33: for (int col = 0; col < w; ++col) d[col] = ~s[col] & 0xFFFFFFu; break;
-        case 0x88: for (int col = 0; col < w; ++col) d[col] &= s[col]; break;
-        case 0xEE: for (int col = 0; col < w; ++col) d[col] |= s[col]; break;
-        case 0x66: for (int col = 0; col < w; ++col) d[col] ^= s[col]; break;
+        case 0x33:
+            for (int col = 0; col < w; ++col) d[col] = ~s[col] & 0xFFFFFFu;
+            break;
+        case 0x88:
+            for (int col = 0; col < w; ++col) d[col] &= s[col];
+            break;
+        case 0xEE:
+            for (int col = 0; col < w; ++col) d[col] |= s[col];
+            break;
+        case 0x66:
+            for (int col = 0; col < w; ++col) d[col] ^= s[col];
+            break;
         default:
             for (int col = 0; col < w; ++col)
                 d[col] = applyRop(table, pattern, s ? s[col] : 0u, d[col]);
@@ -290,15 +277,12 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
     return TRUE;
 }
 
-PLATFORM_API void DesktopGetBlockTransferStats(DesktopBlockTransferStats* stats)
-{
+PLATFORM_API void DesktopGetBlockTransferStats(DesktopBlockTransferStats* stats) {
     Lock lock(GdiRegistry::lock());
-    if (stats)
-        *stats = transferStats;
+    if (stats) *stats = transferStats;
 }
 
-PLATFORM_API void DesktopResetBlockTransferStats(void)
-{
+PLATFORM_API void DesktopResetBlockTransferStats(void) {
     Lock lock(GdiRegistry::lock());
     transferStats = DesktopBlockTransferStats{};
 }

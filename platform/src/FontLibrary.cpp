@@ -23,62 +23,53 @@ constexpr size_t maxCachedGlyphBytes = size_t{32} << 20;
 
 enum class Family { sans, serif, mono, small, symbol };
 
-std::string faceName(const LOGFONTA& l)
-{
+std::string faceName(const LOGFONTA& l) {
     size_t n = 0;
-    while (n < LF_FACESIZE && l.lfFaceName[n])
-        ++n;
+    while (n < LF_FACESIZE && l.lfFaceName[n]) ++n;
     std::string s(l.lfFaceName, n);
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
-Family familyOf(const LOGFONTA& l)
-{
+Family familyOf(const LOGFONTA& l) {
     const std::string name = faceName(l);
-    if (name.empty()) { // no face named: the pitch and family byte chooses
+    if (name.empty()) {  // no face named: the pitch and family byte chooses
         const int pitch = l.lfPitchAndFamily & 0x0F, family = l.lfPitchAndFamily & 0xF0;
-        if (pitch == FIXED_PITCH || family == FF_MODERN)
-            return Family::mono;
+        if (pitch == FIXED_PITCH || family == FF_MODERN) return Family::mono;
         return family == FF_ROMAN ? Family::serif : Family::sans;
     }
-    if (name == "small fonts")
-        return Family::small;
-    if (name == "symbol")
-        return Family::symbol;
-    if (name == "times new roman" || name == "times")
-        return Family::serif;
-    if (name == "courier new" || name == "courier")
-        return Family::mono;
+    if (name == "small fonts") return Family::small;
+    if (name == "symbol") return Family::symbol;
+    if (name == "times new roman" || name == "times") return Family::serif;
+    if (name == "courier new" || name == "courier") return Family::mono;
     return Family::sans;
 }
 
 // Style 0 regular, 1 bold, 2 italic, 3 bold italic.
-std::vector<std::string> outlinePaths(Family f, int style)
-{
+std::vector<std::string> outlinePaths(Family f, int style) {
     static const char* liberation = "/usr/share/fonts/truetype/liberation/";
     static const char* liberation2 = "/usr/share/fonts/truetype/liberation2/";
     static const char* dejavu = "/usr/share/fonts/truetype/dejavu/";
     static const char* suffix[4] = {"Regular", "Bold", "Italic", "BoldItalic"};
     static const char* dejavuSuffix[4] = {"", "-Bold", "-Oblique", "-BoldOblique"};
-    const char* stem = f == Family::serif ? "LiberationSerif-"
+    const char* stem = f == Family::serif  ? "LiberationSerif-"
                        : f == Family::mono ? "LiberationMono-"
                                            : "LiberationSans-";
-    const char* dstem = f == Family::serif ? "DejaVuSerif" : f == Family::mono ? "DejaVuSansMono" : "DejaVuSans";
+    const char* dstem = f == Family::serif  ? "DejaVuSerif"
+                        : f == Family::mono ? "DejaVuSansMono"
+                                            : "DejaVuSans";
     std::vector<std::string> paths;
     for (const char* dir : {liberation, liberation2})
         paths.push_back(std::string(dir) + stem + suffix[style] + ".ttf");
     paths.push_back(std::string(dejavu) + dstem + dejavuSuffix[style] + ".ttf");
-    if (f != Family::sans) // then any sans face
+    if (f != Family::sans)  // then any sans face
         for (const char* dir : {liberation, liberation2})
             paths.push_back(std::string(dir) + "LiberationSans-" + suffix[style] + ".ttf");
     return paths;
 }
 
-const std::vector<std::string>& symbolPaths()
-{
+const std::vector<std::string>& symbolPaths() {
     static const std::vector<std::string> paths = {
         "/usr/share/fonts/type1/urw-base35/StandardSymbolsPS.t1",
         "/usr/share/fonts/X11/Type1/StandardSymbolsPS.pfb",
@@ -87,8 +78,7 @@ const std::vector<std::string>& symbolPaths()
 }
 
 // The bitmap strikes of the small face, smallest first.
-std::vector<std::string> smallPaths(int style)
-{
+std::vector<std::string> smallPaths(int style) {
     static const char* dir = "/usr/share/fonts/X11/75dpi/helv";
     static const char* tag[4] = {"R", "B", "O", "BO"};
     std::vector<std::string> paths;
@@ -99,44 +89,35 @@ std::vector<std::string> smallPaths(int style)
 
 int round26(long v) { return static_cast<int>((v + 32) >> 6); }
 
-} // namespace
+}  // namespace
 
-FontLibrary& FontLibrary::instance()
-{
+FontLibrary& FontLibrary::instance() {
     static FontLibrary* lib = new FontLibrary();
     return *lib;
 }
 
-FontLibrary::FontLibrary()
-{
+FontLibrary::FontLibrary() {
     FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib) == 0)
-        library_ = lib;
+    if (FT_Init_FreeType(&lib) == 0) library_ = lib;
 }
 
-FT_FaceRec_* FontLibrary::open(const std::string& path)
-{
+FT_FaceRec_* FontLibrary::open(const std::string& path) {
     auto it = faces_.find(path);
-    if (it != faces_.end())
-        return it->second;
+    if (it != faces_.end()) return it->second;
     FT_Face face = nullptr;
     const std::string file = root_ + path;
-    if (!library_ || FT_New_Face(library_, file.c_str(), 0, &face) != 0)
-        face = nullptr;
+    if (!library_ || FT_New_Face(library_, file.c_str(), 0, &face) != 0) face = nullptr;
     faces_[path] = face;
     return face;
 }
 
-FT_FaceRec_* FontLibrary::openFirst(const std::vector<std::string>& paths)
-{
+FT_FaceRec_* FontLibrary::openFirst(const std::vector<std::string>& paths) {
     for (const std::string& p : paths)
-        if (FT_FaceRec_* f = open(p))
-            return f;
+        if (FT_FaceRec_* f = open(p)) return f;
     return nullptr;
 }
 
-ResolvedFont FontLibrary::resolve(const LOGFONTA& request)
-{
+ResolvedFont FontLibrary::resolve(const LOGFONTA& request) {
     ResolvedFont r;
     r.weight = request.lfWeight == FW_DONTCARE ? FW_NORMAL : request.lfWeight;
     r.italic = request.lfItalic != 0;
@@ -147,7 +128,8 @@ ResolvedFont FontLibrary::resolve(const LOGFONTA& request)
     // Heights: negative asks for the character (em) height, positive for the cell height.
     const long long h = request.lfHeight;
     const bool cellRequest = h > 0;
-    const int wanted = static_cast<int>(std::clamp<long long>(h == 0 ? gdiconst::defaultCharHeight : std::llabs(h), 1, maxPixelSize));
+    const int wanted = static_cast<int>(std::clamp<long long>(
+        h == 0 ? gdiconst::defaultCharHeight : std::llabs(h), 1, maxPixelSize));
 
     Family family = familyOf(request);
     if (family == Family::small) {
@@ -156,8 +138,7 @@ ResolvedFont FontLibrary::resolve(const LOGFONTA& request)
         for (int s : {style, 0}) {
             for (const std::string& p : smallPaths(s)) {
                 FT_Face f = open(p);
-                if (!f || f->num_fixed_sizes < 1)
-                    continue;
+                if (!f || f->num_fixed_sizes < 1) continue;
                 const int cell = f->available_sizes[0].height;
                 const int em = static_cast<int>(f->available_sizes[0].y_ppem >> 6);
                 if (!chosen || (cellRequest ? cell : em) <= wanted)
@@ -165,8 +146,7 @@ ResolvedFont FontLibrary::resolve(const LOGFONTA& request)
                 else
                     break;
             }
-            if (chosen)
-                break;
+            if (chosen) break;
         }
         if (chosen && FT_Select_Size(chosen, 0) == 0) {
             r.face = chosen;
@@ -203,8 +183,7 @@ ResolvedFont FontLibrary::resolve(const LOGFONTA& request)
             r.boldSynth = bold;
             r.italicSynth = r.italic;
         }
-        if (face)
-            FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        if (face) FT_Select_Charmap(face, FT_ENCODING_UNICODE);
     }
 
     // The cell of a face: the ascent and descent the system metrics give it.
@@ -231,34 +210,28 @@ ResolvedFont FontLibrary::resolve(const LOGFONTA& request)
     return r;
 }
 
-bool FontLibrary::applySize(const ResolvedFont& font)
-{
-    if (!font.face)
-        return false;
-    if (font.strike >= 0)
-        return FT_Select_Size(font.face, font.strike) == 0;
+bool FontLibrary::applySize(const ResolvedFont& font) {
+    if (!font.face) return false;
+    if (font.strike >= 0) return FT_Select_Size(font.face, font.strike) == 0;
     return FT_Set_Pixel_Sizes(font.face, 0, static_cast<FT_UInt>(font.pixelSize)) == 0;
 }
 
-void FontLibrary::setRoot(const std::string& root)
-{
+void FontLibrary::setRoot(const std::string& root) {
     glyphs_.clear();
     glyphBytes_ = 0;
     for (auto& [path, face] : faces_)
-        if (face)
-            FT_Done_Face(face);
+        if (face) FT_Done_Face(face);
     faces_.clear();
     root_ = root;
 }
 
-const Glyph& FontLibrary::glyph(const ResolvedFont& font, uint8_t character)
-{
+const Glyph& FontLibrary::glyph(const ResolvedFont& font, uint8_t character) {
     char key[96];
-    std::snprintf(key, sizeof key, "%p/%d/%d/%d%d%d/%u", static_cast<void*>(font.face), font.pixelSize,
-                  font.strike, font.boldSynth, font.italicSynth, font.symbolEncoding, character);
+    std::snprintf(key, sizeof key, "%p/%d/%d/%d%d%d/%u", static_cast<void*>(font.face),
+                  font.pixelSize, font.strike, font.boldSynth, font.italicSynth,
+                  font.symbolEncoding, character);
     auto it = glyphs_.find(key);
-    if (it != glyphs_.end())
-        return it->second;
+    if (it != glyphs_.end()) return it->second;
     if (glyphs_.size() >= maxCachedGlyphs || glyphBytes_ >= maxCachedGlyphBytes) {
         glyphs_.clear();
         glyphBytes_ = 0;
@@ -268,10 +241,8 @@ const Glyph& FontLibrary::glyph(const ResolvedFont& font, uint8_t character)
     return g;
 }
 
-Glyph FontLibrary::render(const ResolvedFont& font, uint8_t character)
-{
-    if (!applySize(font))
-        return boxGlyph(font, character);
+Glyph FontLibrary::render(const ResolvedFont& font, uint8_t character) {
+    if (!applySize(font)) return boxGlyph(font, character);
     FT_Face face = font.face;
     FT_UInt index = 0;
     if (font.symbolEncoding) {
@@ -281,14 +252,11 @@ Glyph FontLibrary::render(const ResolvedFont& font, uint8_t character)
         index = FT_Get_Char_Index(face, cp);
     }
     const bool outline = font.strike < 0;
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0)
-        return boxGlyph(font, character);
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return boxGlyph(font, character);
     FT_GlyphSlot slot = face->glyph;
     if (outline && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-        if (font.italicSynth)
-            FT_GlyphSlot_Oblique(slot);
-        if (font.boldSynth)
-            FT_GlyphSlot_Embolden(slot);
+        if (font.italicSynth) FT_GlyphSlot_Oblique(slot);
+        if (font.boldSynth) FT_GlyphSlot_Embolden(slot);
     }
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
         return boxGlyph(font, character);
@@ -308,22 +276,21 @@ Glyph FontLibrary::render(const ResolvedFont& font, uint8_t character)
             if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
                 a = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
             else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
-                a = bm.num_grays == 256 ? row[x]
-                                        : static_cast<uint8_t>(row[x] * 255 / std::max(1, bm.num_grays - 1));
+                a = bm.num_grays == 256
+                        ? row[x]
+                        : static_cast<uint8_t>(row[x] * 255 / std::max(1, bm.num_grays - 1));
             g.coverage[static_cast<size_t>(y) * g.width + x] = a;
         }
     }
     return g;
 }
 
-Glyph FontLibrary::boxGlyph(const ResolvedFont& font, uint8_t character) const
-{
+Glyph FontLibrary::boxGlyph(const ResolvedFont& font, uint8_t character) const {
     // Hollow boxes for every printable character when no face could be opened.
     Glyph g;
     const int em = std::max(2, font.pixelSize > 0 ? font.pixelSize : font.cellHeight());
     g.advance = std::max(2, em / 2);
-    if (character == ' ')
-        return g;
+    if (character == ' ') return g;
     g.width = g.advance - 1;
     g.height = std::max(2, font.ascent * 7 / 10);
     g.top = g.height;

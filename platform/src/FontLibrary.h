@@ -38,7 +38,7 @@ private:
     Glyph boxGlyph(const ResolvedFont& font, uint8_t character) const;
 
     FT_LibraryRec_* library_ = nullptr;
-    std::map<std::string, FT_FaceRec_*> faces_; // null entries: files that did not open
+    std::map<std::string, FT_FaceRec_*> faces_;  // null entries: files that did not open
     std::map<std::string, Glyph> glyphs_;
     size_t glyphBytes_ = 0;
     std::string root_;

@@ -7,7 +7,10 @@
 
 class GdiBitmap : public GdiObject {
 public:
-    GdiBitmap(int w, int h, bool isMono) : GdiObject(GdiKind::bitmap), surface(w, h, 0), mono(isMono) {}
+    GdiBitmap(int w, int h, bool isMono)
+        : GdiObject(GdiKind::bitmap),
+          surface(w, h, 0),
+          mono(isMono) {}
     Surface surface;
     const bool mono;
 };

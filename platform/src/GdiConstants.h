@@ -6,7 +6,7 @@ namespace gdiconst {
 // Largest bitmap accepted, per side and in total, so that a hostile size cannot exhaust
 // memory or overflow a size computation.
 inline constexpr int maxBitmapSide = 16384;
-inline constexpr long long maxBitmapPixels = 1LL << 24; // 64 MB of pixels
+inline constexpr long long maxBitmapPixels = 1LL << 24;  // 64 MB of pixels
 
 // Dash patterns of cosmetic pens, in pixels: drawn, then skipped, repeating along the path.
 inline constexpr int dotOn = 3;
@@ -21,4 +21,4 @@ inline constexpr int maxPenWidth = 256;
 // Character height used for a font request of height 0.
 inline constexpr int defaultCharHeight = 12;
 
-} // namespace gdiconst
+}  // namespace gdiconst

@@ -2,30 +2,25 @@
 
 #include <cstring>
 
-GdiRegistry& GdiRegistry::instance()
-{
+GdiRegistry& GdiRegistry::instance() {
     static GdiRegistry* registry = new GdiRegistry();
     return *registry;
 }
 
-std::recursive_mutex& GdiRegistry::lock()
-{
+std::recursive_mutex& GdiRegistry::lock() {
     static std::recursive_mutex* mutex = new std::recursive_mutex();
     return *mutex;
 }
 
 namespace {
 
-std::unique_ptr<GdiObject> solidBrush(COLORREF c, UINT style = BS_SOLID)
-{
+std::unique_ptr<GdiObject> solidBrush(COLORREF c, UINT style = BS_SOLID) {
     return std::make_unique<GdiBrush>(LOGBRUSH{style, c, 0});
 }
-std::unique_ptr<GdiObject> pen(UINT style, COLORREF c)
-{
+std::unique_ptr<GdiObject> pen(UINT style, COLORREF c) {
     return std::make_unique<GdiPen>(LOGPEN{style, POINT{1, 0}, c});
 }
-std::unique_ptr<GdiObject> font(LONG height, LONG weight, const char* face)
-{
+std::unique_ptr<GdiObject> font(LONG height, LONG weight, const char* face) {
     LOGFONTA l{};
     l.lfHeight = height;
     l.lfWeight = weight;
@@ -34,10 +29,9 @@ std::unique_ptr<GdiObject> font(LONG height, LONG weight, const char* face)
     return std::make_unique<GdiFont>(l);
 }
 
-} // namespace
+}  // namespace
 
-GdiRegistry::GdiRegistry()
-{
+GdiRegistry::GdiRegistry() {
     addStock(WHITE_BRUSH, solidBrush(RGB(255, 255, 255)));
     addStock(LTGRAY_BRUSH, solidBrush(RGB(192, 192, 192)));
     addStock(GRAY_BRUSH, solidBrush(RGB(128, 128, 128)));
@@ -54,8 +48,7 @@ GdiRegistry::GdiRegistry()
     addStock(-1, std::move(bitmap));
 }
 
-GdiObject* GdiRegistry::addStock(int which, std::unique_ptr<GdiObject> object)
-{
+GdiObject* GdiRegistry::addStock(int which, std::unique_ptr<GdiObject> object) {
     object->stock = true;
     GdiObject* raw = object.get();
     objects_.emplace(raw, std::move(object));
@@ -63,41 +56,34 @@ GdiObject* GdiRegistry::addStock(int which, std::unique_ptr<GdiObject> object)
     return raw;
 }
 
-HGDIOBJ GdiRegistry::add(std::unique_ptr<GdiObject> object)
-{
+HGDIOBJ GdiRegistry::add(std::unique_ptr<GdiObject> object) {
     GdiObject* raw = object.get();
     objects_.emplace(raw, std::move(object));
     return handleOf(raw);
 }
 
-GdiObject* GdiRegistry::find(HGDIOBJ handle) const
-{
+GdiObject* GdiRegistry::find(HGDIOBJ handle) const {
     auto it = objects_.find(handle);
     return it == objects_.end() ? nullptr : it->second.get();
 }
 
-bool GdiRegistry::remove(GdiObject* object)
-{
-    if (!object || object->stock || object->selections > 0)
-        return false;
+bool GdiRegistry::remove(GdiObject* object) {
+    if (!object || object->stock || object->selections > 0) return false;
     return objects_.erase(object) == 1;
 }
 
-HDC GdiRegistry::add(std::unique_ptr<DeviceContext> dc)
-{
+HDC GdiRegistry::add(std::unique_ptr<DeviceContext> dc) {
     DeviceContext* raw = dc.get();
     contexts_.emplace(raw, std::move(dc));
     return handleOf(raw);
 }
 
-DeviceContext* GdiRegistry::find(HDC handle) const
-{
+DeviceContext* GdiRegistry::find(HDC handle) const {
     auto it = contexts_.find(handle);
     return it == contexts_.end() ? nullptr : it->second.get();
 }
 
-void GdiRegistry::remove(DeviceContext* dc)
-{
+void GdiRegistry::remove(DeviceContext* dc) {
     gdiRebind(dc->pen, static_cast<GdiPen*>(nullptr));
     gdiRebind(dc->brush, static_cast<GdiBrush*>(nullptr));
     gdiRebind(dc->font, static_cast<GdiFont*>(nullptr));
@@ -105,17 +91,14 @@ void GdiRegistry::remove(DeviceContext* dc)
     contexts_.erase(dc);
 }
 
-GdiObject* GdiRegistry::stock(int which) const
-{
+GdiObject* GdiRegistry::stock(int which) const {
     auto it = stock_.find(which);
     return it == stock_.end() ? nullptr : it->second;
 }
 
-void GdiRegistry::selectDefaults(DeviceContext& dc)
-{
+void GdiRegistry::selectDefaults(DeviceContext& dc) {
     gdiRebind(dc.pen, static_cast<GdiPen*>(stock(BLACK_PEN)));
     gdiRebind(dc.brush, static_cast<GdiBrush*>(stock(WHITE_BRUSH)));
     gdiRebind(dc.font, static_cast<GdiFont*>(stock(SYSTEM_FONT)));
-    if (dc.type == DeviceContext::Type::memory)
-        gdiRebind(dc.bitmap, defaultBitmap_);
+    if (dc.type == DeviceContext::Type::memory) gdiRebind(dc.bitmap, defaultBitmap_);
 }

@@ -20,9 +20,7 @@ public:
     // Caller holds the lock for everything below.
     HGDIOBJ add(std::unique_ptr<GdiObject> object);
     GdiObject* find(HGDIOBJ handle) const;
-    template <class T>
-    T* find(HGDIOBJ handle, GdiKind kind) const
-    {
+    template <class T> T* find(HGDIOBJ handle, GdiKind kind) const {
         GdiObject* o = find(handle);
         return o && o->kind == kind ? static_cast<T*>(o) : nullptr;
     }
@@ -54,12 +52,8 @@ private:
 };
 
 // Moves a context's slot to another object, keeping both selection counts right.
-template <class T>
-void gdiRebind(T*& slot, T* object)
-{
-    if (slot)
-        --slot->selections;
+template <class T> void gdiRebind(T*& slot, T* object) {
+    if (slot) --slot->selections;
     slot = object;
-    if (slot)
-        ++slot->selections;
+    if (slot) ++slot->selections;
 }

@@ -4,14 +4,12 @@
 
 #include "platform/Kernel.h"
 
-GlobalMemory& GlobalMemory::instance()
-{
-    static GlobalMemory* memory = new GlobalMemory; // outlives every other module's exit code
+GlobalMemory& GlobalMemory::instance() {
+    static GlobalMemory* memory = new GlobalMemory;  // outlives every other module's exit code
     return *memory;
 }
 
-HGLOBAL GlobalMemory::allocate(UINT flags, size_t bytes)
-{
+HGLOBAL GlobalMemory::allocate(UINT flags, size_t bytes) {
     auto b = std::make_unique<Block>();
     b->moveable = (flags & GMEM_MOVEABLE) != 0;
     b->size = bytes;
@@ -22,8 +20,7 @@ HGLOBAL GlobalMemory::allocate(UINT flags, size_t bytes)
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
         }
-        if (flags & GMEM_ZEROINIT)
-            std::memset(b->bytes.get(), 0, bytes);
+        if (flags & GMEM_ZEROINIT) std::memset(b->bytes.get(), 0, bytes);
     }
     // A moveable block's handle is the record's address, never the memory's.
     HGLOBAL h = b->moveable ? static_cast<HGLOBAL>(b.get()) : static_cast<HGLOBAL>(b->bytes.get());
@@ -32,8 +29,7 @@ HGLOBAL GlobalMemory::allocate(UINT flags, size_t bytes)
     return h;
 }
 
-LPVOID GlobalMemory::lock(HGLOBAL h)
-{
+LPVOID GlobalMemory::lock(HGLOBAL h) {
     std::lock_guard lock(mutex_);
     auto it = blocks_.find(h);
     if (it == blocks_.end()) {
@@ -41,15 +37,13 @@ LPVOID GlobalMemory::lock(HGLOBAL h)
         return nullptr;
     }
     Block& b = *it->second;
-    if (!b.bytes) // discarded (zero-byte moveable)
+    if (!b.bytes)  // discarded (zero-byte moveable)
         return nullptr;
-    if (b.moveable)
-        ++b.locks;
+    if (b.moveable) ++b.locks;
     return b.bytes.get();
 }
 
-bool GlobalMemory::unlock(HGLOBAL h)
-{
+bool GlobalMemory::unlock(HGLOBAL h) {
     std::lock_guard lock(mutex_);
     auto it = blocks_.find(h);
     if (it == blocks_.end()) {
@@ -61,14 +55,12 @@ bool GlobalMemory::unlock(HGLOBAL h)
         SetLastError(b.moveable ? 158u /* not locked */ : NO_ERROR);
         return false;
     }
-    if (--b.locks > 0)
-        return true;
+    if (--b.locks > 0) return true;
     SetLastError(NO_ERROR);
     return false;
 }
 
-size_t GlobalMemory::size(HGLOBAL h)
-{
+size_t GlobalMemory::size(HGLOBAL h) {
     std::lock_guard lock(mutex_);
     auto it = blocks_.find(h);
     if (it == blocks_.end()) {
@@ -78,8 +70,7 @@ size_t GlobalMemory::size(HGLOBAL h)
     return it->second->size;
 }
 
-bool GlobalMemory::free(HGLOBAL h)
-{
+bool GlobalMemory::free(HGLOBAL h) {
     std::lock_guard lock(mutex_);
     auto it = blocks_.find(h);
     if (it == blocks_.end()) {
@@ -91,15 +82,22 @@ bool GlobalMemory::free(HGLOBAL h)
 }
 
 // Any thread; the block registry takes its own lock.
-PLATFORM_API HGLOBAL WINAPI GlobalAlloc(UINT flags, size_t bytes) { return GlobalMemory::instance().allocate(flags, bytes); }
+PLATFORM_API HGLOBAL WINAPI GlobalAlloc(UINT flags, size_t bytes) {
+    return GlobalMemory::instance().allocate(flags, bytes);
+}
 // Any thread; the block registry takes its own lock.
-PLATFORM_API LPVOID WINAPI GlobalLock(HGLOBAL block) { return GlobalMemory::instance().lock(block); }
+PLATFORM_API LPVOID WINAPI GlobalLock(HGLOBAL block) {
+    return GlobalMemory::instance().lock(block);
+}
 // Any thread; the block registry takes its own lock.
-PLATFORM_API BOOL WINAPI GlobalUnlock(HGLOBAL block) { return GlobalMemory::instance().unlock(block) ? TRUE : FALSE; }
+PLATFORM_API BOOL WINAPI GlobalUnlock(HGLOBAL block) {
+    return GlobalMemory::instance().unlock(block) ? TRUE : FALSE;
+}
 // Any thread; the block registry takes its own lock.
-PLATFORM_API size_t WINAPI GlobalSize(HGLOBAL block) { return GlobalMemory::instance().size(block); }
+PLATFORM_API size_t WINAPI GlobalSize(HGLOBAL block) {
+    return GlobalMemory::instance().size(block);
+}
 // Any thread; the block registry takes its own lock.
-PLATFORM_API HGLOBAL WINAPI GlobalFree(HGLOBAL block)
-{
+PLATFORM_API HGLOBAL WINAPI GlobalFree(HGLOBAL block) {
     return GlobalMemory::instance().free(block) ? nullptr : block;
 }

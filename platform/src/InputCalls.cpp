@@ -19,51 +19,40 @@ constexpr uintptr_t systemCursorBase = 0x7F0000;
 std::atomic<HCURSOR> currentCursor{nullptr};
 
 constexpr int systemColorCount = 31;
-COLORREF systemColor(int index)
-{
+COLORREF systemColor(int index) {
     switch (index) {
     case COLOR_WINDOW:
-    case COLOR_BTNHIGHLIGHT:
-        return RGB(255, 255, 255);
+    case COLOR_BTNHIGHLIGHT: return RGB(255, 255, 255);
     case COLOR_WINDOWTEXT:
-    case COLOR_BTNTEXT:
-        return RGB(0, 0, 0);
-    case COLOR_BTNFACE:
-        return RGB(240, 240, 240);
-    case COLOR_BTNSHADOW:
-        return RGB(160, 160, 160);
-    default:
-        return RGB(192, 192, 192);
+    case COLOR_BTNTEXT: return RGB(0, 0, 0);
+    case COLOR_BTNFACE: return RGB(240, 240, 240);
+    case COLOR_BTNSHADOW: return RGB(160, 160, 160);
+    default: return RGB(192, 192, 192);
     }
 }
-} // namespace
+}  // namespace
 
 // Any thread; no lock.
 PLATFORM_API HCURSOR DesktopCurrentCursor(void) { return currentCursor.load(); }
 
 // Any thread; the input state takes its own lock, a display its own.
-PLATFORM_API BOOL WINAPI GetCursorPos(LPPOINT point)
-{
-    if (!point)
-        return FALSE;
+PLATFORM_API BOOL WINAPI GetCursorPos(LPPOINT point) {
+    if (!point) return FALSE;
     displayBackend().refreshDevices();
     *point = InputState::instance().cursor();
     return TRUE;
 }
 
 // Any thread; the input state takes its own lock, a display its own.
-PLATFORM_API SHORT WINAPI GetAsyncKeyState(int virtualKey)
-{
+PLATFORM_API SHORT WINAPI GetAsyncKeyState(int virtualKey) {
     displayBackend().refreshDevices();
     return InputState::instance().keyDown(virtualKey) ? static_cast<SHORT>(0x8000) : 0;
 }
 
 // Any thread; no lock.
-PLATFORM_API HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name)
-{
+PLATFORM_API HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
     const uintptr_t id = reinterpret_cast<uintptr_t>(name);
-    if (instance || id < systemCursorFirst || id > systemCursorLast)
-        return nullptr;
+    if (instance || id < systemCursorFirst || id > systemCursorLast) return nullptr;
     return reinterpret_cast<HCURSOR>(systemCursorBase + id);
 }
 
@@ -71,21 +60,17 @@ PLATFORM_API HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name)
 PLATFORM_API HCURSOR WINAPI SetCursor(HCURSOR cursor) { return currentCursor.exchange(cursor); }
 
 // Any thread; no lock.
-PLATFORM_API COLORREF WINAPI GetSysColor(int index)
-{
+PLATFORM_API COLORREF WINAPI GetSysColor(int index) {
     return index >= 0 && index < systemColorCount ? systemColor(index) : 0;
 }
 
 // Any thread; a small lock guards the first creation of each brush.
-PLATFORM_API HBRUSH WINAPI GetSysColorBrush(int index)
-{
+PLATFORM_API HBRUSH WINAPI GetSysColorBrush(int index) {
     static std::mutex mutex;
     static std::array<HBRUSH, systemColorCount> brushes{};
-    if (index < 0 || index >= systemColorCount)
-        return nullptr;
+    if (index < 0 || index >= systemColorCount) return nullptr;
     std::lock_guard lock(mutex);
-    if (!brushes[index])
-        brushes[index] = platformCreatePermanentBrush(systemColor(index));
+    if (!brushes[index]) brushes[index] = platformCreatePermanentBrush(systemColor(index));
     return brushes[index];
 }
 

@@ -6,46 +6,38 @@
 
 #include "platform/User.h"
 
-InputState& InputState::instance()
-{
-    static InputState* state = new InputState; // outlives every other module's exit code
+InputState& InputState::instance() {
+    static InputState* state = new InputState;  // outlives every other module's exit code
     return *state;
 }
 
-DWORD InputState::realTicks() const
-{
+DWORD InputState::realTicks() const {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     return static_cast<DWORD>(ms);
 }
 
-DWORD InputState::nowLocked() const
-{
-    return mode_ == ClockMode::real ? realTicks() : virtualNow_;
-}
+DWORD InputState::nowLocked() const { return mode_ == ClockMode::real ? realTicks() : virtualNow_; }
 
-DWORD InputState::tickCount()
-{
+DWORD InputState::tickCount() {
     std::lock_guard lock(mutex_);
     fireDueLocked();
     return nowLocked();
 }
 
-void InputState::sleep(DWORD milliseconds)
-{
+void InputState::sleep(DWORD milliseconds) {
     if (clockMode() == ClockMode::real) {
         if (milliseconds == 0)
             std::this_thread::yield();
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        tickCount(); // fire what came due meanwhile
+        tickCount();  // fire what came due meanwhile
         return;
     }
     advance(milliseconds);
 }
 
-void InputState::advance(DWORD milliseconds)
-{
+void InputState::advance(DWORD milliseconds) {
     std::lock_guard lock(mutex_);
     if (mode_ == ClockMode::virtualTime) {
         // Step from event time to event time so that each fires with the devices as they
@@ -59,95 +51,73 @@ void InputState::advance(DWORD milliseconds)
                     next = e.due;
             virtualNow_ = next;
             fireDueLocked();
-            if (next == target)
-                break;
+            if (next == target) break;
         }
     }
     fireDueLocked();
 }
 
-void InputState::setClockMode(ClockMode mode, DWORD start)
-{
+void InputState::setClockMode(ClockMode mode, DWORD start) {
     std::lock_guard lock(mutex_);
     mode_ = mode;
     virtualNow_ = start;
-    timeline_.clear(); // event times were relative to the old clock
+    timeline_.clear();  // event times were relative to the old clock
 }
 
-InputState::ClockMode InputState::clockMode()
-{
+InputState::ClockMode InputState::clockMode() {
     std::lock_guard lock(mutex_);
     return mode_;
 }
 
-POINT InputState::cursor()
-{
+POINT InputState::cursor() {
     std::lock_guard lock(mutex_);
     fireDueLocked();
     return cursor_;
 }
 
-void InputState::setCursor(POINT p)
-{
+void InputState::setCursor(POINT p) {
     std::lock_guard lock(mutex_);
     cursor_ = p;
 }
 
-bool InputState::keyDown(int virtualKey)
-{
+bool InputState::keyDown(int virtualKey) {
     std::lock_guard lock(mutex_);
     fireDueLocked();
     return keyDownLocked(virtualKey);
 }
 
-bool InputState::keyDownLocked(int virtualKey) const
-{
-    if (virtualKey < 0 || virtualKey > 255)
-        return false;
+bool InputState::keyDownLocked(int virtualKey) const {
+    if (virtualKey < 0 || virtualKey > 255) return false;
     switch (virtualKey) {
-    case VK_SHIFT:
-        return keys_[VK_SHIFT] || keys_[VK_LSHIFT] || keys_[VK_RSHIFT];
-    case VK_CONTROL:
-        return keys_[VK_CONTROL] || keys_[VK_LCONTROL] || keys_[VK_RCONTROL];
-    case VK_MENU:
-        return keys_[VK_MENU] || keys_[VK_LMENU] || keys_[VK_RMENU];
-    default:
-        return keys_[virtualKey];
+    case VK_SHIFT: return keys_[VK_SHIFT] || keys_[VK_LSHIFT] || keys_[VK_RSHIFT];
+    case VK_CONTROL: return keys_[VK_CONTROL] || keys_[VK_LCONTROL] || keys_[VK_RCONTROL];
+    case VK_MENU: return keys_[VK_MENU] || keys_[VK_LMENU] || keys_[VK_RMENU];
+    default: return keys_[virtualKey];
     }
 }
 
-void InputState::setKey(int virtualKey, bool down)
-{
+void InputState::setKey(int virtualKey, bool down) {
     std::lock_guard lock(mutex_);
-    if (virtualKey >= 0 && virtualKey <= 255)
-        keys_[virtualKey] = down;
+    if (virtualKey >= 0 && virtualKey <= 255) keys_[virtualKey] = down;
 }
 
-WPARAM InputState::mouseKeyFlags()
-{
+WPARAM InputState::mouseKeyFlags() {
     std::lock_guard lock(mutex_);
     fireDueLocked();
     return flagsLocked();
 }
 
-WPARAM InputState::flagsLocked() const
-{
+WPARAM InputState::flagsLocked() const {
     WPARAM flags = 0;
-    if (keyDownLocked(VK_LBUTTON))
-        flags |= MK_LBUTTON;
-    if (keyDownLocked(VK_RBUTTON))
-        flags |= MK_RBUTTON;
-    if (keyDownLocked(VK_MBUTTON))
-        flags |= MK_MBUTTON;
-    if (keyDownLocked(VK_SHIFT))
-        flags |= MK_SHIFT;
-    if (keyDownLocked(VK_CONTROL))
-        flags |= MK_CONTROL;
+    if (keyDownLocked(VK_LBUTTON)) flags |= MK_LBUTTON;
+    if (keyDownLocked(VK_RBUTTON)) flags |= MK_RBUTTON;
+    if (keyDownLocked(VK_MBUTTON)) flags |= MK_MBUTTON;
+    if (keyDownLocked(VK_SHIFT)) flags |= MK_SHIFT;
+    if (keyDownLocked(VK_CONTROL)) flags |= MK_CONTROL;
     return flags;
 }
 
-void InputState::schedule(DWORD afterMilliseconds, const Event& e)
-{
+void InputState::schedule(DWORD afterMilliseconds, const Event& e) {
     std::lock_guard lock(mutex_);
     Event copy = e;
     copy.due = nowLocked() + afterMilliseconds;
@@ -155,14 +125,12 @@ void InputState::schedule(DWORD afterMilliseconds, const Event& e)
     timeline_.push_back(copy);
 }
 
-size_t InputState::pendingEvents()
-{
+size_t InputState::pendingEvents() {
     std::lock_guard lock(mutex_);
     return timeline_.size();
 }
 
-std::vector<InputState::Event> InputState::takeFiredButtons()
-{
+std::vector<InputState::Event> InputState::takeFiredButtons() {
     std::lock_guard lock(mutex_);
     fireDueLocked();
     std::vector<Event> out;
@@ -170,8 +138,7 @@ std::vector<InputState::Event> InputState::takeFiredButtons()
     return out;
 }
 
-void InputState::reset()
-{
+void InputState::reset() {
     std::lock_guard lock(mutex_);
     mode_ = ClockMode::real;
     virtualNow_ = 0;
@@ -181,17 +148,14 @@ void InputState::reset()
     firedButtons_.clear();
 }
 
-void InputState::fireDueLocked()
-{
-    if (timeline_.empty())
-        return;
+void InputState::fireDueLocked() {
+    if (timeline_.empty()) return;
     const DWORD now = nowLocked();
     // Wrap-safe: an event is due when now is not before it.
     auto isDue = [now](const Event& e) { return static_cast<int32_t>(now - e.due) >= 0; };
     std::vector<Event> due;
     std::copy_if(timeline_.begin(), timeline_.end(), std::back_inserter(due), isDue);
-    if (due.empty())
-        return;
+    if (due.empty()) return;
     std::erase_if(timeline_, isDue);
     std::sort(due.begin(), due.end(), [](const Event& a, const Event& b) {
         return a.due != b.due ? static_cast<int32_t>(a.due - b.due) < 0 : a.order < b.order;
@@ -201,8 +165,7 @@ void InputState::fireDueLocked()
             cursor_ = e.to;
             continue;
         }
-        if (e.key < 0 || e.key > 255)
-            continue;
+        if (e.key < 0 || e.key > 255) continue;
         keys_[e.key] = e.down;
         if (e.key == VK_LBUTTON || e.key == VK_RBUTTON || e.key == VK_MBUTTON) {
             e.to = cursor_;

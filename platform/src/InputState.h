@@ -19,13 +19,13 @@ public:
     enum class ClockMode { real, virtualTime };
 
     struct Event {
-        DWORD due = 0;       // tick count at which it fires
-        unsigned long order; // ties fire in the order they were scheduled
+        DWORD due = 0;        // tick count at which it fires
+        unsigned long order;  // ties fire in the order they were scheduled
         bool isMove = false;
         POINT to{0, 0};
         int key = 0;
         bool down = false;
-        WPARAM keyFlags = 0; // of a fired button event: MK_ flags just after it
+        WPARAM keyFlags = 0;  // of a fired button event: MK_ flags just after it
     };
 
     // Any thread for all below; one internal lock.

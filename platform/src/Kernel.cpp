@@ -4,51 +4,42 @@
 
 #include "platform/Kernel.h"
 
-static_assert(sizeof(CRITICAL_SECTION) == (sizeof(void*) == 8 ? 40u : 24u), "the documented record size");
+static_assert(sizeof(CRITICAL_SECTION) == (sizeof(void*) == 8 ? 40u : 24u),
+              "the documented record size");
 static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION) &&
                   alignof(std::recursive_mutex) <= alignof(CRITICAL_SECTION),
               "a critical section holds a recursive mutex in place");
 
 namespace {
-std::recursive_mutex* mutexOf(LPCRITICAL_SECTION cs)
-{
+std::recursive_mutex* mutexOf(LPCRITICAL_SECTION cs) {
     return std::launder(reinterpret_cast<std::recursive_mutex*>(cs->opaque));
 }
 thread_local DWORD lastError = 0;
-} // namespace
+}  // namespace
 
 // Any thread; the record must not be in use.
-PLATFORM_API void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs)
-{
-    if (cs)
-        new (cs->opaque) std::recursive_mutex;
+PLATFORM_API void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) {
+    if (cs) new (cs->opaque) std::recursive_mutex;
 }
 
 // Any thread; nobody may own it.
-PLATFORM_API void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs)
-{
-    if (cs)
-        mutexOf(cs)->~recursive_mutex();
+PLATFORM_API void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
+    if (cs) mutexOf(cs)->~recursive_mutex();
 }
 
 // Any thread; takes the section.
-PLATFORM_API void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs)
-{
-    if (cs)
-        mutexOf(cs)->lock();
+PLATFORM_API void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
+    if (cs) mutexOf(cs)->lock();
 }
 
 // Any thread; takes the section when it is free or already the caller's.
-PLATFORM_API BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs)
-{
+PLATFORM_API BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
     return cs && mutexOf(cs)->try_lock() ? TRUE : FALSE;
 }
 
 // The owning thread; gives back one enter.
-PLATFORM_API void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs)
-{
-    if (cs)
-        mutexOf(cs)->unlock();
+PLATFORM_API void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+    if (cs) mutexOf(cs)->unlock();
 }
 
 // Any thread; per-thread value.

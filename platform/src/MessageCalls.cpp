@@ -9,50 +9,37 @@
 namespace {
 const HWND threadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
-UINT buttonMessage(int button, bool down)
-{
+UINT buttonMessage(int button, bool down) {
     switch (button) {
-    case VK_LBUTTON:
-        return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-    case VK_RBUTTON:
-        return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-    case VK_MBUTTON:
-        return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-    default:
-        return WM_NULL;
+    case VK_LBUTTON: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case VK_RBUTTON: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case VK_MBUTTON: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    default: return WM_NULL;
     }
 }
 // A key of the display goes to the focus window, else to the top-level window it was typed in.
-void postKeyMessage(int virtualKey, bool down, HWND typedIn)
-{
+void postKeyMessage(int virtualKey, bool down, HWND typedIn) {
     WindowTree& tree = WindowTree::instance();
     Window* w = tree.find(tree.focus);
-    if (!w)
-        w = tree.find(typedIn);
-    if (!w)
-        return;
+    if (!w) w = tree.find(typedIn);
+    if (!w) return;
     // Repeat count 1; a release also carries the previous-state and transition bits.
     const LPARAM flags = down ? 1 : static_cast<LPARAM>(0xC0000001u);
     PostMessageA(w->handle, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(virtualKey), flags);
 }
-} // namespace
+}  // namespace
 
-LRESULT deliverMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT deliverMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = WindowTree::instance().find(hwnd);
-    if (!w || !w->proc)
-        return 0;
+    if (!w || !w->proc) return 0;
     return w->proc(hwnd, message, wParam, lParam);
 }
 
-HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWND holder)
-{
+HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWND holder) {
     const UINT message = buttonMessage(button, down);
     Window* w = WindowTree::instance().windowAt(screen);
-    if (!w)
-        w = WindowTree::instance().find(holder);
-    if (!w || message == WM_NULL)
-        return nullptr;
+    if (!w) w = WindowTree::instance().find(holder);
+    if (!w || message == WM_NULL) return nullptr;
     const POINT o = WindowTree::screenOrigin(w);
     MSG m{};
     m.hwnd = w->handle;
@@ -65,15 +52,12 @@ HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWN
     return w->handle;
 }
 
-void deliverPendingInput()
-{
+void deliverPendingInput() {
     InputState& input = InputState::instance();
     DisplayBackend::InputEvent e;
     while (displayBackend().nextInput(&e)) {
         switch (e.kind) {
-        case DisplayBackend::InputEvent::Kind::move:
-            input.setCursor(e.to);
-            break;
+        case DisplayBackend::InputEvent::Kind::move: input.setCursor(e.to); break;
         case DisplayBackend::InputEvent::Kind::key:
             input.setKey(e.key, e.down);
             if (buttonMessage(e.key, e.down) != WM_NULL)
@@ -84,12 +68,10 @@ void deliverPendingInput()
                 postKeyMessage(e.key, e.down, e.window);
             break;
         case DisplayBackend::InputEvent::Kind::expose:
-            if (WindowTree::instance().find(e.window))
-                InvalidateRect(e.window, &e.area, FALSE);
+            if (WindowTree::instance().find(e.window)) InvalidateRect(e.window, &e.area, FALSE);
             break;
         case DisplayBackend::InputEvent::Kind::close:
-            if (WindowTree::instance().find(e.window))
-                PostMessageA(e.window, WM_CLOSE, 0, 0);
+            if (WindowTree::instance().find(e.window)) PostMessageA(e.window, WM_CLOSE, 0, 0);
             break;
         }
     }
@@ -97,16 +79,14 @@ void deliverPendingInput()
         postButtonMessage(fired.key, fired.down, fired.to, fired.keyFlags);
 }
 
-void presentWindow(HWND hwnd)
-{
+void presentWindow(HWND hwnd) {
     Window* top = WindowTree::topLevelOf(WindowTree::instance().find(hwnd));
     if (top && top->surface && WindowTree::shownOnScreen(top))
         displayBackend().present(top->handle, *top->surface, WindowTree::screenRect(top));
 }
 
 // Any thread; the queue takes its own lock.
-PLATFORM_API BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+PLATFORM_API BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     std::thread::id owner = std::this_thread::get_id();
     if (hwnd && !MessageQueue::instance().ownerOf(hwnd, &owner)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -124,8 +104,7 @@ PLATFORM_API BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LP
 }
 
 // User-interface thread; no lock.
-PLATFORM_API LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+PLATFORM_API LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!WindowTree::instance().find(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
@@ -134,17 +113,14 @@ PLATFORM_API LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wParam,
 }
 
 // User-interface thread; no lock.
-PLATFORM_API void WINAPI PostQuitMessage(int exitCode)
-{
+PLATFORM_API void WINAPI PostQuitMessage(int exitCode) {
     PostMessageA(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
 }
 
 // User-interface thread; the queue takes its own lock.
 PLATFORM_API BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax,
-                                      UINT removeFlags)
-{
-    if (!msg)
-        return FALSE;
+                                      UINT removeFlags) {
+    if (!msg) return FALSE;
     if (hwnd && hwnd != threadMessagesOnly && !WindowTree::instance().find(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -169,11 +145,9 @@ PLATFORM_API BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT
 }
 
 // User-interface thread. Waits in real time for a post; a virtual clock does not move here.
-PLATFORM_API BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
-{
+PLATFORM_API BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     constexpr int waitSliceMs = 10;
-    if (!msg)
-        return -1;
+    if (!msg) return -1;
     if (hwnd && hwnd != threadMessagesOnly && !WindowTree::instance().find(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return -1;
@@ -184,26 +158,22 @@ PLATFORM_API BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT 
 }
 
 // User-interface thread. Key-downs of letters, digits, space and return post WM_CHAR.
-PLATFORM_API BOOL WINAPI TranslateMessage(const MSG* msg)
-{
-    if (!msg || msg->message != WM_KEYDOWN)
-        return FALSE;
+PLATFORM_API BOOL WINAPI TranslateMessage(const MSG* msg) {
+    if (!msg || msg->message != WM_KEYDOWN) return FALSE;
     const WPARAM vk = msg->wParam;
     char c = 0;
     if (vk >= 'A' && vk <= 'Z')
         c = static_cast<char>(InputState::instance().keyDown(VK_SHIFT) ? vk : vk - 'A' + 'a');
     else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN)
         c = static_cast<char>(vk);
-    if (!c)
-        return FALSE;
-    PostMessageA(msg->hwnd, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), msg->lParam);
+    if (!c) return FALSE;
+    PostMessageA(msg->hwnd, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)),
+                 msg->lParam);
     return TRUE;
 }
 
 // User-interface thread; no lock.
-PLATFORM_API LRESULT WINAPI DispatchMessageA(const MSG* msg)
-{
-    if (!msg || !msg->hwnd)
-        return 0;
+PLATFORM_API LRESULT WINAPI DispatchMessageA(const MSG* msg) {
+    if (!msg || !msg->hwnd) return 0;
     return deliverMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }

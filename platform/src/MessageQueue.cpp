@@ -2,38 +2,32 @@
 
 #include <chrono>
 
-MessageQueue& MessageQueue::instance()
-{
-    static MessageQueue* queue = new MessageQueue; // outlives every other module's exit code
+MessageQueue& MessageQueue::instance() {
+    static MessageQueue* queue = new MessageQueue;  // outlives every other module's exit code
     return *queue;
 }
 
-void MessageQueue::addWindow(HWND hwnd, std::thread::id owner)
-{
+void MessageQueue::addWindow(HWND hwnd, std::thread::id owner) {
     std::lock_guard lock(mutex_);
     owners_[hwnd] = owner;
 }
 
-void MessageQueue::removeWindow(HWND hwnd)
-{
+void MessageQueue::removeWindow(HWND hwnd) {
     std::lock_guard lock(mutex_);
     owners_.erase(hwnd);
     for (auto& [thread, queue] : queues_)
         std::erase_if(queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
 }
 
-bool MessageQueue::ownerOf(HWND hwnd, std::thread::id* owner) const
-{
+bool MessageQueue::ownerOf(HWND hwnd, std::thread::id* owner) const {
     std::lock_guard lock(mutex_);
     auto it = owners_.find(hwnd);
-    if (it == owners_.end())
-        return false;
+    if (it == owners_.end()) return false;
     *owner = it->second;
     return true;
 }
 
-void MessageQueue::post(std::thread::id thread, const MSG& msg)
-{
+void MessageQueue::post(std::thread::id thread, const MSG& msg) {
     {
         std::lock_guard lock(mutex_);
         queues_[thread].push_back(msg);
@@ -41,31 +35,27 @@ void MessageQueue::post(std::thread::id thread, const MSG& msg)
     posted_.notify_all();
 }
 
-bool MessageQueue::take(std::thread::id thread, HWND filterWindow, UINT filterMin,
-                        UINT filterMax, bool remove, MSG* out)
-{
+bool MessageQueue::take(std::thread::id thread, HWND filterWindow, UINT filterMin, UINT filterMax,
+                        bool remove, MSG* out) {
     std::lock_guard lock(mutex_);
     auto q = queues_.find(thread);
-    if (q == queues_.end())
-        return false;
+    if (q == queues_.end()) return false;
     const HWND threadOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
     for (auto it = q->second.begin(); it != q->second.end(); ++it) {
-        const bool windowOk = filterWindow == nullptr ||
-                              (filterWindow == threadOnly ? it->hwnd == nullptr
-                                                          : it->hwnd == filterWindow);
+        const bool windowOk =
+            filterWindow == nullptr ||
+            (filterWindow == threadOnly ? it->hwnd == nullptr : it->hwnd == filterWindow);
         // WM_QUIT passes any message range, as documented.
         if (!windowOk || !(inRange(it->message, filterMin, filterMax) || it->message == WM_QUIT))
             continue;
         *out = *it;
-        if (remove)
-            q->second.erase(it);
+        if (remove) q->second.erase(it);
         return true;
     }
     return false;
 }
 
-void MessageQueue::waitForPost(std::thread::id thread, int milliseconds)
-{
+void MessageQueue::waitForPost(std::thread::id thread, int milliseconds) {
     std::unique_lock lock(mutex_);
     posted_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
         auto q = queues_.find(thread);
@@ -73,8 +63,7 @@ void MessageQueue::waitForPost(std::thread::id thread, int milliseconds)
     });
 }
 
-void MessageQueue::clear()
-{
+void MessageQueue::clear() {
     std::lock_guard lock(mutex_);
     queues_.clear();
 }

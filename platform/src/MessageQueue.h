@@ -31,8 +31,7 @@ public:
     void waitForPost(std::thread::id thread, int milliseconds);
     void clear();
 
-    static bool inRange(UINT message, UINT filterMin, UINT filterMax)
-    {
+    static bool inRange(UINT message, UINT filterMin, UINT filterMax) {
         return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
     }
 

@@ -8,12 +8,10 @@
 #include "platform/Kernel.h"
 
 // User-interface thread; no lock. NULL window: every top-level window and its children.
-PLATFORM_API BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
-{
+PLATFORM_API BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     WindowTree& tree = WindowTree::instance();
     if (!hwnd) {
-        for (Window* w : tree.topLevels())
-            tree.invalidate(w, nullptr, erase != FALSE);
+        for (Window* w : tree.topLevels()) tree.invalidate(w, nullptr, erase != FALSE);
         return TRUE;
     }
     Window* w = tree.find(hwnd);
@@ -26,8 +24,7 @@ PLATFORM_API BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
 }
 
 // User-interface thread; no lock.
-PLATFORM_API BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect)
-{
+PLATFORM_API BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
     Window* w = WindowTree::instance().find(hwnd);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -38,43 +35,36 @@ PLATFORM_API BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect)
 }
 
 // User-interface thread; no lock.
-PLATFORM_API BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase)
-{
+PLATFORM_API BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
     Window* w = WindowTree::instance().find(hwnd);
-    if (rect)
-        *rect = RECT{0, 0, 0, 0};
-    if (!w || !w->hasUpdate)
-        return FALSE;
+    if (rect) *rect = RECT{0, 0, 0, 0};
+    if (!w || !w->hasUpdate) return FALSE;
     const RECT update = w->update;
-    if (rect)
-        *rect = update;
+    if (rect) *rect = update;
     if (erase && w->erasePending) {
         if (HDC dc = platformCreatePaintDC(hwnd, &update)) {
-            const LRESULT erased = deliverMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+            const LRESULT erased =
+                deliverMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
             ReleaseDC(hwnd, dc);
-            if ((w = WindowTree::instance().find(hwnd)) && erased)
-                w->erasePending = false;
+            if ((w = WindowTree::instance().find(hwnd)) && erased) w->erasePending = false;
         }
     }
     return TRUE;
 }
 
 // User-interface thread; no lock.
-PLATFORM_API BOOL WINAPI UpdateWindow(HWND hwnd)
-{
+PLATFORM_API BOOL WINAPI UpdateWindow(HWND hwnd) {
     Window* w = WindowTree::instance().find(hwnd);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    if (w->hasUpdate && WindowTree::shownOnScreen(w))
-        deliverMessage(hwnd, WM_PAINT, 0, 0);
+    if (w->hasUpdate && WindowTree::shownOnScreen(w)) deliverMessage(hwnd, WM_PAINT, 0, 0);
     return TRUE;
 }
 
 // User-interface thread; takes the drawing lock through the paint context.
-PLATFORM_API HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint)
-{
+PLATFORM_API HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     Window* w = WindowTree::instance().find(hwnd);
     if (!w || !paint) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -85,20 +75,18 @@ PLATFORM_API HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint)
     const bool erase = w->hasUpdate && w->erasePending;
     WindowTree::validate(w, nullptr);
     HDC dc = platformCreatePaintDC(hwnd, &area);
-    if (!dc)
-        return nullptr;
+    if (!dc) return nullptr;
     paint->hdc = dc;
     paint->rcPaint = area;
     if (erase)
-        paint->fErase = deliverMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+        paint->fErase =
+            deliverMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
     return dc;
 }
 
 // User-interface thread; takes the drawing lock to release the context.
-PLATFORM_API BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint)
-{
-    if (!paint)
-        return FALSE;
+PLATFORM_API BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
+    if (!paint) return FALSE;
     ReleaseDC(hwnd, paint->hdc);
     presentWindow(hwnd);
     return TRUE;

@@ -6,8 +6,8 @@
 struct FT_FaceRec_;
 
 struct ResolvedFont {
-    FT_FaceRec_* face = nullptr; // null: box glyphs
-    bool symbolEncoding = false; // bytes index the face's own encoding
+    FT_FaceRec_* face = nullptr;  // null: box glyphs
+    bool symbolEncoding = false;  // bytes index the face's own encoding
     bool boldSynth = false;
     bool italicSynth = false;
     bool underline = false;

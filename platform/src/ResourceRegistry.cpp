@@ -2,8 +2,7 @@
 
 #include <new>
 
-ResourceRegistry& ResourceRegistry::instance() noexcept
-{
+ResourceRegistry& ResourceRegistry::instance() noexcept {
     // Built in static storage without the heap, and never destroyed: modules unregister in
     // their own unload code, which may run after this library's static destructors.
     alignas(ResourceRegistry) static unsigned char storage[sizeof(ResourceRegistry)];
@@ -11,8 +10,7 @@ ResourceRegistry& ResourceRegistry::instance() noexcept
     return *registry;
 }
 
-bool ResourceRegistry::add(HINSTANCE module, WORD id, const void* bytes, size_t size) noexcept
-{
+bool ResourceRegistry::add(HINSTANCE module, WORD id, const void* bytes, size_t size) noexcept {
     const auto* b = static_cast<const uint8_t*>(bytes);
     std::lock_guard<std::mutex> lock(mutex_);
     try {
@@ -26,15 +24,13 @@ bool ResourceRegistry::add(HINSTANCE module, WORD id, const void* bytes, size_t 
     }
 }
 
-void ResourceRegistry::removeModule(HINSTANCE module)
-{
+void ResourceRegistry::removeModule(HINSTANCE module) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = resources_.begin(); it != resources_.end();)
         it = it->first.first == module ? resources_.erase(it) : std::next(it);
 }
 
-std::vector<uint8_t> ResourceRegistry::find(HINSTANCE module, WORD id) const
-{
+std::vector<uint8_t> ResourceRegistry::find(HINSTANCE module, WORD id) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = resources_.find({module, id});
     return it == resources_.end() ? std::vector<uint8_t>{} : it->second;

@@ -10,13 +10,11 @@
 namespace {
 // The names of a drop list, in the ANSI code page; false when the block is unknown or the
 // list is malformed (its offset or its names run past the block).
-bool readDropList(HDROP drop, std::vector<std::string>* names)
-{
+bool readDropList(HDROP drop, std::vector<std::string>* names) {
     HGLOBAL block = reinterpret_cast<HGLOBAL>(drop);
     const size_t size = GlobalSize(block);
     const auto* bytes = static_cast<const unsigned char*>(GlobalLock(block));
-    if (!bytes)
-        return false;
+    if (!bytes) return false;
     bool ok = size >= sizeof(DROPFILES);
     DROPFILES head{};
     if (ok) {
@@ -33,13 +31,11 @@ bool readDropList(HDROP drop, std::vector<std::string>* names)
                     break;
                 }
                 const char16_t u = static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8));
-                if (!u)
-                    break;
+                if (!u) break;
                 name += u;
             }
             at += 2;
-            if (!ok || name.empty())
-                break;
+            if (!ok || name.empty()) break;
             names->push_back(codepage::wideToAnsi(name));
         } else {
             const void* end = at < size ? std::memchr(bytes + at, 0, size - at) : nullptr;
@@ -48,8 +44,7 @@ bool readDropList(HDROP drop, std::vector<std::string>* names)
                 break;
             }
             const size_t length = static_cast<const unsigned char*>(end) - (bytes + at);
-            if (length == 0)
-                break;
+            if (length == 0) break;
             names->emplace_back(reinterpret_cast<const char*>(bytes + at), length);
             at += length + 1;
         }
@@ -57,23 +52,17 @@ bool readDropList(HDROP drop, std::vector<std::string>* names)
     GlobalUnlock(block);
     return ok;
 }
-} // namespace
+}  // namespace
 
 // Any thread; reads the block under the global memory lock.
-PLATFORM_API UINT WINAPI DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT bufferChars)
-{
+PLATFORM_API UINT WINAPI DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT bufferChars) {
     std::vector<std::string> names;
-    if (!readDropList(drop, &names))
-        return 0;
-    if (index == 0xFFFFFFFFu)
-        return static_cast<UINT>(names.size());
-    if (index >= names.size())
-        return 0;
+    if (!readDropList(drop, &names)) return 0;
+    if (index == 0xFFFFFFFFu) return static_cast<UINT>(names.size());
+    if (index >= names.size()) return 0;
     const std::string& name = names[index];
-    if (!buffer)
-        return static_cast<UINT>(name.size());
-    if (bufferChars == 0)
-        return 0;
+    if (!buffer) return static_cast<UINT>(name.size());
+    if (bufferChars == 0) return 0;
     const size_t n = std::min<size_t>(name.size(), bufferChars - 1);
     std::memcpy(buffer, name.data(), n);
     buffer[n] = '\0';

@@ -19,7 +19,8 @@ public:
     ULONG STDMETHODCALLTYPE Release() override;
 
     // IShellLinkA; the thread that owns the object.
-    HRESULT STDMETHODCALLTYPE GetPath(LPSTR file, int fileChars, WIN32_FIND_DATAA* data, DWORD flags) override;
+    HRESULT STDMETHODCALLTYPE GetPath(LPSTR file, int fileChars, WIN32_FIND_DATAA* data,
+                                      DWORD flags) override;
     HRESULT STDMETHODCALLTYPE GetIDList(PIDLIST_ABSOLUTE* list) override;
     HRESULT STDMETHODCALLTYPE SetIDList(PCIDLIST_ABSOLUTE list) override;
     HRESULT STDMETHODCALLTYPE GetDescription(LPSTR name, int nameChars) override;
@@ -32,7 +33,8 @@ public:
     HRESULT STDMETHODCALLTYPE SetHotkey(WORD hotkey) override;
     HRESULT STDMETHODCALLTYPE GetShowCmd(int* showCmd) override;
     HRESULT STDMETHODCALLTYPE SetShowCmd(int showCmd) override;
-    HRESULT STDMETHODCALLTYPE GetIconLocation(LPSTR iconPath, int iconPathChars, int* icon) override;
+    HRESULT STDMETHODCALLTYPE GetIconLocation(LPSTR iconPath, int iconPathChars,
+                                              int* icon) override;
     HRESULT STDMETHODCALLTYPE SetIconLocation(LPCSTR iconPath, int icon) override;
     HRESULT STDMETHODCALLTYPE SetRelativePath(LPCSTR relativePath, DWORD reserved) override;
     HRESULT STDMETHODCALLTYPE Resolve(HWND hwnd, DWORD flags) override;
@@ -53,6 +55,6 @@ private:
     ShellLinkData target_;
     std::string description_, workingDirectory_, arguments_, iconPath_;
     WORD hotkey_ = 0;
-    int showCmd_ = 1; // shown normally
+    int showCmd_ = 1;  // shown normally
     int icon_ = 0;
 };

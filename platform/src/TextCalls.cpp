@@ -15,41 +15,35 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 GdiRegistry& reg() { return GdiRegistry::instance(); }
 
-ResolvedFont fontOf(const DeviceContext& dc)
-{
+ResolvedFont fontOf(const DeviceContext& dc) {
     LOGFONTA fallback{};
     return FontLibrary::instance().resolve(dc.font ? dc.font->log : fallback);
 }
 
-int lineWidth(const ResolvedFont& f, const std::string& line)
-{
+int lineWidth(const ResolvedFont& f, const std::string& line) {
     long long w = 0;
-    for (unsigned char c : line)
-        w += FontLibrary::instance().glyph(f, c).advance;
+    for (unsigned char c : line) w += FontLibrary::instance().glyph(f, c).advance;
     return static_cast<int>(std::min<long long>(w, 1 << 28));
 }
 
 // Removes the single ampersands that mark a keyboard mnemonic; a doubled one prints one.
-std::string stripPrefixes(const std::string& s)
-{
+std::string stripPrefixes(const std::string& s) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] != '&')
             out.push_back(s[i]);
-        else if (i + 1 < s.size()) // "&x" prints x, "&&" prints one ampersand
+        else if (i + 1 < s.size())  // "&x" prints x, "&&" prints one ampersand
             out.push_back(s[++i]);
     }
     return out;
 }
 
-std::vector<std::string> splitLines(const std::string& s)
-{
+std::vector<std::string> splitLines(const std::string& s) {
     std::vector<std::string> lines(1);
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\r' || s[i] == '\n') {
-            if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
-                ++i;
+            if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
             lines.emplace_back();
             continue;
         }
@@ -58,23 +52,20 @@ std::vector<std::string> splitLines(const std::string& s)
     return lines;
 }
 
-uint8_t blend(uint32_t ink, uint32_t dst, int shift, unsigned a)
-{
+uint8_t blend(uint32_t ink, uint32_t dst, int shift, unsigned a) {
     const unsigned i = (ink >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
     return static_cast<uint8_t>((i * a + d * (255 - a) + 127) / 255);
 }
 
 // Draws one line with its pen at (x, baseline) in context coordinates, within clip
 // (surface coordinates).
-void drawLine(PixelTarget& t, const RECT& clip, const ResolvedFont& f, const std::string& line, int x,
-              int baseline, uint32_t ink)
-{
+void drawLine(PixelTarget& t, const RECT& clip, const ResolvedFont& f, const std::string& line,
+              int x, int baseline, uint32_t ink) {
     long long pen = x;
     for (unsigned char c : line) {
         // Glyphs never reach further left than their em size: past the clip's right edge
         // nothing more can show.
-        if (pen + t.origin.x - 2LL * f.pixelSize > clip.right)
-            break;
+        if (pen + t.origin.x - 2LL * f.pixelSize > clip.right) break;
         const Glyph& g = FontLibrary::instance().glyph(f, c);
         const long long gx = pen + g.left + t.origin.x;
         const long long gy = static_cast<long long>(baseline) - g.top + t.origin.y;
@@ -87,8 +78,7 @@ void drawLine(PixelTarget& t, const RECT& clip, const ResolvedFont& f, const std
             const uint8_t* cover = g.coverage.data() + row * g.width;
             for (long long col = colFirst; col < colEnd; ++col) {
                 const unsigned a = cover[col];
-                if (a == 0)
-                    continue;
+                if (a == 0) continue;
                 uint32_t& d = dst[col];
                 if (t.mono || a == 255)
                     d = a >= 128 ? ink : d;
@@ -101,25 +91,21 @@ void drawLine(PixelTarget& t, const RECT& clip, const ResolvedFont& f, const std
     }
 }
 
-void fillBox(PixelTarget& t, const RECT& clip, long long left, long long top, long long right, long long bottom,
-             uint32_t color)
-{
+void fillBox(PixelTarget& t, const RECT& clip, long long left, long long top, long long right,
+             long long bottom, uint32_t color) {
     const RECT box = intersectRect(t.toSurface(left, top, right, bottom), clip);
     for (int y = box.top; y < box.bottom; ++y)
         std::fill(t.surface->row(y) + box.left, t.surface->row(y) + box.right, color);
 }
 
-} // namespace
+}  // namespace
 
-int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format)
-{
+int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     Lock lock(GdiRegistry::lock());
     DeviceContext* dc = reg().find(hdc);
-    if (!dc || !rect || (!text && count != 0) || count < -1)
-        return 0;
+    if (!dc || !rect || (!text && count != 0) || count < -1) return 0;
     std::string s = count == -1 ? std::string(text) : std::string(text, static_cast<size_t>(count));
-    if (!(format & DT_NOPREFIX))
-        s = stripPrefixes(s);
+    if (!(format & DT_NOPREFIX)) s = stripPrefixes(s);
     const ResolvedFont f = fontOf(*dc);
     const int cell = f.cellHeight();
     const bool single = format & DT_SINGLELINE;
@@ -138,26 +124,26 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format)
     else if (single && (format & DT_BOTTOM))
         top = static_cast<long long>(rect->bottom) - cell;
     const int answer = static_cast<int>(std::clamp<long long>(
-        (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top + total - rect->top : total, 0, 1 << 30));
+        (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top + total - rect->top : total, 0,
+        1 << 30));
 
-    if (format & DT_CALCRECT) { // measures only: the rectangle grows to fit from its top-left
-        rect->right = static_cast<LONG>(std::min<long long>(static_cast<long long>(rect->left) + maxWidth, 0x7FFFFFFF));
-        rect->bottom = static_cast<LONG>(std::min<long long>(static_cast<long long>(rect->top) + total, 0x7FFFFFFF));
+    if (format & DT_CALCRECT) {  // measures only: the rectangle grows to fit from its top-left
+        rect->right = static_cast<LONG>(
+            std::min<long long>(static_cast<long long>(rect->left) + maxWidth, 0x7FFFFFFF));
+        rect->bottom = static_cast<LONG>(
+            std::min<long long>(static_cast<long long>(rect->top) + total, 0x7FFFFFFF));
         return static_cast<int>(std::min<long long>(total, 1 << 30));
     }
 
     PixelTarget t = dc->target();
-    if (!t.valid())
-        return answer;
+    if (!t.valid()) return answer;
     RECT clip = t.clip;
-    if (!(format & DT_NOCLIP))
-        clip = intersectRect(clip, t.toSurface(*rect));
+    if (!(format & DT_NOCLIP)) clip = intersectRect(clip, t.toSurface(*rect));
     const uint32_t ink = t.toDevice(Surface::fromColorRef(dc->textColor));
     const uint32_t paper = t.toDevice(Surface::fromColorRef(dc->bkColor));
     for (size_t i = 0; i < lines.size(); ++i) {
         const long long lineTop = top + static_cast<long long>(cell) * static_cast<long long>(i);
-        if (lineTop > (1 << 28) || lineTop < -(1 << 28))
-            break;
+        if (lineTop > (1 << 28) || lineTop < -(1 << 28)) break;
         long long x = rect->left;
         if (format & DT_CENTER)
             x = (static_cast<long long>(rect->left) + rect->right - widths[i]) / 2;
@@ -166,11 +152,13 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format)
         const int lx = static_cast<int>(std::clamp<long long>(x, -(1LL << 30), 1LL << 30));
         const int ly = static_cast<int>(lineTop);
         if (dc->bkMode == OPAQUE)
-            fillBox(t, clip, lx, ly, static_cast<long long>(lx) + widths[i], static_cast<long long>(ly) + cell, paper);
+            fillBox(t, clip, lx, ly, static_cast<long long>(lx) + widths[i],
+                    static_cast<long long>(ly) + cell, paper);
         const int baseline = ly + f.ascent;
         drawLine(t, clip, f, lines[i], lx, baseline, ink);
         if (f.underline)
-            fillBox(t, clip, lx, baseline + 1LL, static_cast<long long>(lx) + widths[i], baseline + 2LL, ink);
+            fillBox(t, clip, lx, baseline + 1LL, static_cast<long long>(lx) + widths[i],
+                    baseline + 2LL, ink);
         if (f.strikeOut) {
             const int y = baseline - std::max(1, f.ascent / 3);
             fillBox(t, clip, lx, y, static_cast<long long>(lx) + widths[i], y + 1LL, ink);
@@ -179,24 +167,20 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format)
     return answer;
 }
 
-BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size)
-{
+BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size) {
     Lock lock(GdiRegistry::lock());
     DeviceContext* dc = reg().find(hdc);
-    if (!dc || !size || count < 0 || (!text && count > 0))
-        return FALSE;
+    if (!dc || !size || count < 0 || (!text && count > 0)) return FALSE;
     const ResolvedFont f = fontOf(*dc);
     size->cx = lineWidth(f, std::string(text ? text : "", static_cast<size_t>(count)));
     size->cy = f.cellHeight();
     return TRUE;
 }
 
-BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm)
-{
+BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm) {
     Lock lock(GdiRegistry::lock());
     DeviceContext* dc = reg().find(hdc);
-    if (!dc || !tm)
-        return FALSE;
+    if (!dc || !tm) return FALSE;
     const ResolvedFont f = fontOf(*dc);
     *tm = TEXTMETRICA{};
     tm->tmHeight = f.cellHeight();
@@ -205,7 +189,8 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm)
     tm->tmInternalLeading = std::max(0, f.cellHeight() - f.pixelSize);
     int widest = 0;
     for (int c = 32; c < 256; ++c)
-        widest = std::max(widest, FontLibrary::instance().glyph(f, static_cast<uint8_t>(c)).advance);
+        widest =
+            std::max(widest, FontLibrary::instance().glyph(f, static_cast<uint8_t>(c)).advance);
     tm->tmAveCharWidth = FontLibrary::instance().glyph(f, 'x').advance;
     tm->tmMaxCharWidth = widest;
     tm->tmWeight = f.weight;
@@ -223,16 +208,13 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm)
     return TRUE;
 }
 
-HFONT CreateFontIndirectA(const LOGFONTA* font)
-{
+HFONT CreateFontIndirectA(const LOGFONTA* font) {
     Lock lock(GdiRegistry::lock());
-    if (!font)
-        return nullptr;
+    if (!font) return nullptr;
     return static_cast<HFONT>(reg().add(std::make_unique<GdiFont>(*font)));
 }
 
-void PlatformSetFontRoot(LPCSTR root)
-{
+void PlatformSetFontRoot(LPCSTR root) {
     Lock lock(GdiRegistry::lock());
     FontLibrary::instance().setRoot(root ? root : "");
 }

@@ -15,11 +15,11 @@ struct WindowClass;
 
 struct Window {
     HWND handle = nullptr;
-    std::shared_ptr<WindowClass> windowClass; // kept alive while the window lives
-    WNDPROC proc = nullptr;                   // starts as the class's; subclassing changes it
-    Window* parent = nullptr;                 // null for a top-level window
-    std::vector<Window*> children;            // z-order, topmost first
-    RECT rect{0, 0, 0, 0};                    // in the parent's client coordinates (screen for top-level)
+    std::shared_ptr<WindowClass> windowClass;  // kept alive while the window lives
+    WNDPROC proc = nullptr;                    // starts as the class's; subclassing changes it
+    Window* parent = nullptr;                  // null for a top-level window
+    std::vector<Window*> children;             // z-order, topmost first
+    RECT rect{0, 0, 0, 0};  // in the parent's client coordinates (screen for top-level)
     DWORD style = 0;
     DWORD exStyle = 0;
     LONG_PTR id = 0;
@@ -29,13 +29,13 @@ struct Window {
     std::string title;
     std::thread::id owner;
 
-    bool hasUpdate = false; // the update region is the bounding rectangle below
-    RECT update{0, 0, 0, 0}; // client coordinates
+    bool hasUpdate = false;   // the update region is the bounding rectangle below
+    RECT update{0, 0, 0, 0};  // client coordinates
     bool erasePending = false;
 
-    IDropTarget* dropTarget = nullptr; // one reference held while registered
-    bool destroying = false;           // WM_DESTROY has been sent
-    std::unique_ptr<Surface> surface;  // top-level windows only
+    IDropTarget* dropTarget = nullptr;  // one reference held while registered
+    bool destroying = false;            // WM_DESTROY has been sent
+    std::unique_ptr<Surface> surface;   // top-level windows only
 
     LONG width() const { return rect.right - rect.left; }
     LONG height() const { return rect.bottom - rect.top; }

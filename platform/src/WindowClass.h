@@ -16,7 +16,7 @@ struct WindowClass {
     HICON icon = nullptr;
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
-    int liveWindows = 0; // a class cannot be unregistered while windows use it
+    int liveWindows = 0;  // a class cannot be unregistered while windows use it
 
     bool isGlobal() const { return (style & CS_GLOBALCLASS) != 0; }
 };

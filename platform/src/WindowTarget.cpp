@@ -3,8 +3,7 @@
 #include "WindowTree.h"
 
 bool platformWindowTarget(HWND hwnd, Surface** surface, POINT* clientOriginInSurface,
-                          RECT* visibleClipInSurface)
-{
+                          RECT* visibleClipInSurface) {
     return WindowTree::target(WindowTree::instance().find(hwnd), surface, clientOriginInSurface,
                               visibleClipInSurface);
 }

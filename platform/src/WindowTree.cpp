@@ -6,30 +6,30 @@
 #include "WindowClass.h"
 
 namespace {
-RECT offsetRect(RECT r, LONG dx, LONG dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-RECT unionRect(const RECT& a, const RECT& b)
-{
+RECT offsetRect(RECT r, LONG dx, LONG dy) {
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+RECT unionRect(const RECT& a, const RECT& b) {
     return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                 std::max(a.bottom, b.bottom)};
 }
-bool holds(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-} // namespace
+bool holds(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+}  // namespace
 
-WindowTree& WindowTree::instance()
-{
-    static WindowTree* tree = new WindowTree; // outlives every other module's exit code
+WindowTree& WindowTree::instance() {
+    static WindowTree* tree = new WindowTree;  // outlives every other module's exit code
     return *tree;
 }
 
-Window* WindowTree::find(HWND hwnd) const
-{
+Window* WindowTree::find(HWND hwnd) const {
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? nullptr : it->second.get();
 }
 
 Window* WindowTree::add(std::shared_ptr<WindowClass> windowClass, Window* parent, RECT rect,
-                        DWORD style)
-{
+                        DWORD style) {
     auto w = std::make_unique<Window>();
     w->handle = reinterpret_cast<HWND>(nextHandle_);
     nextHandle_ += 4;
@@ -41,8 +41,7 @@ Window* WindowTree::add(std::shared_ptr<WindowClass> windowClass, Window* parent
     w->style = style;
     w->owner = std::this_thread::get_id();
     w->extraBytes.assign(static_cast<size_t>(w->windowClass->windowExtraBytes), 0);
-    if (!parent)
-        w->surface = std::make_unique<Surface>(w->width(), w->height());
+    if (!parent) w->surface = std::make_unique<Surface>(w->width(), w->height());
     Window* raw = w.get();
     auto& siblings = parent ? parent->children : topLevels_;
     siblings.insert(siblings.begin(), raw);
@@ -50,50 +49,39 @@ Window* WindowTree::add(std::shared_ptr<WindowClass> windowClass, Window* parent
     return raw;
 }
 
-void WindowTree::erase(Window* w)
-{
+void WindowTree::erase(Window* w) {
     auto& siblings = w->parent ? w->parent->children : topLevels_;
     std::erase(siblings, w);
-    if (focus == w->handle)
-        focus = nullptr;
+    if (focus == w->handle) focus = nullptr;
     w->windowClass->liveWindows--;
     windows_.erase(w->handle);
 }
 
-std::vector<HWND> WindowTree::allHandles() const
-{
+std::vector<HWND> WindowTree::allHandles() const {
     std::vector<HWND> out;
-    for (const auto& [h, w] : windows_)
-        out.push_back(h);
+    for (const auto& [h, w] : windows_) out.push_back(h);
     return out;
 }
 
-void WindowTree::clear()
-{
-    for (auto& [h, w] : windows_)
-        w->windowClass->liveWindows--;
+void WindowTree::clear() {
+    for (auto& [h, w] : windows_) w->windowClass->liveWindows--;
     windows_.clear();
     topLevels_.clear();
     focus = nullptr;
 }
 
-Window* WindowTree::topLevelOf(Window* w)
-{
-    while (w && w->parent)
-        w = w->parent;
+Window* WindowTree::topLevelOf(Window* w) {
+    while (w && w->parent) w = w->parent;
     return w;
 }
 
-bool WindowTree::shownOnScreen(const Window* w)
-{
+bool WindowTree::shownOnScreen(const Window* w) {
     for (; w; w = w->parent)
-        if (!w->visible())
-            return false;
+        if (!w->visible()) return false;
     return true;
 }
 
-POINT WindowTree::screenOrigin(const Window* w)
-{
+POINT WindowTree::screenOrigin(const Window* w) {
     POINT p{0, 0};
     for (; w; w = w->parent) {
         p.x += w->rect.left;
@@ -102,27 +90,23 @@ POINT WindowTree::screenOrigin(const Window* w)
     return p;
 }
 
-RECT WindowTree::screenRect(const Window* w)
-{
+RECT WindowTree::screenRect(const Window* w) {
     const POINT o = screenOrigin(w);
     return RECT{o.x, o.y, o.x + w->width(), o.y + w->height()};
 }
 
-void WindowTree::setRect(Window* w, RECT rect)
-{
-    const bool resized = rect.right - rect.left != w->width() || rect.bottom - rect.top != w->height();
+void WindowTree::setRect(Window* w, RECT rect) {
+    const bool resized =
+        rect.right - rect.left != w->width() || rect.bottom - rect.top != w->height();
     w->rect = rect;
-    if (resized && w->surface)
-        w->surface->resize(w->width(), w->height());
+    if (resized && w->surface) w->surface->resize(w->width(), w->height());
 }
 
 Window* WindowTree::windowAt(POINT screen) const { return windowAtIn(topLevels_, screen); }
 
-Window* WindowTree::windowAtIn(const std::vector<Window*>& siblings, POINT local) const
-{
+Window* WindowTree::windowAtIn(const std::vector<Window*>& siblings, POINT local) const {
     for (Window* w : siblings) {
-        if (!w->visible() || (w->style & WS_DISABLED) || !holds(w->rect, local))
-            continue;
+        if (!w->visible() || (w->style & WS_DISABLED) || !holds(w->rect, local)) continue;
         const POINT inner{local.x - w->rect.left, local.y - w->rect.top};
         Window* deeper = windowAtIn(w->children, inner);
         return deeper ? deeper : w;
@@ -130,27 +114,21 @@ Window* WindowTree::windowAtIn(const std::vector<Window*>& siblings, POINT local
     return nullptr;
 }
 
-void WindowTree::invalidate(Window* w, const RECT* rect, bool erase)
-{
+void WindowTree::invalidate(Window* w, const RECT* rect, bool erase) {
     RECT r = intersectRect(rect ? *rect : w->clientRect(), w->clientRect());
-    if (rectEmpty(r))
-        return;
+    if (rectEmpty(r)) return;
     w->update = w->hasUpdate ? unionRect(w->update, r) : r;
     w->hasUpdate = true;
     w->erasePending = w->erasePending || erase;
     for (Window* c : w->children) {
-        if (!c->visible())
-            continue;
+        if (!c->visible()) continue;
         const RECT inChild = offsetRect(intersectRect(r, c->rect), -c->rect.left, -c->rect.top);
-        if (!rectEmpty(inChild))
-            invalidate(c, &inChild, erase);
+        if (!rectEmpty(inChild)) invalidate(c, &inChild, erase);
     }
 }
 
-void WindowTree::validate(Window* w, const RECT* rect)
-{
-    if (!w->hasUpdate)
-        return;
+void WindowTree::validate(Window* w, const RECT* rect) {
+    if (!w->hasUpdate) return;
     if (!rect) {
         w->hasUpdate = false;
         w->erasePending = false;
@@ -183,8 +161,7 @@ void WindowTree::validate(Window* w, const RECT* rect)
     }
 }
 
-Window* WindowTree::nextToPaint(std::thread::id thread, HWND filter) const
-{
+Window* WindowTree::nextToPaint(std::thread::id thread, HWND filter) const {
     if (filter) {
         Window* w = find(filter);
         return w && w->owner == thread && w->hasUpdate && shownOnScreen(w) ? w : nullptr;
@@ -193,24 +170,18 @@ Window* WindowTree::nextToPaint(std::thread::id thread, HWND filter) const
 }
 
 Window* WindowTree::nextToPaintIn(const std::vector<Window*>& siblings, std::thread::id thread,
-                                  HWND filter) const
-{
+                                  HWND filter) const {
     for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
         Window* w = *it;
-        if (!w->visible())
-            continue;
-        if (w->owner == thread && w->hasUpdate)
-            return w;
-        if (Window* c = nextToPaintIn(w->children, thread, filter))
-            return c;
+        if (!w->visible()) continue;
+        if (w->owner == thread && w->hasUpdate) return w;
+        if (Window* c = nextToPaintIn(w->children, thread, filter)) return c;
     }
     return nullptr;
 }
 
-bool WindowTree::target(Window* w, Surface** surface, POINT* origin, RECT* clip)
-{
-    if (!w || !shownOnScreen(w))
-        return false;
+bool WindowTree::target(Window* w, Surface** surface, POINT* origin, RECT* clip) {
+    if (!w || !shownOnScreen(w)) return false;
     // The top-level surface holds its client area, so the top-level window's own position
     // drops out; each child adds its offset and is cut by every ancestor. Called for every
     // drawing operation, so it walks the chain twice rather than allocate.
@@ -221,17 +192,14 @@ bool WindowTree::target(Window* w, Surface** surface, POINT* origin, RECT* clip)
         o.y += c->rect.top;
     }
     RECT visible = top->clientRect();
-    POINT at = o; // surface position of c's client origin
+    POINT at = o;  // surface position of c's client origin
     for (Window* c = w; c != top; c = c->parent) {
         visible = intersectRect(visible, RECT{at.x, at.y, at.x + c->width(), at.y + c->height()});
         at.x -= c->rect.left;
         at.y -= c->rect.top;
     }
-    if (surface)
-        *surface = top->surface.get();
-    if (origin)
-        *origin = o;
-    if (clip)
-        *clip = visible;
+    if (surface) *surface = top->surface.get();
+    if (origin) *origin = o;
+    if (clip) *clip = visible;
     return true;
 }

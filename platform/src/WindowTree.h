@@ -62,6 +62,6 @@ private:
                           HWND filter) const;
 
     std::unordered_map<HWND, std::unique_ptr<Window>> windows_;
-    std::vector<Window*> topLevels_; // z-order, topmost first
+    std::vector<Window*> topLevels_;  // z-order, topmost first
     uintptr_t nextHandle_ = 0x10010;
 };

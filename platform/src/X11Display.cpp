@@ -19,8 +19,9 @@
 #include "platform/User.h"
 
 namespace {
-constexpr long windowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                              KeyPressMask | KeyReleaseMask | StructureNotifyMask;
+constexpr long windowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask |
+                              PointerMotionMask | KeyPressMask | KeyReleaseMask |
+                              StructureNotifyMask;
 constexpr unsigned pressMasks = Button1Mask | Button2Mask | Button3Mask;
 constexpr size_t titleChars = 256;
 
@@ -28,88 +29,61 @@ constexpr size_t titleChars = 256;
 // process. Ours records the error so that a failed request (a refused shared-memory
 // attachment, a window already gone) is a result, not the end of the program.
 std::atomic<int> lastXError{0};
-int recordXError(Display*, XErrorEvent* e)
-{
+int recordXError(Display*, XErrorEvent* e) {
     lastXError.store(e->error_code);
     return 0;
 }
 
-int buttonKey(unsigned button)
-{
+int buttonKey(unsigned button) {
     switch (button) {
-    case Button1:
-        return VK_LBUTTON;
-    case Button2:
-        return VK_MBUTTON;
-    case Button3:
-        return VK_RBUTTON;
-    default:
-        return 0; // 4 and 5 are the wheel, 6 and 7 the sideways wheel: never a click
+    case Button1: return VK_LBUTTON;
+    case Button2: return VK_MBUTTON;
+    case Button3: return VK_RBUTTON;
+    default: return 0;  // 4 and 5 are the wheel, 6 and 7 the sideways wheel: never a click
     }
 }
 
-unsigned buttonMask(unsigned button)
-{
-    return button == Button1 ? Button1Mask : button == Button2 ? Button2Mask
-                                         : button == Button3 ? Button3Mask
-                                                             : 0u;
+unsigned buttonMask(unsigned button) {
+    return button == Button1   ? Button1Mask
+           : button == Button2 ? Button2Mask
+           : button == Button3 ? Button3Mask
+                               : 0u;
 }
 
-int virtualKeyOf(KeySym sym)
-{
-    if (sym >= XK_a && sym <= XK_z)
-        return static_cast<int>('A' + (sym - XK_a));
-    if (sym >= XK_A && sym <= XK_Z)
-        return static_cast<int>('A' + (sym - XK_A));
-    if (sym >= XK_0 && sym <= XK_9)
-        return static_cast<int>('0' + (sym - XK_0));
+int virtualKeyOf(KeySym sym) {
+    if (sym >= XK_a && sym <= XK_z) return static_cast<int>('A' + (sym - XK_a));
+    if (sym >= XK_A && sym <= XK_Z) return static_cast<int>('A' + (sym - XK_A));
+    if (sym >= XK_0 && sym <= XK_9) return static_cast<int>('0' + (sym - XK_0));
     switch (sym) {
-    case XK_space:
-        return VK_SPACE;
+    case XK_space: return VK_SPACE;
     case XK_Return:
-    case XK_KP_Enter:
-        return VK_RETURN;
-    case XK_Escape:
-        return VK_ESCAPE;
-    case XK_BackSpace:
-        return VK_BACK;
-    case XK_Tab:
-        return VK_TAB;
-    case XK_Left:
-        return VK_LEFT;
-    case XK_Right:
-        return VK_RIGHT;
-    case XK_Up:
-        return VK_UP;
-    case XK_Down:
-        return VK_DOWN;
+    case XK_KP_Enter: return VK_RETURN;
+    case XK_Escape: return VK_ESCAPE;
+    case XK_BackSpace: return VK_BACK;
+    case XK_Tab: return VK_TAB;
+    case XK_Left: return VK_LEFT;
+    case XK_Right: return VK_RIGHT;
+    case XK_Up: return VK_UP;
+    case XK_Down: return VK_DOWN;
     case XK_Shift_L:
-    case XK_Shift_R:
-        return VK_SHIFT;
+    case XK_Shift_R: return VK_SHIFT;
     case XK_Control_L:
-    case XK_Control_R:
-        return VK_CONTROL;
+    case XK_Control_R: return VK_CONTROL;
     case XK_Alt_L:
-    case XK_Alt_R:
-        return VK_MENU;
-    default:
-        return 0;
+    case XK_Alt_R: return VK_MENU;
+    default: return 0;
     }
 }
 
-RECT unite(RECT a, RECT b)
-{
-    if (a.right <= a.left || a.bottom <= a.top)
-        return b;
-    if (b.right <= b.left || b.bottom <= b.top)
-        return a;
+RECT unite(RECT a, RECT b) {
+    if (a.right <= a.left || a.bottom <= a.top) return b;
+    if (b.right <= b.left || b.bottom <= b.top) return a;
     return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                 std::max(a.bottom, b.bottom)};
 }
 
 // Where a channel's 8 bits sit in the server's pixel, from its mask.
-int shiftOf(unsigned long mask)
-{
+int shiftOf(unsigned long mask) {
     int shift = 0;
     while (mask && !(mask & 1)) {
         mask >>= 1;
@@ -117,7 +91,7 @@ int shiftOf(unsigned long mask)
     }
     return shift;
 }
-} // namespace
+}  // namespace
 
 struct X11Display::Connection {
     // What one top-level window shows on the server.
@@ -125,13 +99,13 @@ struct X11Display::Connection {
         Window xwindow = 0;
         RECT screenRect{0, 0, 0, 0};
         int width = 0, height = 0;
-        std::vector<uint32_t> sent; // the surface's pixels as last pushed, for finding changes
+        std::vector<uint32_t> sent;  // the surface's pixels as last pushed, for finding changes
         bool hasContent = false;
-        RECT lost{0, 0, 0, 0};      // exposed on the server since the last push
-        XImage* image = nullptr;    // width x height in the server's format
+        RECT lost{0, 0, 0, 0};    // exposed on the server since the last push
+        XImage* image = nullptr;  // width x height in the server's format
         XShmSegmentInfo shm{};
         bool shared = false;
-        std::vector<uint32_t> plainPixels; // the image's memory without shared memory
+        std::vector<uint32_t> plainPixels;  // the image's memory without shared memory
     };
 
     Display* display = nullptr;
@@ -143,26 +117,21 @@ struct X11Display::Connection {
     Atom protocols = 0, deleteWindow = 0;
     bool shmAllowed = true;
     bool shmUsed = false;
-    bool plainLayout = true; // the server's pixels are 0x00RRGGBB like the surfaces'
+    bool plainLayout = true;  // the server's pixels are 0x00RRGGBB like the surfaces'
     int redShift = 16, greenShift = 8, blueShift = 0;
 
-    std::mutex mutex; // every Xlib call on this connection, and the records below
+    std::mutex mutex;  // every Xlib call on this connection, and the records below
     std::map<HWND, Shown> shown;
     std::deque<InputEvent> pending;
-    HWND grabbing = nullptr; // the window that holds the pointer while a button is down
+    HWND grabbing = nullptr;  // the window that holds the pointer while a button is down
 
-    ~Connection()
-    {
-        for (auto& [hwnd, s] : shown)
-            destroyWindow(s);
-        if (gc)
-            XFreeGC(display, gc);
-        if (display)
-            XCloseDisplay(display);
+    ~Connection() {
+        for (auto& [hwnd, s] : shown) destroyWindow(s);
+        if (gc) XFreeGC(display, gc);
+        if (display) XCloseDisplay(display);
     }
 
-    Shown* findX(Window xwindow, HWND* hwnd)
-    {
+    Shown* findX(Window xwindow, HWND* hwnd) {
         for (auto& [h, s] : shown)
             if (s.xwindow == xwindow) {
                 *hwnd = h;
@@ -171,24 +140,20 @@ struct X11Display::Connection {
         return nullptr;
     }
 
-    uint32_t serverPixel(uint32_t p) const
-    {
-        if (plainLayout)
-            return p;
+    uint32_t serverPixel(uint32_t p) const {
+        if (plainLayout) return p;
         return (((p >> 16) & 0xFFu) << redShift) | (((p >> 8) & 0xFFu) << greenShift) |
                ((p & 0xFFu) << blueShift);
     }
 
-    void releaseImage(Shown& s)
-    {
-        if (!s.image)
-            return;
+    void releaseImage(Shown& s) {
+        if (!s.image) return;
         if (s.shared) {
             XShmDetach(display, &s.shm);
             XSync(display, False);
             shmdt(s.shm.shmaddr);
         }
-        s.image->data = nullptr; // the memory is ours (or the segment's), not Xlib's
+        s.image->data = nullptr;  // the memory is ours (or the segment's), not Xlib's
         XDestroyImage(s.image);
         s.image = nullptr;
         s.shared = false;
@@ -196,17 +161,18 @@ struct X11Display::Connection {
     }
 
     // Shared memory when the server has it and takes the segment; a plain image otherwise.
-    void makeImage(Shown& s)
-    {
+    void makeImage(Shown& s) {
         releaseImage(s);
         if (shmAllowed && XShmQueryExtension(display)) {
             XImage* image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap,
                                             nullptr, &s.shm, static_cast<unsigned>(s.width),
                                             static_cast<unsigned>(s.height));
             if (image) {
-                s.shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * s.height,
-                                     IPC_CREAT | 0600);
-                void* at = s.shm.shmid >= 0 ? shmat(s.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+                s.shm.shmid =
+                    shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * s.height,
+                           IPC_CREAT | 0600);
+                void* at =
+                    s.shm.shmid >= 0 ? shmat(s.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
                 if (at != reinterpret_cast<void*>(-1)) {
                     s.shm.shmaddr = image->data = static_cast<char*>(at);
                     s.shm.readOnly = False;
@@ -231,25 +197,22 @@ struct X11Display::Connection {
         }
         s.plainPixels.assign(static_cast<size_t>(s.width) * s.height, 0u);
         s.image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
-                               reinterpret_cast<char*>(s.plainPixels.data()), static_cast<unsigned>(s.width),
-                               static_cast<unsigned>(s.height), 32, s.width * 4);
+                               reinterpret_cast<char*>(s.plainPixels.data()),
+                               static_cast<unsigned>(s.width), static_cast<unsigned>(s.height), 32,
+                               s.width * 4);
         shmUsed = false;
     }
 
-    void destroyWindow(Shown& s)
-    {
+    void destroyWindow(Shown& s) {
         releaseImage(s);
-        if (s.xwindow)
-            XDestroyWindow(display, s.xwindow);
+        if (s.xwindow) XDestroyWindow(display, s.xwindow);
         s.xwindow = 0;
     }
 
-    void placeHints(const Shown& s)
-    {
+    void placeHints(const Shown& s) {
         // The desktop decides where and how large the window is; the window manager is told so.
         XSizeHints* hints = XAllocSizeHints();
-        if (!hints)
-            return;
+        if (!hints) return;
         hints->flags = USPosition | PPosition | PMinSize | PMaxSize;
         hints->x = s.screenRect.left;
         hints->y = s.screenRect.top;
@@ -259,8 +222,7 @@ struct X11Display::Connection {
         XFree(hints);
     }
 
-    void create(Shown& s, const std::string& title, int width, int height, RECT screenRect)
-    {
+    void create(Shown& s, const std::string& title, int width, int height, RECT screenRect) {
         s.width = width;
         s.height = height;
         s.screenRect = screenRect;
@@ -279,24 +241,18 @@ struct X11Display::Connection {
     }
 
     // The bounding rectangle of the pixels that differ from what was pushed last.
-    RECT changedArea(const Shown& s, const Surface& surface) const
-    {
-        if (!s.hasContent)
-            return RECT{0, 0, s.width, s.height};
+    RECT changedArea(const Shown& s, const Surface& surface) const {
+        if (!s.hasContent) return RECT{0, 0, s.width, s.height};
         int top = -1, bottom = -1, left = s.width, right = 0;
         for (int y = 0; y < s.height; ++y) {
             const uint32_t* now = surface.row(y);
             const uint32_t* was = s.sent.data() + static_cast<size_t>(y) * s.width;
             int x0 = 0;
-            while (x0 < s.width && now[x0] == was[x0])
-                ++x0;
-            if (x0 == s.width)
-                continue;
+            while (x0 < s.width && now[x0] == was[x0]) ++x0;
+            if (x0 == s.width) continue;
             int x1 = s.width;
-            while (x1 > x0 && now[x1 - 1] == was[x1 - 1])
-                --x1;
-            if (top < 0)
-                top = y;
+            while (x1 > x0 && now[x1 - 1] == was[x1 - 1]) --x1;
+            if (top < 0) top = y;
             bottom = y + 1;
             left = std::min(left, x0);
             right = std::max(right, x1);
@@ -304,11 +260,9 @@ struct X11Display::Connection {
         return top < 0 ? RECT{0, 0, 0, 0} : RECT{left, top, right, bottom};
     }
 
-    void push(Shown& s, const Surface& surface, RECT area)
-    {
+    void push(Shown& s, const Surface& surface, RECT area) {
         area = surface.clipped(area);
-        if (area.right <= area.left || area.bottom <= area.top || !s.image)
-            return;
+        if (area.right <= area.left || area.bottom <= area.top || !s.image) return;
         const int stride = s.image->bytes_per_line / 4;
         auto* pixels = reinterpret_cast<uint32_t*>(s.image->data);
         for (int y = area.top; y < area.bottom; ++y) {
@@ -323,31 +277,31 @@ struct X11Display::Connection {
         const auto w = static_cast<unsigned>(area.right - area.left);
         const auto h = static_cast<unsigned>(area.bottom - area.top);
         if (s.shared) {
-            XShmPutImage(display, s.xwindow, gc, s.image, area.left, area.top, area.left, area.top, w, h,
-                         False);
+            XShmPutImage(display, s.xwindow, gc, s.image, area.left, area.top, area.left, area.top,
+                         w, h, False);
             // The next push writes the same memory: the server must have read it first.
             XSync(display, False);
         } else {
-            XPutImage(display, s.xwindow, gc, s.image, area.left, area.top, area.left, area.top, w, h);
+            XPutImage(display, s.xwindow, gc, s.image, area.left, area.top, area.left, area.top, w,
+                      h);
             XFlush(display);
         }
     }
 
-    void translate(const XEvent& e)
-    {
+    void translate(const XEvent& e) {
         HWND hwnd = nullptr;
         Shown* s = findX(e.xany.window, &hwnd);
-        if (!s)
-            return;
-        auto at = [s](int x, int y) { return POINT{s->screenRect.left + x, s->screenRect.top + y}; };
+        if (!s) return;
+        auto at = [s](int x, int y) {
+            return POINT{s->screenRect.left + x, s->screenRect.top + y};
+        };
         InputEvent out;
         out.window = hwnd;
         switch (e.type) {
         case ButtonPress:
         case ButtonRelease: {
             const int key = buttonKey(e.xbutton.button);
-            if (!key)
-                return;
+            if (!key) return;
             out.kind = InputEvent::Kind::move;
             out.to = at(e.xbutton.x, e.xbutton.y);
             pending.push_back(out);
@@ -359,8 +313,9 @@ struct X11Display::Connection {
                 // The pointer stays with this window until the last button is up, so a drag
                 // that leaves it still reports where the pointer is.
                 if (XGrabPointer(display, s->xwindow, False,
-                                 ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                                 GrabModeAsync, None, None, e.xbutton.time) == GrabSuccess)
+                                 ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                 GrabModeAsync, GrabModeAsync, None, None,
+                                 e.xbutton.time) == GrabSuccess)
                     grabbing = hwnd;
             } else if (e.type == ButtonRelease && grabbing &&
                        (e.xbutton.state & pressMasks & ~buttonMask(e.xbutton.button)) == 0) {
@@ -378,8 +333,7 @@ struct X11Display::Connection {
         case KeyRelease: {
             XKeyEvent copy = e.xkey;
             const int key = virtualKeyOf(XLookupKeysym(&copy, 0));
-            if (!key)
-                return;
+            if (!key) return;
             out.kind = InputEvent::Kind::key;
             out.key = key;
             out.down = e.type == KeyPress;
@@ -400,21 +354,18 @@ struct X11Display::Connection {
                 pending.push_back(out);
             }
             return;
-        default:
-            return;
+        default: return;
         }
     }
 };
 
-std::unique_ptr<X11Display> X11Display::open(const char* displayName, bool allowSharedMemory)
-{
+std::unique_ptr<X11Display> X11Display::open(const char* displayName, bool allowSharedMemory) {
     // Device polls may come from any thread: our own lock orders every call on this
     // connection, so Xlib's thread setup (which must come before a host's first Xlib call) is
     // not asked for here.
     auto c = std::make_unique<Connection>();
     c->display = XOpenDisplay(displayName && *displayName ? displayName : nullptr);
-    if (!c->display)
-        return nullptr;
+    if (!c->display) return nullptr;
     XSetErrorHandler(recordXError);
     c->screen = DefaultScreen(c->display);
     c->root = RootWindow(c->display, c->screen);
@@ -425,10 +376,8 @@ std::unique_ptr<X11Display> X11Display::open(const char* displayName, bool allow
     XPixmapFormatValues* list = XListPixmapFormats(c->display, &formats);
     int bitsPerPixel = 0;
     for (int i = 0; list && i < formats; ++i)
-        if (list[i].depth == c->depth)
-            bitsPerPixel = list[i].bits_per_pixel;
-    if (list)
-        XFree(list);
+        if (list[i].depth == c->depth) bitsPerPixel = list[i].bits_per_pixel;
+    if (list) XFree(list);
     if (c->visual->c_class != TrueColor || (c->depth != 24 && c->depth != 32) || bitsPerPixel != 32)
         return nullptr;
     c->redShift = shiftOf(c->visual->red_mask);
@@ -448,14 +397,12 @@ X11Display::X11Display(std::unique_ptr<Connection> connection) : c_(std::move(co
 
 X11Display::~X11Display() = default;
 
-bool X11Display::usesSharedMemory() const
-{
+bool X11Display::usesSharedMemory() const {
     std::lock_guard lock(c_->mutex);
     return c_->shmUsed;
 }
 
-void X11Display::present(HWND window, const Surface& surface, RECT screenRect)
-{
+void X11Display::present(HWND window, const Surface& surface, RECT screenRect) {
     // Asked before the lock: the window procedure answers, and may itself poll the devices.
     char title[titleChars] = {};
     GetWindowTextA(window, title, static_cast<int>(sizeof title));
@@ -482,20 +429,17 @@ void X11Display::present(HWND window, const Surface& surface, RECT screenRect)
         XMoveWindow(c_->display, s.xwindow, screenRect.left, screenRect.top);
     }
     s.screenRect = screenRect;
-    if (!s.hasContent)
-        s.sent.assign(static_cast<size_t>(s.width) * s.height, 0u);
+    if (!s.hasContent) s.sent.assign(static_cast<size_t>(s.width) * s.height, 0u);
     const RECT area = unite(c_->changedArea(s, surface), s.lost);
     s.hasContent = true;
     s.lost = RECT{0, 0, 0, 0};
     c_->push(s, surface, area);
 }
 
-void X11Display::withdraw(HWND window)
-{
+void X11Display::withdraw(HWND window) {
     std::lock_guard lock(c_->mutex);
     auto it = c_->shown.find(window);
-    if (it == c_->shown.end())
-        return;
+    if (it == c_->shown.end()) return;
     if (c_->grabbing == window) {
         XUngrabPointer(c_->display, CurrentTime);
         c_->grabbing = nullptr;
@@ -507,8 +451,7 @@ void X11Display::withdraw(HWND window)
     std::erase_if(c_->pending, [window](const InputEvent& e) { return e.window == window; });
 }
 
-bool X11Display::nextInput(InputEvent* out)
-{
+bool X11Display::nextInput(InputEvent* out) {
     std::lock_guard lock(c_->mutex);
     while (c_->pending.empty() && XPending(c_->display) > 0) {
         XEvent e;
@@ -519,15 +462,13 @@ bool X11Display::nextInput(InputEvent* out)
         }
         c_->translate(e);
     }
-    if (c_->pending.empty())
-        return false;
+    if (c_->pending.empty()) return false;
     *out = c_->pending.front();
     c_->pending.pop_front();
     return true;
 }
 
-void X11Display::refreshDevices()
-{
+void X11Display::refreshDevices() {
     std::lock_guard lock(c_->mutex);
     // Positions are measured from one of our windows, whose place on the desktop is known,
     // so a window manager that moved it changes nothing.
@@ -539,9 +480,9 @@ void X11Display::refreshDevices()
     Window rootReturn = 0, childReturn = 0;
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned mask = 0;
-    if (!XQueryPointer(c_->display, reference ? reference->xwindow : c_->root, &rootReturn, &childReturn,
-                       &rootX, &rootY, &x, &y, &mask))
-        return; // the pointer is on another screen
+    if (!XQueryPointer(c_->display, reference ? reference->xwindow : c_->root, &rootReturn,
+                       &childReturn, &rootX, &rootY, &x, &y, &mask))
+        return;  // the pointer is on another screen
     InputState& input = InputState::instance();
     input.setCursor(reference ? POINT{reference->screenRect.left + x, reference->screenRect.top + y}
                               : POINT{rootX, rootY});

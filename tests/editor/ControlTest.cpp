@@ -49,12 +49,12 @@ TEST(ControlBase, RepaintIsDecidedByTheValueLastPainted) {
 TEST(ControlBase, ClampAndValuesThatAreNotFinite) {
     struct Case {
         float set;
-        float stored;  // after setValue: out of range kept, not finite replaced
-        float clamped; // after clampValue
+        float stored;   // after setValue: out of range kept, not finite replaced
+        float clamped;  // after clampValue
     };
     const Case cases[] = {
-        {1.5f, 1.5f, 1.0f},   {-0.2f, -0.2f, 0.0f}, {0.3f, 0.3f, 0.3f}, {1e30f, 1e30f, 1.0f},
-        {nan, 0.75f, 0.75f},  {inf, 1.0f, 1.0f},    {-inf, 0.0f, 0.0f},
+        {1.5f, 1.5f, 1.0f},  {-0.2f, -0.2f, 0.0f}, {0.3f, 0.3f, 0.3f}, {1e30f, 1e30f, 1.0f},
+        {nan, 0.75f, 0.75f}, {inf, 1.0f, 1.0f},    {-inf, 0.0f, 0.0f},
     };
     auto* c = new PlainControl;
     c->setDefaultValue(0.75f);
@@ -81,17 +81,17 @@ TEST_F(ControlBitmaps, BackgroundIsCountedAndSurvivesBeingSetAgain) {
     GuiBitmap* track = bitmap(bitmapTrack);
     auto* c = new PlainControl(track);
     EXPECT_EQ(track->referenceCount(), 2);
-    track->release(); // the control holds the only reference now
+    track->release();  // the control holds the only reference now
     c->setBackground(track);
     ASSERT_EQ(c->background(), track);
     EXPECT_EQ(track->referenceCount(), 1);
     EXPECT_EQ(track->width(), 36) << "still alive";
     GuiBitmap* other = bitmap(bitmapHandle);
-    c->setBackground(other); // the old one goes with its last reference
+    c->setBackground(other);  // the old one goes with its last reference
     EXPECT_EQ(other->referenceCount(), 2);
     c->release();
     EXPECT_EQ(other->referenceCount(), 1) << "destroying the control releases it once";
     other->release();
 }
 
-} // namespace
+}  // namespace

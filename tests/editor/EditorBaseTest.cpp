@@ -24,7 +24,7 @@ TEST(EditorLayers, AnswersOfTheBasicLayerAndOfTheBase) {
     EXPECT_EQ(basic->setRotaryMode(2), 0);
     EXPECT_FALSE(basic->wheel(1.0f));
     EXPECT_EQ(basic->open(reinterpret_cast<void*>(0x40)), 0);
-    delete basic; // the effect's pointer goes with it
+    delete basic;  // the effect's pointer goes with it
     effect.attachEditor(nullptr);
 
     auto* base = new TestEditor(effect, log);
@@ -69,13 +69,18 @@ struct ServiceIdleCase {
 
 TEST_F(ServiceIdle, ThrottlesByTheTimeSinceTheLastHostIdle) {
     const ServiceIdleCase cases[] = {
-        {1000, 10, true, false},        {1000, 45, true, false},
-        {1000, 46, true, true},         {1000, 60, true, true},
-        {1000, 99, true, true},         {1000, 100, false, true},
+        {1000, 10, true, false},
+        {1000, 45, true, false},
+        {1000, 46, true, true},
+        {1000, 60, true, true},
+        {1000, 99, true, true},
+        {1000, 100, false, true},
         {1000, 150, false, true},
         // The same around the wrap of the tick count: differences, not sums, decide.
-        {0xFFFFFF00u, 10, true, false}, {0xFFFFFFD0u, 10, true, false},
-        {0xFFFFFFF0u, 60, true, true},  {0xFFFFFFC0u, 150, false, true},
+        {0xFFFFFF00u, 10, true, false},
+        {0xFFFFFFD0u, 10, true, false},
+        {0xFFFFFFF0u, 60, true, true},
+        {0xFFFFFFC0u, 150, false, true},
     };
     for (const ServiceIdleCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "start " << c.startTick << " elapsed " << c.elapsed);
@@ -106,7 +111,7 @@ TEST_F(ServiceIdle, ThrottlesByTheTimeSinceTheLastHostIdle) {
 
 TEST_F(ServiceIdle, ANestedIdleFromInsideTheHostRequestReturnsAtOnce) {
     start(5000);
-    editor->idle(); // the refresh that open asked for
+    editor->idle();  // the refresh that open asked for
     editor->refreshes = 0;
     DesktopAdvanceClock(200);
     int nestedRefreshes = -1;
@@ -119,7 +124,7 @@ TEST_F(ServiceIdle, ANestedIdleFromInsideTheHostRequestReturnsAtOnce) {
     editor->serviceIdle();
     ASSERT_EQ(testHost().idleTicks.size(), 1u);
     EXPECT_EQ(nestedRefreshes, 0);
-    editor->idle(); // outside the request the pending refresh runs
+    editor->idle();  // outside the request the pending refresh runs
     EXPECT_EQ(editor->refreshes, 1);
 }
 
@@ -128,8 +133,8 @@ class DragIdle : public EditorTest, public testing::WithParamInterface<uint32_t>
 
 TEST_P(DragIdle, TheHostIdlesAtOnceThenEvery52Ms) {
     start(GetParam());
-    auto* fader = editor->add(new GuiFader(GuiRect{20, 20, 56, 205}, editor, 4, 24, 171,
-                                           nullptr, nullptr, GuiPoint{0, 0}, faderDragFromBottom));
+    auto* fader = editor->add(new GuiFader(GuiRect{20, 20, 56, 205}, editor, 4, 24, 171, nullptr,
+                                           nullptr, GuiPoint{0, 0}, faderDragFromBottom));
     DesktopAdvanceClock(120);
     moveTo(30, 100);
     const uint32_t pressed = GetTickCount();
@@ -145,4 +150,4 @@ TEST_P(DragIdle, TheHostIdlesAtOnceThenEvery52Ms) {
 // From 0xFFFFFF00 the drag crosses the wrap of the tick count.
 INSTANTIATE_TEST_SUITE_P(Clock, DragIdle, testing::Values(1000u, 0xFFFFFF00u));
 
-} // namespace
+}  // namespace

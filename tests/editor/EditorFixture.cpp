@@ -53,10 +53,9 @@ std::vector<uint8_t> bmpFile(int width, int height, ColourAt colourAt) {
 }
 
 void registerBitmap(TestBitmap id, int width, int height, Rgb upper, Rgb lower) {
-    const auto bytes = bmpFile(width, height,
-                               [&](int, int y) { return y < height / 2 ? upper : lower; });
-    PlatformRegisterBitmapResource(moduleHandle, static_cast<WORD>(id), bytes.data(),
-                                   bytes.size());
+    const auto bytes =
+        bmpFile(width, height, [&](int, int y) { return y < height / 2 ? upper : lower; });
+    PlatformRegisterBitmapResource(moduleHandle, static_cast<WORD>(id), bytes.data(), bytes.size());
 }
 
 // The test program stands in for the plug-in module: its handle names the bitmaps and the
@@ -74,8 +73,7 @@ void registerTestModule() {
     registerBitmap(bitmapBackdrop, 479, 292, backdropColor, backdropColor);
 }
 
-int32_t recordingHost(PluginDescriptor*, int32_t request, int32_t index, int32_t, void*,
-                      float) {
+int32_t recordingHost(PluginDescriptor*, int32_t request, int32_t index, int32_t, void*, float) {
     TestHost& host = currentHost;
     switch (request) {
     case reqIdle:
@@ -89,17 +87,17 @@ int32_t recordingHost(PluginDescriptor*, int32_t request, int32_t index, int32_t
     case reqEditEnd:
         if (host.log != nullptr) host.log->push_back("end " + std::to_string(index));
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
-} // namespace
+}  // namespace
 
 TestHost& testHost() { return currentHost; }
 
 TestEffect::TestEffect(int* destroyed)
-    : ExtendedEffect(recordingHost, 1, 12), destroyed(destroyed) {}
+    : ExtendedEffect(recordingHost, 1, 12),
+      destroyed(destroyed) {}
 
 TestEffect::~TestEffect() {
     if (destroyed != nullptr) ++*destroyed;

@@ -23,11 +23,11 @@
 
 // Bitmap resources of the test program, each in one flat colour (the toggle in two halves).
 enum TestBitmap : int32_t {
-    bitmapTrack = 201,    // 36 x 185
-    bitmapHandle = 202,   // 22 x 30
-    bitmapToggle = 203,   // 32 x 36: off above, on below
-    bitmapPicture = 204,  // 479 x 292
-    bitmapBackdrop = 205, // 479 x 292
+    bitmapTrack = 201,     // 36 x 185
+    bitmapHandle = 202,    // 22 x 30
+    bitmapToggle = 203,    // 32 x 36: off above, on below
+    bitmapPicture = 204,   // 479 x 292
+    bitmapBackdrop = 205,  // 479 x 292
 };
 
 struct Rgb {
@@ -77,8 +77,7 @@ public:
     void controlChanged(GuiCanvas* canvas, GuiControl* control) override;
 
     // Adds a control to the open frame; the frame owns it from then on.
-    template <typename Control>
-    Control* add(Control* control) {
+    template <typename Control> Control* add(Control* control) {
         frame->addChild(control);
         return control;
     }

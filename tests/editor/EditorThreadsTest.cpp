@@ -43,4 +43,4 @@ TEST_F(EditorThreads, ValuesSetFromAnotherThreadWhileIdlePaints) {
     EXPECT_GT(editor->refreshes, 0);
 }
 
-} // namespace
+}  // namespace

@@ -27,9 +27,8 @@ protected:
     GuiFader* addPanelFader(int32_t travelEnd = 171) {
         GuiBitmap* track = bitmap(bitmapTrack);
         GuiBitmap* knob = bitmap(bitmapHandle);
-        auto* f = new GuiFader(GuiRect{faderLeft, faderTop, faderLeft + 36, faderTop + 185},
-                               editor, 4, 24, travelEnd, knob, track, GuiPoint{0, 0},
-                               faderDragFromBottom);
+        auto* f = new GuiFader(GuiRect{faderLeft, faderTop, faderLeft + 36, faderTop + 185}, editor,
+                               4, 24, travelEnd, knob, track, GuiPoint{0, 0}, faderDragFromBottom);
         track->release();
         knob->release();
         f->setGrabAnywhere(false);
@@ -57,7 +56,7 @@ protected:
 TEST_F(Fader, HandleSitsWhereTheValueSaysAndTheTrackAroundIt) {
     struct Case {
         float value;
-        int top; // inside the fader
+        int top;  // inside the fader
     };
     GuiFader* f = addPanelFader();
     for (const Case& c : {Case{1.0f, 4}, Case{0.5f, 4 + 73}, Case{0.0f, 151}}) {
@@ -118,8 +117,8 @@ TEST_F(Fader, DraggingMovesTheValueByPixelsOverTravel) {
         int pixels;
         float expected;
     };
-    for (const Case& c : {Case{49, 1.0f - 49 / travel}, Case{147, 0.0f}, Case{200, 0.0f},
-                          Case{-30, 1.0f}}) {
+    for (const Case& c :
+         {Case{49, 1.0f - 49 / travel}, Case{147, 0.0f}, Case{200, 0.0f}, Case{-30, 1.0f}}) {
         SCOPED_TRACE(c.pixels);
         GuiFader* f = paintedAt(1.0f);
         log.clear();
@@ -135,7 +134,8 @@ TEST_F(Fader, DraggingMovesTheValueByPixelsOverTravel) {
         EXPECT_EQ(std::count(seen.begin(), seen.end(), "end 4"), 1);
         EXPECT_EQ(std::count(seen.begin(), seen.end(), "changed 4"), c.pixels > 0 ? 1 : 0);
         // The loop's idle service painted the new position.
-        EXPECT_EQ(f->handleTop(), faderTop + 4 + static_cast<int>(std::trunc(travel * (1.0f - c.expected))));
+        EXPECT_EQ(f->handleTop(),
+                  faderTop + 4 + static_cast<int>(std::trunc(travel * (1.0f - c.expected))));
         editor->openFrame()->removeChild(f, true);
     }
 }
@@ -181,9 +181,9 @@ TEST_F(Fader, OnlyExactlyCtrlAndLeftResetsToTheDefault) {
         EventLog seen;
     };
     const Case cases[] = {
-        {false, 1.0f, 0.5f, {"changed 4"}},         // reset, no edit notices
-        {false, 0.5f, 0.5f, {}},                    // already showing the default: no notice
-        {true, 1.0f, 1.0f, {"start 4", "end 4"}},   // Ctrl+Shift grabs the handle instead
+        {false, 1.0f, 0.5f, {"changed 4"}},        // reset, no edit notices
+        {false, 0.5f, 0.5f, {}},                   // already showing the default: no notice
+        {true, 1.0f, 1.0f, {"start 4", "end 4"}},  // Ctrl+Shift grabs the handle instead
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "shift " << c.shift << " from " << c.before);
@@ -209,8 +209,8 @@ TEST_F(Fader, WheelStepsAndClamps) {
         bool told;
     };
     const Case cases[] = {
-        {0.5f, 1.0f, false, 0.6f, true},  {0.5f, 1.0f, true, 0.51f, true},
-        {0.5f, -2.0f, false, 0.3f, true}, {0.95f, 1.0f, false, 1.0f, true},
+        {0.5f, 1.0f, false, 0.6f, true},   {0.5f, 1.0f, true, 0.51f, true},
+        {0.5f, -2.0f, false, 0.3f, true},  {0.95f, 1.0f, false, 1.0f, true},
         {0.05f, -1.0f, false, 0.0f, true}, {1.0f, 1.0f, false, 1.0f, false},
     };
     GuiFader* f = addPanelFader();
@@ -226,7 +226,7 @@ TEST_F(Fader, WheelStepsAndClamps) {
         EXPECT_FLOAT_EQ(f->value(), c.after);
         EXPECT_EQ(notices(), c.told ? EventLog{"changed 4"} : EventLog{});
     }
-    moveTo(300, 100); // over no control
+    moveTo(300, 100);  // over no control
     EXPECT_FALSE(editor->wheel(1.0f));
 }
 
@@ -300,7 +300,7 @@ TEST_F(Fader, GrabAnywhereJumpsTheHandlesMiddleUnderTheCursor) {
 }
 
 TEST_F(Fader, HandleAndTrackSetAgainStayAliveAndNewHandlesKeepTheOldSize) {
-    GuiFader* f = addPanelFader(); // the fader holds the only references
+    GuiFader* f = addPanelFader();  // the fader holds the only references
     f->setHandle(f->handle());
     f->setBackground(f->background());
     EXPECT_EQ(f->handle()->referenceCount(), 1);
@@ -320,4 +320,4 @@ TEST_F(Fader, HandleAndTrackSetAgainStayAliveAndNewHandlesKeepTheOldSize) {
     EXPECT_EQ(pixelAt(faderLeft + 30, faderTop + 10), trackColor);
 }
 
-} // namespace
+}  // namespace

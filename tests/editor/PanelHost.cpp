@@ -23,11 +23,13 @@ bool readPng(const std::string& path, Capture& out) {
         png_read_info(png, info);
         out.width = static_cast<LONG>(png_get_image_width(png, info));
         out.height = static_cast<LONG>(png_get_image_height(png, info));
-        ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGBA && png_get_bit_depth(png, info) == 8;
+        ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGBA &&
+             png_get_bit_depth(png, info) == 8;
         if (ok) {
             out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
             for (LONG y = 0; y < out.height; ++y)
-                png_read_row(png, out.rgba.data() + static_cast<size_t>(y) * out.width * 4, nullptr);
+                png_read_row(png, out.rgba.data() + static_cast<size_t>(y) * out.width * 4,
+                             nullptr);
         }
     }
     png_destroy_read_struct(&png, &info, nullptr);
@@ -35,7 +37,7 @@ bool readPng(const std::string& path, Capture& out) {
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t Capture::rgb(LONG x, LONG y) const {
     const BYTE* p = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
@@ -93,7 +95,8 @@ Capture PanelHost::capture() {
     Capture c;
     const size_t bytes = DesktopCaptureWindow(window, nullptr, 0, &c.width, &c.height);
     c.rgba.resize(bytes);
-    if (bytes == 0 || DesktopCaptureWindow(window, c.rgba.data(), c.rgba.size(), &c.width, &c.height) == 0)
+    if (bytes == 0 ||
+        DesktopCaptureWindow(window, c.rgba.data(), c.rgba.size(), &c.width, &c.height) == 0)
         ADD_FAILURE() << "the host window cannot be captured";
     return c;
 }
@@ -114,17 +117,19 @@ std::vector<int32_t> PanelHost::requestCodes() const {
     }
     Capture expected;
     if (!readPng(golden, expected))
-        return ::testing::AssertionFailure() << "no golden picture " << golden
-                                             << " (LRM_UPDATE_GOLDENS=1 makes it)";
+        return ::testing::AssertionFailure()
+               << "no golden picture " << golden << " (LRM_UPDATE_GOLDENS=1 makes it)";
     Capture actual;
     const size_t bytes = DesktopCaptureWindow(window, nullptr, 0, &actual.width, &actual.height);
     actual.rgba.resize(bytes);
-    DesktopCaptureWindow(window, actual.rgba.data(), actual.rgba.size(), &actual.width, &actual.height);
+    DesktopCaptureWindow(window, actual.rgba.data(), actual.rgba.size(), &actual.width,
+                         &actual.height);
     const std::string actualPath = name + ".actual.png";
     if (actual.width != expected.width || actual.height != expected.height) {
         DesktopSaveWindowPng(window, actualPath.c_str());
-        return ::testing::AssertionFailure() << name << ": captured " << actual.width << " x " << actual.height
-                                             << ", golden " << expected.width << " x " << expected.height;
+        return ::testing::AssertionFailure()
+               << name << ": captured " << actual.width << " x " << actual.height << ", golden "
+               << expected.width << " x " << expected.height;
     }
     size_t differing = 0;
     LONG firstX = -1, firstY = -1;
@@ -136,18 +141,21 @@ std::vector<int32_t> PanelHost::requestCodes() const {
     if (differing == 0) return ::testing::AssertionSuccess();
     DesktopSaveWindowPng(window, actualPath.c_str());
     char first[96];
-    std::snprintf(first, sizeof first, "first at (%ld, %ld): %06x, golden %06x", static_cast<long>(firstX),
-                  static_cast<long>(firstY), actual.rgb(firstX, firstY), expected.rgb(firstX, firstY));
-    return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ from " << golden << ", "
-                                         << first << "; the capture is in " << actualPath
-                                         << " (LRM_UPDATE_GOLDENS=1 after a deliberate change of the art)";
+    std::snprintf(first, sizeof first, "first at (%ld, %ld): %06x, golden %06x",
+                  static_cast<long>(firstX), static_cast<long>(firstY), actual.rgb(firstX, firstY),
+                  expected.rgb(firstX, firstY));
+    return ::testing::AssertionFailure()
+           << name << ": " << differing << " pixels differ from " << golden << ", " << first
+           << "; the capture is in " << actualPath
+           << " (LRM_UPDATE_GOLDENS=1 after a deliberate change of the art)";
 }
 
 ::testing::AssertionResult panelFontsPresent() {
     for (const char* file : panelFontFiles)
         if (access(file, R_OK) != 0)
             return ::testing::AssertionFailure()
-                   << "font file " << file << " is missing: the panel's value boxes are drawn with it "
+                   << "font file " << file
+                   << " is missing: the panel's value boxes are drawn with it "
                    << "(Debian package xfonts-75dpi, listed in scripts/packages.txt)";
     return ::testing::AssertionSuccess();
 }

@@ -15,7 +15,7 @@ struct FaderPlace {
     LONG x;
     int32_t parameter;
 };
-constexpr FaderPlace faderRow[] = {{20, 0},  {60, 1},   {100, 2},  {140, 3}, {180, 4}, {220, 5},
+constexpr FaderPlace faderRow[] = {{20, 0},   {60, 1},   {100, 2}, {140, 3}, {180, 4}, {220, 5},
                                    {260, 10}, {300, 11}, {340, 7}, {380, 8}, {420, 9}};
 constexpr LONG decayX = 180;
 constexpr float travel = 147.0f;
@@ -40,13 +40,15 @@ class Panel : public PanelHost {};
     DesktopGetBlockTransferStats(&s);
     const RECT& a = s.windowArea;
     if (!drew)
-        return s.transfers == 0 ? ::testing::AssertionSuccess()
-                                : ::testing::AssertionFailure() << s.transfers << " block transfers";
-    if (s.windowTransfers > 0 && a.left == expected.left && a.top == expected.top && a.right == expected.right &&
-        a.bottom == expected.bottom)
+        return s.transfers == 0
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << s.transfers << " block transfers";
+    if (s.windowTransfers > 0 && a.left == expected.left && a.top == expected.top &&
+        a.right == expected.right && a.bottom == expected.bottom)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << s.windowTransfers << " transfers into the window over (" << a.left << ", "
-                                         << a.top << ")-(" << a.right << ", " << a.bottom << ")";
+    return ::testing::AssertionFailure()
+           << s.windowTransfers << " transfers into the window over (" << a.left << ", " << a.top
+           << ")-(" << a.right << ", " << a.bottom << ")";
 }
 
 // A fader and its value box, which overlap by one row.
@@ -84,11 +86,12 @@ TEST_F(Panel, EachFaderDrivesItsParameterAndCtrlClickResetsIt) {
     DesktopSetKeyState(VK_CONTROL, TRUE);
     for (const FaderPlace& f : faderRow) {
         SCOPED_TRACE(f.x);
-        click(f.x + 18, 120); // anywhere on the fader: a reset needs no grab of the handle
+        click(f.x + 18, 120);  // anywhere on the fader: a reset needs no grab of the handle
         EXPECT_NEAR(host.parameterValue(f.parameter), 0.5f, 1e-6f);
         for (const FaderPlace& other : faderRow)
             if (other.x > f.x) {
-                EXPECT_EQ(host.parameterValue(other.parameter), start[other.parameter]) << other.parameter;
+                EXPECT_EQ(host.parameterValue(other.parameter), start[other.parameter])
+                    << other.parameter;
             }
     }
     DesktopSetKeyState(VK_CONTROL, FALSE);
@@ -113,11 +116,12 @@ protected:
         });
         moveTo(decayX + 12, grabY);
         if (shift) DesktopSetKeyState(VK_SHIFT, TRUE);
-        for (const auto& [after, y] : moves) DesktopScheduleCursorMove(after, windowX + decayX + 12, windowY + y);
+        for (const auto& [after, y] : moves)
+            DesktopScheduleCursorMove(after, windowX + decayX + 12, windowY + y);
         DesktopScheduleKey(releaseAfter, VK_LBUTTON, FALSE);
         start = GetTickCount();
         DesktopPressButton(VK_LBUTTON);
-        DesktopPumpMessages(); // the drag loop runs in here until the scheduled release
+        DesktopPumpMessages();  // the drag loop runs in here until the scheduled release
         DesktopReleaseButton(VK_LBUTTON);
         DesktopPumpMessages();
         if (shift) DesktopSetKeyState(VK_SHIFT, FALSE);
@@ -152,7 +156,8 @@ TEST_F(DecayDrag, FollowsTheCursorAndTellsTheHostOnlyTheEditsStartAndEnd) {
     EXPECT_EQ(requests.front().index, 4);
     EXPECT_EQ(requests.back().request, reqEditEnd);
     EXPECT_EQ(requests.back().index, 4);
-    EXPECT_TRUE(host.requestsOf(reqParameterChanged).empty()) << "edits go to the effect, not to the host";
+    EXPECT_TRUE(host.requestsOf(reqParameterChanged).empty())
+        << "edits go to the effect, not to the host";
     for (size_t i = 1; i + 1 < requests.size(); ++i) EXPECT_EQ(requests[i].request, reqIdle) << i;
 
     // The host idles every 52 ms of virtual time while the drag runs.
@@ -240,7 +245,7 @@ TEST_F(Panel, GateButtonShowsAnyValueButZeroAsOnAndAClickTurnsItFullyOn) {
     openEditor();
     constexpr LONG ledX = 377 + 5, ledY = 249 + 8;
     const uint32_t offLed = capture().rgb(ledX, ledY);
-    host.changeParameter(6, 0.3f); // the effect takes this as off, the button shows it on
+    host.changeParameter(6, 0.3f);  // the effect takes this as off, the button shows it on
     idle();
     const uint32_t onLed = capture().rgb(ledX, ledY);
     EXPECT_NE(onLed, offLed);
@@ -308,10 +313,10 @@ TEST_F(Panel, OleInitialisationsStayBalanced) {
     ASSERT_NE(second.open(), nullptr);
     const LONG constructed = DesktopOleInitializeCount();
     EXPECT_GT(constructed, before);
-    second.dispatch(opEditorClose); // a close without an open changes nothing
+    second.dispatch(opEditorClose);  // a close without an open changes nothing
     EXPECT_EQ(DesktopOleInitializeCount(), constructed);
     ASSERT_EQ(second.dispatch(opEditorOpen, 0, 0, window), 1);
-    ASSERT_EQ(second.dispatch(opEditorOpen, 0, 0, window), 1); // open while open
+    ASSERT_EQ(second.dispatch(opEditorOpen, 0, 0, window), 1);  // open while open
     second.dispatch(opEditorClose);
     EXPECT_EQ(DesktopOleInitializeCount(), constructed);
     second.dispatch(opEditorClose);
@@ -324,8 +329,9 @@ TEST_F(Panel, OpenWhileOpenLeavesOnePanel) {
     openEditor();
     ASSERT_EQ(host.dispatch(opEditorOpen, 0, 0, window), 1);
     int children = 0;
-    for (HWND w = GetWindow(window, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) ++children;
+    for (HWND w = GetWindow(window, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+        ++children;
     EXPECT_EQ(children, 1);
 }
 
-} // namespace
+}  // namespace

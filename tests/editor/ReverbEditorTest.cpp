@@ -115,7 +115,8 @@ TEST_F(ReverbEditorInProcess, ValueBoxTextIsTheValueTextAndTheUnitWhenThereIsOne
         ParameterBinding binding{&effect, p};
         text[0] = '\0';
         ReverbEditor::formatParameterText(0.123f, text, &binding);
-        EXPECT_EQ(std::string(text), unit[0] ? std::string(value) + " " + unit : std::string(value));
+        EXPECT_EQ(std::string(text),
+                  unit[0] ? std::string(value) + " " + unit : std::string(value));
     }
     // Program 0's decay, as the user sees it.
     ParameterBinding decay{&effect, 4};
@@ -143,4 +144,4 @@ TEST_F(ReverbEditorInProcess, AParameterOutsideTheTableChangesNoControl) {
     EXPECT_TRUE(marked().empty());
 }
 
-} // namespace
+}  // namespace

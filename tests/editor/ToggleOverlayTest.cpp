@@ -25,8 +25,8 @@ protected:
     }
     GuiImageOverlay* addOverlay() {
         GuiBitmap* b = bitmap(bitmapPicture);
-        auto* o = editor->add(new GuiImageOverlay(areaBox, editor, 0, b,
-                                                  GuiRect{0, 0, 479, 292}, GuiPoint{0, 0}));
+        auto* o = editor->add(
+            new GuiImageOverlay(areaBox, editor, 0, b, GuiRect{0, 0, 479, 292}, GuiPoint{0, 0}));
         b->release();
         o->setTag(-1);
         return o;
@@ -40,9 +40,12 @@ TEST_F(ToggleOverlay, ToggleShowsOnForAnyValueButZeroAndAClickTruncates) {
         float afterClick;
     };
     const Case cases[] = {
-        {0.0f, toggleOffColor, 1.0f}, {0.3f, toggleOnColor, 1.0f}, {0.5f, toggleOnColor, 1.0f},
-        {1.0f, toggleOnColor, 0.0f},  {1e30f, toggleOnColor, 0.0f},
-        {std::numeric_limits<float>::quiet_NaN(), toggleOnColor, 1.0f}, // the default 0.5
+        {0.0f, toggleOffColor, 1.0f},
+        {0.3f, toggleOnColor, 1.0f},
+        {0.5f, toggleOnColor, 1.0f},
+        {1.0f, toggleOnColor, 0.0f},
+        {1e30f, toggleOnColor, 0.0f},
+        {std::numeric_limits<float>::quiet_NaN(), toggleOnColor, 1.0f},  // the default 0.5
     };
     GuiToggle* t = addToggle();
     for (const Case& c : cases) {
@@ -110,4 +113,4 @@ TEST_F(ToggleOverlay, AFrameWithAnotherModalViewLeavesTheOverlaysBounds) {
     editor->openFrame()->setModalChild(nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -87,7 +87,7 @@ TEST_F(TrackingClose, CloseThenDestroyFromOneIdleRequest) {
     EXPECT_EQ(DesktopOleInitializeCount(), oleBefore);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -98,4 +98,4 @@ TEST_F(TrackingClose, OutsideALoopTheIdleServiceItselfIsSafeFromADestruction) {
     EXPECT_EQ(effectsDestroyed, 1);
 }
 
-} // namespace
+}  // namespace

@@ -49,8 +49,8 @@ protected:
         for (int x = r.left + 1; x < r.right; ++x)
             for (int y = r.top + 1; y < r.bottom; ++y) {
                 const uint8_t* p = &capture[(static_cast<size_t>(y) * captureWidth + x) * 4];
-                const bool match = kind == inkPixel ? p[2] > 100
-                                                    : p[0] > 150 && p[1] < 150 && p[2] < 60;
+                const bool match =
+                    kind == inkPixel ? p[2] > 100 : p[0] > 150 && p[1] < 150 && p[2] < 60;
                 if (!match) continue;
                 if (first < 0) first = x;
                 last = x;
@@ -99,8 +99,8 @@ TEST_F(ValueDisplay, TextComesFromTheFormatterWithDataThenThePlainOneThenTheNumb
 TEST_F(ValueDisplay, BoxOutlineAndTheTwoColourEdges) {
     struct Case {
         int32_t style;
-        Rgb topLeft;     // the left and top edges
-        Rgb bottomRight; // the right and bottom edges
+        Rgb topLeft;      // the left and top edges
+        Rgb bottomRight;  // the right and bottom edges
     };
     const Case cases[] = {
         {0, rgb(outline), rgb(outline)},
@@ -182,25 +182,50 @@ TEST_F(ValueDisplay, SettersMarkForRepaintOnlyOnARealChange) {
     struct Case {
         const char* name;
         std::function<void(GuiValueDisplay&)> same;
-        std::function<void(GuiValueDisplay&)> changed; // null: this setter never marks
+        std::function<void(GuiValueDisplay&)> changed;  // null: this setter never marks
     };
     const Case cases[] = {
-        {"font", [](auto& d) { d.setFontId(fontArial12); }, [](auto& d) { d.setFontId(fontSmall10); }},
-        {"text colour", [](auto& d) { d.setTextColor(GuiColor{255, 255, 255, 99}); },
-         [](auto& d) { d.setTextColor(GuiColor{255, 255, 254, 0}); }},
-        {"fill", [](auto& d) { d.setFillColor(GuiColor{0, 0, 0, 7}); },
-         [](auto& d) { d.setFillColor(GuiColor{1, 0, 0, 0}); }},
-        {"outline", [](auto& d) { d.setOutlineColor(GuiColor{0, 0, 0, 1}); },
-         [](auto& d) { d.setOutlineColor(GuiColor{0, 2, 0, 0}); }},
-        {"shadow", [](auto& d) { d.setShadowInk(GuiColor{255, 0, 0, 3}); },
-         [](auto& d) { d.setShadowInk(GuiColor{0, 0, 3, 0}); }},
+        {"font", [](auto& d) { d.setFontId(fontArial12); },
+         [](auto& d) { d.setFontId(fontSmall10); }},
+        {"text colour",
+         [](auto& d) {
+             d.setTextColor(GuiColor{255, 255, 255, 99});
+         },
+         [](auto& d) {
+             d.setTextColor(GuiColor{255, 255, 254, 0});
+         }},
+        {"fill",
+         [](auto& d) {
+             d.setFillColor(GuiColor{0, 0, 0, 7});
+         },
+         [](auto& d) {
+             d.setFillColor(GuiColor{1, 0, 0, 0});
+         }},
+        {"outline",
+         [](auto& d) {
+             d.setOutlineColor(GuiColor{0, 0, 0, 1});
+         },
+         [](auto& d) {
+             d.setOutlineColor(GuiColor{0, 2, 0, 0});
+         }},
+        {"shadow",
+         [](auto& d) {
+             d.setShadowInk(GuiColor{255, 0, 0, 3});
+         },
+         [](auto& d) {
+             d.setShadowInk(GuiColor{0, 0, 3, 0});
+         }},
         {"align", [](auto& d) { d.setTextAlign(alignCenter); },
          [](auto& d) { d.setTextAlign(alignRight); }},
         {"style", [](auto& d) { d.setDisplayStyle(0); },
          [](auto& d) { d.setDisplayStyle(displayShadow); }},
         {"font style", [](auto& d) { d.setFontStyle(0); },
          [](auto& d) { d.setFontStyle(styleBold); }},
-        {"offset", [](auto& d) { d.setBackgroundOffset(GuiPoint{3, 3}); }, nullptr},
+        {"offset",
+         [](auto& d) {
+             d.setBackgroundOffset(GuiPoint{3, 3});
+         },
+         nullptr},
         {"formatter", [](auto& d) { d.setFormatter(writeText); }, nullptr},
         {"formatter with data",
          [](auto& d) { d.setFormatterWithData(writeWithData, const_cast<char*>("x")); }, nullptr},
@@ -222,4 +247,4 @@ TEST_F(ValueDisplay, SettersMarkForRepaintOnlyOnARealChange) {
     }
 }
 
-} // namespace
+}  // namespace

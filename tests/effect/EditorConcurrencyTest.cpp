@@ -37,7 +37,8 @@ TEST(EditorConcurrency, OpenAndCloseWhileAnotherThreadAutomates) {
         std::mt19937 random(seed);
         std::uniform_real_distribution<float> value(0.0f, 1.0f);
         while (!stop) {
-            for (int32_t p = 0; p < d->parameterCount; ++p) d->changeParameterEntry(d, p, value(random));
+            for (int32_t p = 0; p < d->parameterCount; ++p)
+                d->changeParameterEntry(d, p, value(random));
             ++writes;
         }
     });
@@ -46,7 +47,8 @@ TEST(EditorConcurrency, OpenAndCloseWhileAnotherThreadAutomates) {
     std::mt19937 random(seed + 1);
     for (int cycle = 0; cycle < openCloseCycles; ++cycle) {
         ASSERT_EQ(d->dispatchEntry(d, opEditorOpen, 0, 0, window, 0.0f), 1) << "cycle " << cycle;
-        for (unsigned i = random() % 3; i > 0; --i) d->dispatchEntry(d, opEditorIdle, 0, 0, nullptr, 0.0f);
+        for (unsigned i = random() % 3; i > 0; --i)
+            d->dispatchEntry(d, opEditorIdle, 0, 0, nullptr, 0.0f);
         d->dispatchEntry(d, opEditorClose, 0, 0, nullptr, 0.0f);
     }
     stop = true;
@@ -55,4 +57,4 @@ TEST(EditorConcurrency, OpenAndCloseWhileAnotherThreadAutomates) {
     DesktopReset();
 }
 
-} // namespace
+}  // namespace

@@ -67,8 +67,8 @@ TEST_F(EffectChunks, WrongSizesAreRefusedAndChangeNothing) {
     const struct {
         bool oneProgram;
         int32_t size;
-    } cases[] = {{true, 287}, {true, 289}, {true, 0}, {true, -288}, {true, 9216},
-                 {false, 9215}, {false, 9217}, {false, 288}, {false, 0}, {false, -9216}};
+    } cases[] = {{true, 287},   {true, 289},   {true, 0},    {true, -288}, {true, 9216},
+                 {false, 9215}, {false, 9217}, {false, 288}, {false, 0},   {false, -9216}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.oneProgram ? "program " : "bank ") << c.size);
         EXPECT_EQ(loadChunk(bytes, c.oneProgram, c.size), 0);
@@ -104,7 +104,7 @@ TEST_F(EffectChunks, LoadedBankKeepsTheCurrentIndex) {
     host.changeParameter(0, 0.9f);  // an unsaved edit, discarded by the load
     ASSERT_EQ(loadChunk(bank, false), 1);
     EXPECT_EQ(currentProgram(), 5);
-    EXPECT_EQ(programName(), "Empty");       // record 5 of the chunk is factory slot 26
+    EXPECT_EQ(programName(), "Empty");  // record 5 of the chunk is factory slot 26
     EXPECT_EQ(programNameAt(21), "Gated drums");
     EXPECT_EQ(programNameAt(31), "Standard");
     EXPECT_EQ(parameterText(0), "20");
@@ -140,7 +140,8 @@ TEST_F(EffectChunks, NameWithoutTerminatorIsCutAt31) {
     EXPECT_EQ(programNameAt(0), std::string(31, 'N'));
 
     std::vector<uint8_t> bank = saveChunk(false);
-    for (int32_t i = 0; i < 32; ++i) std::memset(bank.data() + 288 * i + recordOffset::name, 'B', 32);
+    for (int32_t i = 0; i < 32; ++i)
+        std::memset(bank.data() + 288 * i + recordOffset::name, 'B', 32);
     ASSERT_EQ(loadChunk(bank, false), 1);
     for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(programNameAt(i), std::string(31, 'B')) << i;
     EXPECT_EQ(nameAt(saveChunk(false), 288 * 17), std::string(31, 'B'));
@@ -151,7 +152,10 @@ TEST_F(EffectChunks, NameWithoutTerminatorIsCutAt31) {
 TEST_F(EffectChunks, GarbageFieldsLeaveTheEffectWorking) {
     const float wild[] = {std::numeric_limits<float>::quiet_NaN(),
                           std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity(), 3.0e38f, -3.0e38f, 0.0f};
+                          -std::numeric_limits<float>::infinity(),
+                          3.0e38f,
+                          -3.0e38f,
+                          0.0f};
     activate();
     std::vector<float> in(512), out0(512), out1(512);
     for (size_t j = 0; j < in.size(); ++j) in[j] = std::sin(0.2f * j);
@@ -162,9 +166,11 @@ TEST_F(EffectChunks, GarbageFieldsLeaveTheEffectWorking) {
         std::vector<uint8_t> image = factoryImage(10);
         for (size_t offset = 36; offset < 68; offset += 4) setFieldAt(image, offset, value);
         for (size_t gate : {recordOffset::gate0, recordOffset::gate1})
-            for (size_t offset = 64; offset < 84; offset += 4) setFieldAt(image, gate + offset, value);
+            for (size_t offset = 64; offset < 84; offset += 4)
+                setFieldAt(image, gate + offset, value);
         std::vector<uint8_t> bank(9216);
-        for (int32_t i = 0; i < 32; ++i) std::copy(image.begin(), image.end(), bank.begin() + 288 * i);
+        for (int32_t i = 0; i < 32; ++i)
+            std::copy(image.begin(), image.end(), bank.begin() + 288 * i);
         ASSERT_EQ(loadChunk(image, true), 1);
         for (int32_t i = 0; i < 12; ++i) EXPECT_LT(parameterText(i).size(), 24u) << i;
         host.processReplace(inputs, outputs, 512);

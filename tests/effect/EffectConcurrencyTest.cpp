@@ -111,32 +111,35 @@ TEST(EffectConcurrency, ProcessingWhileParametersProgramsAndChunksChange) {
     char name[64];
     for (int32_t step = 0; step < interfaceSteps; ++step) {
         switch (action(random)) {
-            case 0: case 1: case 2: plugin.dispatch(opSelectProgram, 0, program(random)); break;
-            case 3: plugin.dispatch(opRenameProgram, 0, 0, const_cast<char*>("Stress")); break;
-            case 4: plugin.dispatch(opProgramName, 0, 0, name); break;
-            case 5:
-                plugin.dispatch(opLoadChunk, 1, static_cast<int32_t>(programImage.size()),
-                                const_cast<uint8_t*>(programImage.data()));
-                break;
-            case 6: {
-                std::vector<uint8_t> saved = plugin.save(false);
-                plugin.dispatch(opLoadChunk, 0, static_cast<int32_t>(saved.size()), saved.data());
-                break;
-            }
-            case 7:
-                plugin.dispatch(opLoadChunk, 0, static_cast<int32_t>(bankImage.size()), bankImage.data());
-                break;
-            case 8:
-                plugin.dispatch(opActivation, 0, 0);
-                plugin.dispatch(opActivation, 0, 1);
-                break;
-            case 9: {
-                // The program chunk is copied away while audio and automation change the record.
-                std::vector<uint8_t> saved = plugin.save(true);
-                plugin.dispatch(opLoadChunk, 1, static_cast<int32_t>(saved.size()), saved.data());
-                break;
-            }
-            default: plugin.dispatch(opProgramNameAt, program(random), 0, name); break;
+        case 0:
+        case 1:
+        case 2: plugin.dispatch(opSelectProgram, 0, program(random)); break;
+        case 3: plugin.dispatch(opRenameProgram, 0, 0, const_cast<char*>("Stress")); break;
+        case 4: plugin.dispatch(opProgramName, 0, 0, name); break;
+        case 5:
+            plugin.dispatch(opLoadChunk, 1, static_cast<int32_t>(programImage.size()),
+                            const_cast<uint8_t*>(programImage.data()));
+            break;
+        case 6: {
+            std::vector<uint8_t> saved = plugin.save(false);
+            plugin.dispatch(opLoadChunk, 0, static_cast<int32_t>(saved.size()), saved.data());
+            break;
+        }
+        case 7:
+            plugin.dispatch(opLoadChunk, 0, static_cast<int32_t>(bankImage.size()),
+                            bankImage.data());
+            break;
+        case 8:
+            plugin.dispatch(opActivation, 0, 0);
+            plugin.dispatch(opActivation, 0, 1);
+            break;
+        case 9: {
+            // The program chunk is copied away while audio and automation change the record.
+            std::vector<uint8_t> saved = plugin.save(true);
+            plugin.dispatch(opLoadChunk, 1, static_cast<int32_t>(saved.size()), saved.data());
+            break;
+        }
+        default: plugin.dispatch(opProgramNameAt, program(random), 0, name); break;
         }
     }
     automation.join();

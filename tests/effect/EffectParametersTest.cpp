@@ -27,18 +27,12 @@ struct ProgramZeroRow {
 };
 
 const ProgramZeroRow programZero[12] = {
-    {"Pre-Delay", "20", "ms", 0.2f},
-    {"HPF", "20", "Hz", 0.0f},
-    {"LPF", "20.0", "kHz", 1.0f},
-    {"Room Size", "12", "<untouched>", 0.3937f},
-    {"Decay", "2.33", "s", 0.6625f},
-    {"Damping", "50", "%", 0.5f},
-    {"Gate", "OFF", "<untouched>", 0.0f},
-    {"Sensitivity", "50", "ms", 0.5f},
-    {"Threshold", "-26", "dB", 0.7872f},
-    {"Fade-out", "20", "ms", 0.1f},
-    {"Stereo mix", "0", "%", 0.0f},
-    {"Wet/Dry", "50-50", "%", 0.5f},
+    {"Pre-Delay", "20", "ms", 0.2f},      {"HPF", "20", "Hz", 0.0f},
+    {"LPF", "20.0", "kHz", 1.0f},         {"Room Size", "12", "<untouched>", 0.3937f},
+    {"Decay", "2.33", "s", 0.6625f},      {"Damping", "50", "%", 0.5f},
+    {"Gate", "OFF", "<untouched>", 0.0f}, {"Sensitivity", "50", "ms", 0.5f},
+    {"Threshold", "-26", "dB", 0.7872f},  {"Fade-out", "20", "ms", 0.1f},
+    {"Stereo mix", "0", "%", 0.0f},       {"Wet/Dry", "50-50", "%", 0.5f},
 };
 
 TEST_F(EffectParameters, ProgramZeroAsTheHostSeesIt) {
@@ -120,7 +114,10 @@ TEST_F(EffectParameters, WildHostValuesLeaveTheEffectWorking) {
     const float wild[] = {std::numeric_limits<float>::quiet_NaN(),
                           std::numeric_limits<float>::infinity(),
                           -std::numeric_limits<float>::infinity(),
-                          1e30f, -1e30f, 2.0f, -1.0f};
+                          1e30f,
+                          -1e30f,
+                          2.0f,
+                          -1.0f};
     activate();
     std::vector<float> left(256), right(256), outLeft(256), outRight(256);
     for (size_t j = 0; j < left.size(); ++j) left[j] = right[j] = std::sin(0.1f * j);

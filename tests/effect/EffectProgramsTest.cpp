@@ -8,9 +8,12 @@
 namespace {
 
 const char* const factoryNames[11] = {
-    "Standard",      "Small Box",         "Room",      "Hall",
-    "Plate",         "On Stage",          "Long and Warm",
-    "Early Reflections", "Cathedral",     "Spoken Voice Warmth", "Gated drums",
+    "Standard",      "Small Box",
+    "Room",          "Hall",
+    "Plate",         "On Stage",
+    "Long and Warm", "Early Reflections",
+    "Cathedral",     "Spoken Voice Warmth",
+    "Gated drums",
 };
 
 using EffectObject = EffectFixture;
@@ -44,8 +47,8 @@ TEST_F(EffectObject, NamesAndCapabilities) {
     const struct {
         const char* word;
         int32_t answer;
-    } words[] = {{"1in1out", 1}, {"1in2out", 1}, {"2in2out", 1}, {"2in1out", -1},
-                 {"2in2OUT", -1}, {"1in1out ", -1}, {"", -1}, {"receiveEvents", -1}};
+    } words[] = {{"1in1out", 1},  {"1in2out", 1},   {"2in2out", 1}, {"2in1out", -1},
+                 {"2in2OUT", -1}, {"1in1out ", -1}, {"", -1},       {"receiveEvents", -1}};
     for (const auto& w : words) {
         EXPECT_EQ(host.dispatch(opCapability, 0, 0, const_cast<char*>(w.word)), w.answer)
             << '"' << w.word << '"';
@@ -124,8 +127,8 @@ TEST_F(EffectObject, ProgramNameAtBounds) {
 }
 
 TEST_F(EffectObject, NullTextPointersAreRefused) {
-    for (int32_t opcode : {opRenameProgram, opProgramName, opParameterName, opParameterText,
-                           opParameterUnit}) {
+    for (int32_t opcode :
+         {opRenameProgram, opProgramName, opParameterName, opParameterText, opParameterUnit}) {
         EXPECT_EQ(host.dispatch(opcode, 0, 0, nullptr), 0) << opcode;
     }
     EXPECT_EQ(host.dispatch(opProgramNameAt, 0, 0, nullptr), 0);

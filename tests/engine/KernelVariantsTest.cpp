@@ -25,9 +25,9 @@ std::unique_ptr<Impl> startedAt(const ProgramRecord& program, float rate, int32_
 // sample has the same bits.
 // change(block, program) may edit the program before a block; both then recalculate.
 template <class Impl, class Change = bool (*)(int32_t, ProgramRecord&)>
-void expectSameAsModel(const ProgramRecord& program, float rate, int32_t channels,
-                       std::mt19937& rng,
-                       Change change = [](int32_t, ProgramRecord&) { return false; }) {
+void expectSameAsModel(
+    const ProgramRecord& program, float rate, int32_t channels, std::mt19937& rng,
+    Change change = [](int32_t, ProgramRecord&) { return false; }) {
     auto impl = startedAt<Impl>(program, rate, channels);
     auto model = startedAt<ReferenceAdapter>(program, rate, channels);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
@@ -56,8 +56,7 @@ void expectSameAsModel(const ProgramRecord& program, float rate, int32_t channel
     }
 }
 
-template <class Impl>
-class KernelVariants : public ::testing::Test {
+template <class Impl> class KernelVariants : public ::testing::Test {
 protected:
     void SetUp() override { skipUnlessRunnable<Impl>(); }
 };
@@ -73,11 +72,11 @@ TYPED_TEST(KernelVariants, ShortLinesMatchTheModel) {
     struct Case {
         float rate, roomSize, preDelayMs;
     };
-    for (Case c : {Case{1000.0f, 0.1f, 0.0f}, Case{1000.0f, 0.1f, 100.0f},
-                   Case{2000.0f, 0.25f, 3.0f}, Case{3000.0f, 0.1f, 50.0f},
-                   Case{3000.0f, 0.6f, 100.0f}}) {
-        SCOPED_TRACE(testing::Message() << c.rate << " Hz, room " << c.roomSize << ", "
-                                        << c.preDelayMs << " ms");
+    for (Case c :
+         {Case{1000.0f, 0.1f, 0.0f}, Case{1000.0f, 0.1f, 100.0f}, Case{2000.0f, 0.25f, 3.0f},
+          Case{3000.0f, 0.1f, 50.0f}, Case{3000.0f, 0.6f, 100.0f}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.rate << " Hz, room " << c.roomSize << ", " << c.preDelayMs << " ms");
         ProgramRecord program;
         program.loadFactoryProgram(10);  // gate on
         program.roomSize = c.roomSize;
@@ -85,7 +84,8 @@ TYPED_TEST(KernelVariants, ShortLinesMatchTheModel) {
         program.stereoMix = 0.3f;
         program.highPassHz = 60.0f;
         program.lowPassHz = 400.0f;
-        for (int32_t channels : {1, 2}) expectSameAsModel<TypeParam>(program, c.rate, channels, rng);
+        for (int32_t channels : {1, 2})
+            expectSameAsModel<TypeParam>(program, c.rate, channels, rng);
     }
 }
 
@@ -99,9 +99,9 @@ TYPED_TEST(KernelVariants, ChannelsWithDifferentStagesMatchTheModel) {
         program.loadFactoryProgram(10);
         program.highPassHz = 150.0f;
         program.lowPassHz = 6000.0f;
-        if (variant == 0) program.gates[1].gateOn = 0.0f;  // one gate on, one off
+        if (variant == 0) program.gates[1].gateOn = 0.0f;         // one gate on, one off
         if (variant == 1) program.gates[0].openThreshold = 0.3f;  // unequal gates
-        if (variant == 2) program.stereoMix = 0.0f;              // filters without cross-feed
+        if (variant == 2) program.stereoMix = 0.0f;               // filters without cross-feed
         expectSameAsModel<TypeParam>(program, 44100.0f, 2, rng);
     }
 }

@@ -117,8 +117,8 @@ TEST(ParameterText, UnitsFollowTheTexts) {
 // stays defined and inside its capacity.
 TEST(ParameterText, WildFieldsStayBounded) {
     void (*const formats[])(float, char*) = {
-        preDelayText, filterText,    roomSizeText, decayText,     dampingText, gateText,
-        sensitivityText, thresholdText, fadeOutText, stereoMixText, wetDryText,
+        preDelayText,    filterText,    roomSizeText, decayText,     dampingText, gateText,
+        sensitivityText, thresholdText, fadeOutText,  stereoMixText, wetDryText,
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();

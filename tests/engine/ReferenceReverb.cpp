@@ -184,8 +184,8 @@ void ReferenceReverb::process(const float* const* inputs, float* const* outputs,
                 // Fallen quiet: no input for its whole memory, last two outputs under 2^-100, the
                 // newer not yet zero.
                 const float q = 0x1p-100f;
-                if (x == 0.0f && f->x1 == 0.0f && f->x2 == 0.0f && y != 0.0f &&
-                    std::fabs(y) < q && std::fabs(f->y1) < q)
+                if (x == 0.0f && f->x1 == 0.0f && f->x2 == 0.0f && y != 0.0f && std::fabs(y) < q &&
+                    std::fabs(f->y1) < q)
                     y = f->y1 = 0.0f;
                 f->x2 = f->x1;
                 f->x1 = x;

@@ -17,8 +17,7 @@
 #include "ReverbImplementations.h"
 #include "TestSignals.h"
 
-template <class Impl>
-class ReverbContract : public ::testing::Test {
+template <class Impl> class ReverbContract : public ::testing::Test {
 protected:
     void SetUp() override { skipUnlessRunnable<Impl>(); }
 
@@ -338,8 +337,7 @@ TYPED_TEST_P(ReverbContract, BlockSplitsDoNotChangeTheSound) {
 
 // The implementations other than the model, held to it; instantiated without the model, which
 // would only be compared with itself.
-template <class Impl>
-class ReverbMatchesModel : public ReverbContract<Impl> {};
+template <class Impl> class ReverbMatchesModel : public ReverbContract<Impl> {};
 
 TYPED_TEST_SUITE_P(ReverbMatchesModel);
 
@@ -358,53 +356,36 @@ TYPED_TEST_P(ReverbMatchesModel, MatchesReferenceModelBitForBit) {
     // One random change of the program, every field within its range.
     auto change = [&](ProgramRecord& p, int32_t field) {
         switch (field) {
-            case 0:
-                p.decay = between(0.0001f, 0.98f);
-                break;
-            case 1:
-                p.damping = between(0.0f, 0.8f);
-                break;
-            case 2:
-                p.wetDry = chance(0.3f) ? 0.5f * std::floor(between(0, 2.99f)) : unit(rng);
-                break;
-            case 3:
-                p.highPassHz = chance(0.4f) ? 20.0f : logBetween(20.0f, 10000.0f);
-                break;
-            case 4:
-                p.lowPassHz = chance(0.4f) ? 20000.0f : logBetween(100.0f, 20000.0f);
-                break;
-            case 5:
-                p.preDelayMs = chance(0.2f) ? 0.0f : between(0.0f, 100.0f);
-                break;
-            case 6:
-                p.roomSize = between(0.1f, 3.0f);
-                break;
-            case 7:
-                p.stereoMix = chance(0.4f) ? 0.0f : unit(rng);
-                break;
-            default: {
-                // Gates: mostly equal per channel, as the parameters write them; chunks may differ.
-                const bool split = chance(0.25f);
-                for (int c = 0; c < 2; ++c) {
-                    if (c == 1 && !split) {
-                        const ChannelGate& g0 =
-                            p.gates[0];  // parameters only: the live state stays
-                        ChannelGate& g1 = p.gates[1];
-                        g1.gateOn = g0.gateOn;
-                        g1.fadeOutMs = g0.fadeOutMs;
-                        g1.sensitivityMs = g0.sensitivityMs;
-                        g1.openThreshold = g0.openThreshold;
-                        g1.closeThreshold = g0.closeThreshold;
-                        break;
-                    }
-                    ChannelGate& g = p.gates[c];
-                    g.gateOn = chance(0.5f) ? 1.0f : 0.0f;
-                    g.fadeOutMs = chance(0.1f) ? 0.0f : between(0.0f, 200.0f);
-                    g.sensitivityMs = between(1.0f, 100.0f);
-                    g.openThreshold = logBetween(0.00001f, 0.5f);
-                    g.closeThreshold = chance(0.2f) ? 0.0f : 0.5f * g.openThreshold;
+        case 0: p.decay = between(0.0001f, 0.98f); break;
+        case 1: p.damping = between(0.0f, 0.8f); break;
+        case 2: p.wetDry = chance(0.3f) ? 0.5f * std::floor(between(0, 2.99f)) : unit(rng); break;
+        case 3: p.highPassHz = chance(0.4f) ? 20.0f : logBetween(20.0f, 10000.0f); break;
+        case 4: p.lowPassHz = chance(0.4f) ? 20000.0f : logBetween(100.0f, 20000.0f); break;
+        case 5: p.preDelayMs = chance(0.2f) ? 0.0f : between(0.0f, 100.0f); break;
+        case 6: p.roomSize = between(0.1f, 3.0f); break;
+        case 7: p.stereoMix = chance(0.4f) ? 0.0f : unit(rng); break;
+        default: {
+            // Gates: mostly equal per channel, as the parameters write them; chunks may differ.
+            const bool split = chance(0.25f);
+            for (int c = 0; c < 2; ++c) {
+                if (c == 1 && !split) {
+                    const ChannelGate& g0 = p.gates[0];  // parameters only: the live state stays
+                    ChannelGate& g1 = p.gates[1];
+                    g1.gateOn = g0.gateOn;
+                    g1.fadeOutMs = g0.fadeOutMs;
+                    g1.sensitivityMs = g0.sensitivityMs;
+                    g1.openThreshold = g0.openThreshold;
+                    g1.closeThreshold = g0.closeThreshold;
+                    break;
                 }
+                ChannelGate& g = p.gates[c];
+                g.gateOn = chance(0.5f) ? 1.0f : 0.0f;
+                g.fadeOutMs = chance(0.1f) ? 0.0f : between(0.0f, 200.0f);
+                g.sensitivityMs = between(1.0f, 100.0f);
+                g.openThreshold = logBetween(0.00001f, 0.5f);
+                g.closeThreshold = chance(0.2f) ? 0.0f : 0.5f * g.openThreshold;
             }
+        }
         }
     };
     // Bursts of noise at several levels, silences, single clicks and subnormal dust.
@@ -478,7 +459,7 @@ REGISTER_TYPED_TEST_SUITE_P(ReverbContract, ImpulseArrivesOneSampleAfterFirstCom
                             AllDryReplacingGivesTheInputBack, AddingAddsTheWetPartOnly,
                             ClosedGateSilencesTheReverberatingTank, StereoGatesHearBothInputs,
                             FiltersEngageOnlyInsideTheirRange, SilenceAfterClearingIsExactSilence,
-                            TailThroughALowHighPassEndsInExactSilence,
-                            ZeroFramesTouchNothing, InPlaceEqualsOutOfPlace,
-                            MonoWritesItsResultToBothOutputs, BlockSplitsDoNotChangeTheSound);
+                            TailThroughALowHighPassEndsInExactSilence, ZeroFramesTouchNothing,
+                            InPlaceEqualsOutOfPlace, MonoWritesItsResultToBothOutputs,
+                            BlockSplitsDoNotChangeTheSound);
 REGISTER_TYPED_TEST_SUITE_P(ReverbMatchesModel, MatchesReferenceModelBitForBit);

@@ -1,7 +1,7 @@
 #include "ReverbContract.h"
 
-using ReverbImplementations = ::testing::Types<Avx2EngineAdapter, Sse2EngineAdapter,
-                                               PortableEngineAdapter, ReferenceAdapter>;
+using ReverbImplementations =
+    ::testing::Types<Avx2EngineAdapter, Sse2EngineAdapter, PortableEngineAdapter, ReferenceAdapter>;
 INSTANTIATE_TYPED_TEST_SUITE_P(All, ReverbContract, ReverbImplementations);
 
 using EngineImplementations =

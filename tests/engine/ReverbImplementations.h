@@ -27,8 +27,7 @@ struct EngineAdapter {
 
 // The engine forced onto one variant of its vector code: every variant must give the same
 // bits. A variant this processor cannot run is skipped, saying so.
-template <class Variant>
-struct VariantEngineAdapter : EngineAdapter {
+template <class Variant> struct VariantEngineAdapter : EngineAdapter {
     static constexpr const char* variant = Variant::name;
     VariantEngineAdapter() { engine.useKernels(variant); }
 };
@@ -47,8 +46,7 @@ using Sse2EngineAdapter = VariantEngineAdapter<Sse2Kernels>;
 using PortableEngineAdapter = VariantEngineAdapter<PortableKernels>;
 
 // Call from a fixture's SetUp: skips the test where Impl is a variant this processor lacks.
-template <class Impl>
-void skipUnlessRunnable() {
+template <class Impl> void skipUnlessRunnable() {
     if constexpr (requires { Impl::variant; }) {
         if (KernelTable::named(Impl::variant) == nullptr)
             GTEST_SKIP() << "this processor does not run the \"" << Impl::variant << "\" kernels";

@@ -71,4 +71,3 @@ inline int64_t firstDifference(const std::vector<float>& a, const std::vector<fl
         if (!sameBits(a[i], b[i])) return static_cast<int64_t>(i);
     return -1;
 }
-

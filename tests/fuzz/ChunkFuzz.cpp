@@ -10,7 +10,7 @@ namespace {
 constexpr size_t programBytes = 288;
 constexpr size_t bankBytes = 9216;
 constexpr size_t longestName = 31;
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzedEffect::loadPlugin();
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     void* saved = nullptr;
     int32_t savedSize = effect.dispatch(23, 0, 0, &saved, 0.0f);
     if (savedSize > 0 && saved != nullptr) {
-        std::vector<uint8_t> copy(static_cast<uint8_t*>(saved), static_cast<uint8_t*>(saved) + savedSize);
+        std::vector<uint8_t> copy(static_cast<uint8_t*>(saved),
+                                  static_cast<uint8_t*>(saved) + savedSize);
         if (effect.dispatch(24, 0, savedSize, copy.data(), 0.0f) != 1) std::abort();
     }
     effect.processAndCheck(64, true);

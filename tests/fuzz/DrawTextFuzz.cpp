@@ -9,7 +9,7 @@ namespace {
 constexpr size_t headerBytes = 13;
 // DrawTextA may append up to four characters to the caller's text when asked to modify it.
 constexpr size_t modifySlack = 5;
-} // namespace
+}  // namespace
 
 // Header: four bytes of flags, four signed 16-bit rectangle sides, one count mode (even:
 // the whole text with -1, odd: its byte count, or a count beyond it when the mode is 255).
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> text(data + headerBytes, data + size);
     text.resize(textBytes + modifySlack, '\0');
     int count = countMode % 2 == 0 ? -1 : static_cast<int>(textBytes);
-    if (countMode == 255) count = static_cast<int>(textBytes) + 1; // stops at the terminator
+    if (countMode == 255) count = static_cast<int>(textBytes) + 1;  // stops at the terminator
     RECT rect{sides[0], sides[1], sides[2], sides[3]};
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, 48, 24);

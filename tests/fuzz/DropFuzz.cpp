@@ -57,22 +57,23 @@ void convert(const uint8_t* data, size_t size) {
     for (UINT codePage : {CP_ACP, CP_UTF8}) {
         for (DWORD flags : {0u, MB_ERR_INVALID_CHARS}) {
             for (int length : {-1, static_cast<int>(size)}) {
-                const int needed = MultiByteToWideChar(codePage, flags, text.data(), length, nullptr, 0);
+                const int needed =
+                    MultiByteToWideChar(codePage, flags, text.data(), length, nullptr, 0);
                 if (needed <= 0) continue;
                 std::vector<WCHAR> wide(static_cast<size_t>(needed));
                 const int written =
                     MultiByteToWideChar(codePage, flags, text.data(), length, wide.data(), needed);
                 if (written != needed) std::abort();
                 // One unit short must fail rather than overrun.
-                if (needed > 1 &&
-                    MultiByteToWideChar(codePage, flags, text.data(), length, wide.data(), needed - 1) != 0)
+                if (needed > 1 && MultiByteToWideChar(codePage, flags, text.data(), length,
+                                                      wide.data(), needed - 1) != 0)
                     std::abort();
             }
         }
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzdrop::setUp();

@@ -22,8 +22,7 @@ public:
         if (kind == dropText) {
             if (count <= 0) std::abort();
             const auto* text = static_cast<const unsigned char*>(items[0]);
-            for (int32_t i = 0; i < count; ++i)
-                sum = sum + text[i];
+            for (int32_t i = 0; i < count; ++i) sum = sum + text[i];
         } else {
             for (int32_t i = 0; i < count; ++i) {
                 const auto* name = static_cast<const char*>(items[i]);
@@ -37,7 +36,7 @@ public:
 
 GuiFrame* frame = nullptr;
 
-} // namespace
+}  // namespace
 
 namespace fuzzdrop {
 
@@ -65,4 +64,4 @@ void drop(CLIPFORMAT format, HGLOBAL block) {
     if (block != nullptr && GlobalSize(block) != 0) std::abort();
 }
 
-} // namespace fuzzdrop
+}  // namespace fuzzdrop

@@ -13,4 +13,4 @@ void setUp();
 // out; the target owns the block from then on. Aborts on a wrong answer.
 void drop(CLIPFORMAT format, HGLOBAL block);
 
-} // namespace fuzzdrop
+}  // namespace fuzzdrop

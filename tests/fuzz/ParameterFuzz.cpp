@@ -9,7 +9,7 @@
 namespace {
 constexpr size_t longestText = 63;
 constexpr size_t recordBytes = 5;
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzedEffect::loadPlugin();

@@ -34,7 +34,7 @@ void dropShortcut() {
     fuzzdrop::drop(CF_HDROP, block);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     linkPath = "/tmp/lrm-shortcut-fuzz-" + std::to_string(getpid()) + ".lnk";

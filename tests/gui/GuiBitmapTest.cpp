@@ -15,8 +15,7 @@ std::vector<COLORREF> bitmapPixels(HBITMAP bitmap, int w, int h) {
     HGDIOBJ old = SelectObject(dc, bitmap);
     std::vector<COLORREF> all;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            all.push_back(GetPixel(dc, x, y));
+        for (int x = 0; x < w; ++x) all.push_back(GetPixel(dc, x, y));
     SelectObject(dc, old);
     DeleteDC(dc);
     return all;
@@ -25,7 +24,7 @@ std::vector<COLORREF> bitmapPixels(HBITMAP bitmap, int w, int h) {
 COLORREF canvasPattern(int x, int y) { return RGB(x * 3, y * 5, 90); }
 COLORREF distinct(int x, int y) { return RGB(x * 5, y * 20, 77); }
 
-} // namespace
+}  // namespace
 
 class GuiBitmapTest : public GuiTest {};
 
@@ -96,19 +95,24 @@ TEST_F(GuiBitmapTest, KeyedBlitShowsTheCanvasExactlyWhereTheBitmapHasTheKeyColou
         GuiPoint offset;
     };
     const Case cases[] = {
-        {"mixed", [](int x, int y) {
+        {"mixed",
+         [](int x, int y) {
              switch ((x + 2 * y) % 5) {
              case 0: return RGB(255, 255, 255);
-             case 1: return RGB(254, 255, 255); // near white: opaque
+             case 1: return RGB(254, 255, 255);  // near white: opaque
              case 2: return RGB(255, 255, 254);
              case 3: return RGB(0, 0, 0);
              default: return RGB(x * 10, 200, y * 10);
              }
-         }, {3, 4, 15, 12}, {2, 1}},
+         },
+         {3, 4, 15, 12},
+         {2, 1}},
         {"all key", [](int, int) { return RGB(255, 255, 255); }, {0, 0, 16, 10}, {0, 0}},
         {"no key", [](int x, int y) { return distinct(x, y); }, {5, 2, 21, 12}, {0, 0}},
-        {"offset past the corner", [](int x, int y) { return x < y ? RGB(255, 255, 255) : RGB(50, 0, 0); },
-         {0, 0, 10, 8}, {8, 5}},
+        {"offset past the corner",
+         [](int x, int y) { return x < y ? RGB(255, 255, 255) : RGB(50, 0, 0); },
+         {0, 0, 10, 8},
+         {8, 5}},
     };
     const int w = 16, h = 10;
     WORD id = 30;
@@ -140,7 +144,8 @@ TEST_F(GuiBitmapTest, KeyedBlitShowsTheCanvasExactlyWhereTheBitmapHasTheKeyColou
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 30; ++x) {
                 const int bx = x - c.r.left + c.offset.x, by = y - c.r.top + c.offset.y;
-                const bool inside = x >= c.r.left && x < c.r.right && y >= c.r.top && y < c.r.bottom;
+                const bool inside =
+                    x >= c.r.left && x < c.r.right && y >= c.r.top && y < c.r.bottom;
                 COLORREF expected = canvasPattern(x, y);
                 if (inside && bx >= 0 && bx < w && by >= 0 && by < h &&
                     c.pixel(bx, by) != RGB(255, 255, 255))
@@ -167,10 +172,11 @@ TEST_F(GuiBitmapTest, NewOffscreenIsEntirelyItsColourInTheWindowsDepth) {
         GuiOffscreen offscreen(c.frame, 10, 10, c.color);
         HDC dc = offscreen.deviceContext();
         BITMAP description{};
-        ASSERT_NE(GetObjectA(GetCurrentObject(dc, OBJ_BITMAP), sizeof(description), &description), 0);
+        ASSERT_NE(GetObjectA(GetCurrentObject(dc, OBJ_BITMAP), sizeof(description), &description),
+                  0);
         EXPECT_EQ(description.bmWidth, 10);
         EXPECT_EQ(description.bmHeight, 10);
-        EXPECT_EQ(description.bmBitsPixel, 32); // not the 1 bit of a fresh memory context
+        EXPECT_EQ(description.bmBitsPixel, 32);  // not the 1 bit of a fresh memory context
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 10; ++x)
                 ASSERT_EQ(GetPixel(dc, x, y), toColorRef(c.color)) << x << "," << y;
@@ -186,7 +192,7 @@ TEST_F(GuiBitmapTest, OffscreenCopiesToACanvasAndLeavesNothingBehind) {
     {
         GuiOffscreen offscreen(nullptr, 12, 8, colorBlue);
         offscreen.setBrushColor(colorRed);
-        offscreen.fillRectInside(GuiRect{3, 2, 12, 8}); // x 4..11, y 3..7 red
+        offscreen.fillRectInside(GuiRect{3, 2, 12, 8});  // x 4..11, y 3..7 red
         memoryBitmap = GetCurrentObject(offscreen.deviceContext(), OBJ_BITMAP);
         pen = GetCurrentObject(offscreen.deviceContext(), OBJ_PEN);
         brush = GetCurrentObject(offscreen.deviceContext(), OBJ_BRUSH);

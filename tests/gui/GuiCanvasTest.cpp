@@ -28,7 +28,7 @@ LOGBRUSH currentBrush(HDC dc) {
     return b;
 }
 
-} // namespace
+}  // namespace
 
 TEST(GuiColorTest, NamedColoursAndTheirColourValues) {
     struct Case {
@@ -36,11 +36,16 @@ TEST(GuiColorTest, NamedColoursAndTheirColourValues) {
         COLORREF value;
     };
     const Case cases[] = {
-        {colorTransparentKey, RGB(255, 255, 255)}, {colorBlack, RGB(0, 0, 0)},
-        {colorWhite, RGB(255, 255, 255)},          {colorGrey, RGB(127, 127, 127)},
-        {colorRed, RGB(255, 0, 0)},                {colorGreen, RGB(0, 255, 0)},
-        {colorBlue, RGB(0, 0, 255)},               {colorYellow, RGB(255, 255, 0)},
-        {colorCyan, RGB(0, 255, 255)},             {colorMagenta, RGB(255, 0, 255)},
+        {colorTransparentKey, RGB(255, 255, 255)},
+        {colorBlack, RGB(0, 0, 0)},
+        {colorWhite, RGB(255, 255, 255)},
+        {colorGrey, RGB(127, 127, 127)},
+        {colorRed, RGB(255, 0, 0)},
+        {colorGreen, RGB(0, 255, 0)},
+        {colorBlue, RGB(0, 0, 255)},
+        {colorYellow, RGB(255, 255, 0)},
+        {colorCyan, RGB(0, 255, 255)},
+        {colorMagenta, RGB(255, 0, 255)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(toColorRef(c.color), c.value);
@@ -92,7 +97,8 @@ TEST_F(GuiCanvasTest, NewCanvasSelectsWhitePenBlackBrushAndRestoresEverythingAtT
         ownBrush = GetCurrentObject(surface.dc, OBJ_BRUSH);
         ownFont = GetCurrentObject(surface.dc, OBJ_FONT);
         EXPECT_EQ(currentPen(surface.dc).lopnColor, RGB(255, 0, 0));
-        EXPECT_EQ(GetBkColor(surface.dc), RGB(0, 255, 0)); // brush and text background: one setting
+        EXPECT_EQ(GetBkColor(surface.dc),
+                  RGB(0, 255, 0));  // brush and text background: one setting
     }
     EXPECT_EQ(GetCurrentObject(surface.dc, OBJ_PEN), pen0);
     EXPECT_EQ(GetCurrentObject(surface.dc, OBJ_BRUSH), brush0);
@@ -139,19 +145,20 @@ TEST_F(GuiCanvasTest, FontRequests) {
         BYTE italic, underline, pitchAndFamily;
     };
     const Case cases[] = {
-        {9, 0, 0, "Arial", -12, 700, 0, 0, 0x22},          // id falls back to 0, always bold
+        {9, 0, 0, "Arial", -12, 700, 0, 0, 0x22},  // id falls back to 0, always bold
         {-1, 16, styleItalic, "Arial", -16, 700, 1, 0, 0x22},
         {0, 0, 0, "Arial", -12, 700, 0, 0, 0x22},
         {1, 0, 0, "Arial", -18, 400, 0, 0, 0x22},
         {5, 0, styleBold, "Arial", -10, 700, 0, 0, 0x22},
-        {6, 0, 0, "Small Fonts", 10, 400, 0, 0, 0x22},     // a cell height
-        {7, 0, styleItalic, "Symbol", -13, 400, 1, 0, 0x50}, // decorative family
+        {6, 0, 0, "Small Fonts", 10, 400, 0, 0, 0x22},        // a cell height
+        {7, 0, styleItalic, "Symbol", -13, 400, 1, 0, 0x50},  // decorative family
         {3, 20, styleBold | styleUnderline, "Arial", -20, 700, 0, 1, 0x22},
     };
     MemorySurface surface(8, 8);
     GuiCanvas canvas(surface.dc, nullptr);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "id " << c.id << " size " << c.size << " style " << c.style);
+        SCOPED_TRACE(testing::Message()
+                     << "id " << c.id << " size " << c.size << " style " << c.style);
         canvas.selectFont(static_cast<GuiFontId>(c.id), c.size, c.style);
         const LOGFONTA f = currentFont(surface.dc);
         EXPECT_STREQ(f.lfFaceName, c.face);
@@ -172,7 +179,7 @@ TEST_F(GuiCanvasTest, FontRequests) {
 TEST_F(GuiCanvasTest, OutlineAndInsideFillCoverExactlyTheirPixels) {
     struct Case {
         GuiRect r;
-        bool outline; // else the inside fill
+        bool outline;  // else the inside fill
     };
     const Case cases[] = {
         {{10, 10, 20, 20}, true}, {{10, 10, 20, 20}, false}, {{10, 10, 11, 20}, false},
@@ -231,9 +238,12 @@ TEST_F(GuiCanvasTest, TextAlignmentAndOpacity) {
     };
     const UINT base = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
     const Case cases[] = {
-        {alignLeft, 0, base, 1},           {alignCenter, 0, base | DT_CENTER, 0},
-        {alignRight, 0, base | DT_RIGHT, 0}, {3, 0, base, 1},
-        {-7, 1, base, 1},                  {alignCenter, 1, base | DT_CENTER, 0},
+        {alignLeft, 0, base, 1},
+        {alignCenter, 0, base | DT_CENTER, 0},
+        {alignRight, 0, base | DT_RIGHT, 0},
+        {3, 0, base, 1},
+        {-7, 1, base, 1},
+        {alignCenter, 1, base | DT_CENTER, 0},
     };
     const char* text = "A&b";
     const GuiRect r{4, 3, 60, 21};
@@ -304,11 +314,9 @@ TEST_F(GuiCanvasTest, MouseButtonsAreTheLiveDeviceState) {
     };
     GuiCanvas canvas(nullptr, nullptr);
     for (const Case& c : cases) {
-        for (int k : c.keys)
-            DesktopSetKeyState(k, TRUE);
+        for (int k : c.keys) DesktopSetKeyState(k, TRUE);
         EXPECT_EQ(canvas.readMouseButtons(), c.bits);
-        for (int k : c.keys)
-            DesktopSetKeyState(k, FALSE);
+        for (int k : c.keys) DesktopSetKeyState(k, FALSE);
     }
 }
 

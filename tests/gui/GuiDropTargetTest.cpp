@@ -30,7 +30,7 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::fclose(f);
 }
 
-} // namespace
+}  // namespace
 
 class GuiDropTargetTest : public GuiTest {
 protected:
@@ -61,8 +61,9 @@ protected:
     DesktopDragResult dropAt(IDataObject* data, LONG x, LONG y, DWORD keys = MK_LBUTTON) {
         const POINT path[] = {{10, 10}, {300 + x, 200 + y}};
         DesktopDragResult r{};
-        EXPECT_EQ(DesktopDragAndDrop(data, path, 2, keys, DROPEFFECT_COPY | DROPEFFECT_MOVE, TRUE, &r),
-                  S_OK);
+        EXPECT_EQ(
+            DesktopDragAndDrop(data, path, 2, keys, DROPEFFECT_COPY | DROPEFFECT_MOVE, TRUE, &r),
+            S_OK);
         return r;
     }
     // Calls Drop on the target itself, with the cursor at client point (x, y).
@@ -146,7 +147,7 @@ TEST_F(GuiDropTargetTest, TextIsDeliveredWithTheBlockSizeAndTheCursorPoint) {
     EXPECT_TRUE(r.dropped);
     EXPECT_EQ(r.dropEffect, DROPEFFECT_COPY);
     ASSERT_EQ(log, std::vector<std::string>{"lower:drop"});
-    EXPECT_EQ(lower->dropKind, dropText); // text is preferred
+    EXPECT_EQ(lower->dropKind, dropText);  // text is preferred
     EXPECT_GE(lower->dropCount, 4);
     EXPECT_EQ(lower->dropItems, std::vector<std::string>{"abc"});
     EXPECT_EQ(lower->lastPoint.x, 20);
@@ -162,11 +163,10 @@ TEST_F(GuiDropTargetTest, FilesArriveWithShortcutsReplacedByTheirTargets) {
     const std::string noDot = file("README", {});
     const std::vector<std::string> names = {wav, shortcut, noDot, broken, notShortcut};
     std::vector<LPCSTR> list;
-    for (const std::string& n : names)
-        list.push_back(n.c_str());
+    for (const std::string& n : names) list.push_back(n.c_str());
 
     IDataObject* three = DesktopCreateDataObject(nullptr, list.data(), 3, FALSE);
-    DesktopDragResult r = dropAt(three, 70, 60); // over both views: upper declines first
+    DesktopDragResult r = dropAt(three, 70, 60);  // over both views: upper declines first
     three->Release();
     EXPECT_EQ(r.dropEffect, DROPEFFECT_COPY);
     EXPECT_EQ(log, (std::vector<std::string>{"upper:drop", "lower:drop"}));
@@ -295,7 +295,7 @@ TEST_F(GuiDropTargetTest, AnswersForItsTwoInterfacesOnly) {
     EXPECT_EQ(t->QueryInterface(IID_IUnknown, &out), S_OK);
     EXPECT_EQ(out, t);
     EXPECT_EQ(t->Release(), 2u);
-    EXPECT_EQ(t->Release(), 1u); // the registration's
+    EXPECT_EQ(t->Release(), 1u);  // the registration's
     out = &out;
     EXPECT_EQ(t->QueryInterface(IID_IDataObject, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
@@ -312,7 +312,7 @@ TEST_F(GuiDropTargetTest, TargetEndsWithItsFrameAndOutlivesItHarmlessly) {
 
     frame = new GuiFrame(GuiRect{0, 0, 200, 100}, host, nullptr);
     EXPECT_EQ(GuiDropTarget::liveCount(), 1);
-    DestroyWindow(host); // the host's window first
+    DestroyWindow(host);  // the host's window first
     EXPECT_EQ(GuiDropTarget::liveCount(), 0);
     delete frame;
     frame = nullptr;
@@ -326,7 +326,7 @@ TEST_F(GuiDropTargetTest, TargetEndsWithItsFrameAndOutlivesItHarmlessly) {
     probe->destroyed = &probeGone;
     frame->addChild(probe);
     IDropTarget* held = target();
-    held->AddRef(); // as OLE does during a drag
+    held->AddRef();  // as OLE does during a drag
     delete frame;
     frame = nullptr;
     EXPECT_TRUE(probeGone);

@@ -25,7 +25,9 @@ bool classRegistered() {
 
 class FakeEditor : public GuiEditorLink {
 public:
-    void announceEditStart(int32_t index) override { calls.push_back("start " + std::to_string(index)); }
+    void announceEditStart(int32_t index) override {
+        calls.push_back("start " + std::to_string(index));
+    }
     int32_t announceEditEnd(int32_t index) override {
         calls.push_back("end " + std::to_string(index));
         return 77;
@@ -33,7 +35,7 @@ public:
     Log calls;
 };
 
-} // namespace
+}  // namespace
 
 class GuiFrameTest : public GuiTest {
 protected:
@@ -70,7 +72,7 @@ TEST_F(GuiFrameTest, OneClassSharedByAllFramesAndUnregisteredWithTheLast) {
     EXPECT_EQ(std::string(name).size(), 14u);
     WNDCLASSA wc{};
     GetClassInfoA(moduleHandle, name, &wc);
-    EXPECT_EQ(wc.style, CS_GLOBALCLASS); // no double clicks, no redraw on resize
+    EXPECT_EQ(wc.style, CS_GLOBALCLASS);  // no double clicks, no redraw on resize
     EXPECT_EQ(wc.lpfnWndProc, &GuiFrame::frameWindowProc);
     EXPECT_EQ(wc.hCursor, LoadCursorA(nullptr, IDC_ARROW));
     EXPECT_EQ(wc.hbrBackground, GetSysColorBrush(COLOR_BTNFACE));
@@ -114,14 +116,14 @@ TEST_F(GuiFrameTest, PaintMessagesPaintEverythingAndIdleRefreshWaitsForTheFirst)
     auto* a = new ProbeView(GuiRect{10, 10, 40, 40}, "A", &log, RGB(255, 0, 0));
     frame.addChild(a);
     frame.idleRefresh();
-    EXPECT_EQ(a->paints, 0); // no full paint yet
+    EXPECT_EQ(a->paints, 0);  // no full paint yet
 
     DesktopPumpMessages();
     EXPECT_EQ(a->paints, 1);
-    EXPECT_TRUE(a->needsPaint()); // a full paint keeps the mark
+    EXPECT_TRUE(a->needsPaint());  // a full paint keeps the mark
     const Capture shot(host);
     EXPECT_EQ(shot.at(20, 20), RGB(255, 0, 0));
-    EXPECT_EQ(shot.at(100, 50), GetSysColor(COLOR_BTNFACE)); // the class brush under it
+    EXPECT_EQ(shot.at(100, 50), GetSysColor(COLOR_BTNFACE));  // the class brush under it
     EXPECT_EQ(shot.at(300, 50), RGB(255, 255, 255));          // the host beyond the frame
 
     // The frame's own mark first gives one more full paint, then only marked children.
@@ -214,7 +216,7 @@ TEST_F(GuiFrameTest, WheelGoesToTheChildUnderTheCursorWhateverItsFlags) {
     EXPECT_EQ(a->lastPoint.y, 35);
     EXPECT_EQ(a->wheelDistance, 2.5f);
     EXPECT_TRUE(a->wheelHadCanvas);
-    DesktopSetCursorPos(300 + 120, 200 + 20); // over the modal child, which is no child
+    DesktopSetCursorPos(300 + 120, 200 + 20);  // over the modal child, which is no child
     EXPECT_FALSE(frame.turnWheel(nullptr, GuiPoint{25, 35}, 1.0f));
     EXPECT_EQ(log.size(), 1u);
     frame.setModalChild(nullptr);
@@ -228,7 +230,7 @@ TEST_F(GuiFrameTest, BackdropIsPaintedFirstAndHeldByOneReference) {
         GuiFrame frame(GuiRect{0, 0, 200, 100}, host, nullptr);
         frame.setBackdrop(backdrop);
         EXPECT_EQ(backdrop->referenceCount(), 2);
-        backdrop->release(); // the frame's is now the only reference
+        backdrop->release();  // the frame's is now the only reference
         // Setting it again must not free it on the way.
         frame.setBackdrop(backdrop);
         EXPECT_EQ(backdrop->referenceCount(), 1);
@@ -238,7 +240,7 @@ TEST_F(GuiFrameTest, BackdropIsPaintedFirstAndHeldByOneReference) {
         const Capture shot(host);
         EXPECT_EQ(shot.at(10, 10), RGB(20, 30, 100));
         EXPECT_EQ(shot.at(119, 79), RGB(238, 237, 100));
-        EXPECT_EQ(shot.at(60, 25), RGB(0, 0, 255)); // children above it
+        EXPECT_EQ(shot.at(60, 25), RGB(0, 0, 255));  // children above it
         EXPECT_EQ(shot.at(150, 50), GetSysColor(COLOR_BTNFACE));
         // Replacing it lets go of the old one, which was held by the frame alone.
         const HBITMAP oldHandle = backdrop->bitmapHandle();
@@ -315,8 +317,7 @@ TEST_F(GuiFrameTest, PanelCapturedToPng) {
     auto* red = new ProbeView(GuiRect{40, 40, 120, 200}, "red", &log, RGB(220, 40, 40));
     auto* green = new ProbeView(GuiRect{100, 120, 260, 240}, "green", &log, RGB(40, 200, 80));
     auto* blue = new ProbeView(GuiRect{300, 60, 440, 100}, "blue", &log, RGB(40, 80, 220));
-    for (ProbeView* v : {red, green, blue})
-        frame.addChild(v);
+    for (ProbeView* v : {red, green, blue}) frame.addChild(v);
     DesktopPumpMessages();
     clickAt(300 + 110, 200 + 130, VK_LBUTTON);
     EXPECT_EQ(log.back(), "green:click");
@@ -324,7 +325,7 @@ TEST_F(GuiFrameTest, PanelCapturedToPng) {
     ASSERT_TRUE(DesktopSaveWindowPng(host, path.c_str()));
     const Capture shot(host);
     EXPECT_EQ(shot.at(50, 50), RGB(220, 40, 40));
-    EXPECT_EQ(shot.at(110, 130), RGB(40, 200, 80)); // green was added later: on top
+    EXPECT_EQ(shot.at(110, 130), RGB(40, 200, 80));  // green was added later: on top
     EXPECT_EQ(shot.at(350, 80), RGB(40, 80, 220));
     EXPECT_EQ(shot.at(0, 0), RGB(90, 90, 110));
     EXPECT_EQ(shot.at(300, 250), RGB(30 + 300 / 8, 40 + 250 / 8, 60));

@@ -23,13 +23,13 @@
 namespace guitest {
 
 // A 24-bit bottom-up BMP file of w x h pixels coloured by colorAt(x, y).
-inline std::vector<uint8_t> makeBmp(int w, int h, const std::function<COLORREF(int, int)>& colorAt) {
+inline std::vector<uint8_t> makeBmp(int w, int h,
+                                    const std::function<COLORREF(int, int)>& colorAt) {
     const int rowBytes = (w * 3 + 3) & ~3;
     const uint32_t dataBytes = static_cast<uint32_t>(rowBytes * h);
     std::vector<uint8_t> f(54 + dataBytes, 0);
     auto put32 = [&f](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            f[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
     f[0] = 'B';
     f[1] = 'M';
@@ -53,7 +53,8 @@ inline std::vector<uint8_t> makeBmp(int w, int h, const std::function<COLORREF(i
 }
 
 // Registers a bitmap resource of the test program under the number id.
-inline void registerBitmap(WORD id, int w, int h, const std::function<COLORREF(int, int)>& colorAt) {
+inline void registerBitmap(WORD id, int w, int h,
+                           const std::function<COLORREF(int, int)>& colorAt) {
     const std::vector<uint8_t> bmp = makeBmp(w, h, colorAt);
     ASSERT_TRUE(PlatformRegisterBitmapResource(moduleHandle, id, bmp.data(), bmp.size()));
 }
@@ -91,8 +92,7 @@ public:
     std::vector<COLORREF> pixels() const {
         std::vector<COLORREF> all;
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                all.push_back(at(x, y));
+            for (int x = 0; x < width; ++x) all.push_back(at(x, y));
         return all;
     }
 
@@ -143,7 +143,10 @@ class ProbeView : public GuiView {
 public:
     ProbeView(const GuiRect& r, std::string name, std::vector<std::string>* log,
               COLORREF color = RGB(0, 0, 255))
-        : GuiView(r), name(std::move(name)), log(log), color(color) {}
+        : GuiView(r),
+          name(std::move(name)),
+          log(log),
+          color(color) {}
     ~ProbeView() override {
         if (destroyed != nullptr) *destroyed = true;
     }
@@ -171,7 +174,7 @@ public:
         if (kind == dropFileNames)
             for (int32_t i = 0; i < count; ++i)
                 dropItems.push_back(static_cast<const char*>(items[i]));
-        else if (kind == dropText && count > 0) // the text need not end within its block
+        else if (kind == dropText && count > 0)  // the text need not end within its block
             dropItems.push_back(std::string(static_cast<const char*>(items[0]),
                                             strnlen(static_cast<const char*>(items[0]), count)));
         return acceptsDrops;
@@ -212,4 +215,4 @@ private:
     }
 };
 
-} // namespace guitest
+}  // namespace guitest

@@ -27,10 +27,10 @@ TEST_F(GuiViewTest, DefaultsAndSettersOfAView) {
 
     view->markNeedsPaint(false);
     view->setBounds(GuiRect{10, 20, 30, 40});
-    EXPECT_TRUE(view->needsPaint()); // moving marks it
+    EXPECT_TRUE(view->needsPaint());  // moving marks it
     EXPECT_EQ(view->viewBounds().left, 10);
     view->hitArea(hit);
-    EXPECT_EQ(hit.left, 1); // but keeps its hit area
+    EXPECT_EQ(hit.left, 1);  // but keeps its hit area
     view->setHitArea(GuiRect{5, 6, 7, 8});
     EXPECT_EQ(view->hitArea(hit).bottom, 8);
     view->setClickable(false);
@@ -131,7 +131,7 @@ TEST_F(GuiViewTest, ModalChildIsSetOnlyOverNone) {
     EXPECT_TRUE(frame.setModalChild(nullptr));
     EXPECT_TRUE(frame.setModalChild(b));
     EXPECT_EQ(log, (Log{"A:attached", "A:detached", "B:attached"}));
-    EXPECT_EQ(a->referenceCount(), 1); // neither retained nor released
+    EXPECT_EQ(a->referenceCount(), 1);  // neither retained nor released
     frame.setModalChild(nullptr);
     a->release();
     b->release();
@@ -146,7 +146,8 @@ protected:
         b = new ProbeView(GuiRect{30, 30, 70, 70}, "B", &log);
         c = new ProbeView(GuiRect{60, 60, 90, 90}, "C", &log);
         c->setClickable(false);
-        for (GuiView* v : {static_cast<GuiView*>(a), static_cast<GuiView*>(b), static_cast<GuiView*>(c)})
+        for (GuiView* v :
+             {static_cast<GuiView*>(a), static_cast<GuiView*>(b), static_cast<GuiView*>(c)})
             frame.addChild(v);
         log.clear();
     }
@@ -174,12 +175,10 @@ TEST_F(GuiRoutingTest, ClicksReachTheTopmostClickableChildUnderThePoint) {
         Log expected;
     };
     const Case cases[] = {
-        {{40, 40}, {"B:click"}}, // overlap: the later child only
-        {{20, 20}, {"A:click"}},
-        {{50, 50}, {"B:click"}},
-        {{10, 10}, {"A:click"}}, // edges count
-        {{70, 70}, {"B:click"}}, // right and bottom edges too
-        {{80, 80}, {}},          // C is not clickable
+        {{40, 40}, {"B:click"}},  // overlap: the later child only
+        {{20, 20}, {"A:click"}}, {{50, 50}, {"B:click"}}, {{10, 10}, {"A:click"}},  // edges count
+        {{70, 70}, {"B:click"}},  // right and bottom edges too
+        {{80, 80}, {}},           // C is not clickable
         {{95, 5}, {}},
     };
     for (const Case& k : cases) {
@@ -199,7 +198,7 @@ TEST_F(GuiRoutingTest, DropsAreOfferedTopFirstUntilOneTakesThem) {
     EXPECT_EQ(dropAt({40, 40}, &taken), Log{"B:drop"});
     EXPECT_TRUE(taken);
     c->acceptsDrops = true;
-    EXPECT_EQ(dropAt({80, 80}, &taken), Log{}); // not clickable: never offered
+    EXPECT_EQ(dropAt({80, 80}, &taken), Log{});  // not clickable: never offered
     EXPECT_FALSE(taken);
     EXPECT_TRUE(frame.setModalChild(a));
     EXPECT_EQ(dropAt({40, 40}, &taken), Log{});

@@ -13,16 +13,16 @@ class PanelDrop : public PanelHost {
 protected:
     std::vector<float> parameters() {
         std::vector<float> values;
-        for (int32_t i = 0; i < 12; ++i)
-            values.push_back(host.parameterValue(i));
+        for (int32_t i = 0; i < 12; ++i) values.push_back(host.parameterValue(i));
         return values;
     }
     // Drags the data from outside the panel onto panel point (x, y) and drops it there.
     DesktopDragResult dropAt(IDataObject* data, LONG x, LONG y, DWORD keys) {
         const POINT path[] = {{windowX - 20, windowY - 20}, {windowX + x, windowY + y}};
         DesktopDragResult r{};
-        EXPECT_EQ(DesktopDragAndDrop(data, path, 2, keys, DROPEFFECT_COPY | DROPEFFECT_MOVE, TRUE, &r),
-                  S_OK);
+        EXPECT_EQ(
+            DesktopDragAndDrop(data, path, 2, keys, DROPEFFECT_COPY | DROPEFFECT_MOVE, TRUE, &r),
+            S_OK);
         return r;
     }
 };
@@ -52,8 +52,8 @@ TEST_F(PanelDrop, FilesAndTextChangeNothingAndAnswerTheirEffects) {
     for (const Case& c : cases)
         for (POINT p : places) {
             SCOPED_TRACE(testing::Message() << c.name << " at " << p.x << "," << p.y);
-            IDataObject* data = DesktopCreateDataObject(c.text, c.fileCount ? files : nullptr,
-                                                        c.fileCount, FALSE);
+            IDataObject* data =
+                DesktopCreateDataObject(c.text, c.fileCount ? files : nullptr, c.fileCount, FALSE);
             const DesktopDragResult r = dropAt(data, p.x, p.y, c.keys);
             data->Release();
             EXPECT_NE(r.target, nullptr);
@@ -66,7 +66,8 @@ TEST_F(PanelDrop, FilesAndTextChangeNothingAndAnswerTheirEffects) {
     EXPECT_EQ(after.rgba, before.rgba);
     EXPECT_EQ(parameters(), values);
     for (int32_t code : requestCodes())
-        EXPECT_TRUE(code != reqParameterChanged && code != reqEditStart && code != reqEditEnd) << code;
+        EXPECT_TRUE(code != reqParameterChanged && code != reqEditStart && code != reqEditEnd)
+            << code;
 }
 
-} // namespace
+}  // namespace

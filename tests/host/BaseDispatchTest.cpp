@@ -146,9 +146,9 @@ TEST(BaseDispatch, CodesReachTheirOperationsWithTheirArguments) {
     for (const Case& c : cases) {
         SCOPED_TRACE("opcode " + std::to_string(c.opcode) + " value " + std::to_string(c.value));
         RoutingBaseEffect effect(buffer);
-        EXPECT_EQ(dispatchAsHost(effect, c.opcode, c.index, c.value, c.pointer ? buffer : nullptr,
-                                 c.opt),
-                  c.answer);
+        EXPECT_EQ(
+            dispatchAsHost(effect, c.opcode, c.index, c.value, c.pointer ? buffer : nullptr, c.opt),
+            c.answer);
         EXPECT_EQ(effect.log, c.calls);
     }
 }
@@ -177,8 +177,12 @@ TEST(BaseDispatch, LevelIsScaledTo16BitsAndTruncatedTowardZero) {
         int32_t answer;
     };
     const Case cases[] = {
-        {0.5f, 16383},   {-0.5f, -16383}, {1.0f, 32767},
-        {0.00003f, 0},   {2.0f, 65534},   {-0.00003f, 0},
+        {0.5f, 16383},
+        {-0.5f, -16383},
+        {1.0f, 32767},
+        {0.00003f, 0},
+        {2.0f, 65534},
+        {-0.00003f, 0},
         {1.0e10f, std::numeric_limits<int32_t>::max()},
         {-1.0e10f, std::numeric_limits<int32_t>::min()},
         {std::numeric_limits<float>::quiet_NaN(), 0},

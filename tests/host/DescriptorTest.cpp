@@ -167,7 +167,8 @@ TEST(Descriptor, CloseRunsTheCloseHookBeforeDestruction) {
     int destroyed = 0;
     struct HookEffect : BareBaseEffect {
         HookEffect(std::vector<std::string>& log, int& destroyed)
-            : log(log), destroyed(destroyed) {}
+            : log(log),
+              destroyed(destroyed) {}
         ~HookEffect() override {
             log.push_back("destroyed");
             ++destroyed;

@@ -23,7 +23,7 @@ int32_t dispatchAsHost(EffectBase& effect, int32_t opcode, int32_t index, int32_
 TEST(ExtendedDispatch, EveryCodeAnswersItsDefault) {
     // Every code not listed answers 0.
     const std::map<int32_t, int32_t> nonZero = {
-        {22, 0x4E764566}, {26, 1}, {28, 1}, {31, 1}, {32, 1},
+        {22, 0x4E764566}, {26, 1}, {28, 1},    {31, 1},  {32, 1},
         {43, 1},          {57, 1}, {58, 2200}, {63, -1},
     };
     std::vector<int32_t> codes;
@@ -141,9 +141,9 @@ TEST(ExtendedDispatch, HandlersReceiveTheirArguments) {
     for (const Case& c : cases) {
         SCOPED_TRACE("opcode " + std::to_string(c.opcode));
         RoutingExtendedEffect effect(word);
-        EXPECT_EQ(dispatchAsHost(effect, c.opcode, c.index, c.value, c.pointer ? word : nullptr,
-                                 c.opt),
-                  c.answer);
+        EXPECT_EQ(
+            dispatchAsHost(effect, c.opcode, c.index, c.value, c.pointer ? word : nullptr, c.opt),
+            c.answer);
         EXPECT_EQ(effect.log, c.calls);
     }
     RoutingExtendedEffect effect(word);

@@ -56,6 +56,8 @@ struct Sender {
     Meaning meaning;
 };
 
+// One sender a row.
+// clang-format off
 const Sender senders[] = {
     {"askHostVersion", [](ExtendedEffect& e) { return e.askHostVersion(); },
      {nullptr, 1, 0, 0, nullptr, 0.0f}, Meaning::version},
@@ -144,6 +146,7 @@ const Sender senders[] = {
     {"sendRequest45", [](ExtendedEffect& e) { return e.sendRequest45(somePointer); },
      {nullptr, 45, 0, 0, somePointer, 0.0f}, Meaning::truth},
 };
+// clang-format on
 
 TEST(HostRequests, EachSenderSendsItsArgumentsAndReadsTheAnswer) {
     for (const Sender& s : senders) {

@@ -40,7 +40,8 @@ public:
 class RecordingEditor : public EditorInterface {
 public:
     RecordingEditor(EffectBase& effect, std::vector<std::string>& log, int* destroyed = nullptr)
-        : log(log), destroyed(destroyed) {
+        : log(log),
+          destroyed(destroyed) {
         effect.attachEditor(this);
     }
     ~RecordingEditor() override {

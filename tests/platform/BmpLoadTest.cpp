@@ -12,15 +12,12 @@
 
 namespace {
 
-void put16(std::vector<uint8_t>& v, size_t at, uint32_t x)
-{
+void put16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
     v[at] = x & 0xFF;
     v[at + 1] = (x >> 8) & 0xFF;
 }
-void put32(std::vector<uint8_t>& v, size_t at, uint32_t x)
-{
-    for (int i = 0; i < 4; ++i)
-        v[at + i] = (x >> (8 * i)) & 0xFF;
+void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v[at + i] = (x >> (8 * i)) & 0xFF;
 }
 
 // The test image: pixel (x, y) has colour index (x + 2y) mod colours; colour i of the
@@ -31,8 +28,7 @@ int indexAt(int x, int y, int colours) { return (x + 2 * y) % colours; }
 // A BMP file of the test image at the given depth (palette depths use the palette; direct
 // depths store the palette colour directly). coreHeader: the 12-byte header form.
 std::vector<uint8_t> makeBmp(int bits, int w, int h, bool topDown, bool coreHeader = false,
-                             uint32_t compression = 0)
-{
+                             uint32_t compression = 0) {
     const int colours = bits <= 8 ? (1 << bits) : 256;
     const size_t headerSize = coreHeader ? 12 : 40;
     const size_t entry = coreHeader ? 3 : 4;
@@ -57,7 +53,7 @@ std::vector<uint8_t> makeBmp(int bits, int w, int h, bool topDown, bool coreHead
         put16(f, 26, 1);
         put16(f, 28, bits);
         put32(f, 30, compression);
-        if (compression == 3) { // masks for 0x00RRGGBB in 32 bits, or 5-6-5 in 16
+        if (compression == 3) {  // masks for 0x00RRGGBB in 32 bits, or 5-6-5 in 16
             put32(f, 54, bits == 32 ? 0xFF0000 : 0xF800);
             put32(f, 58, bits == 32 ? 0x00FF00 : 0x07E0);
             put32(f, 62, bits == 32 ? 0x0000FF : 0x001F);
@@ -79,9 +75,12 @@ std::vector<uint8_t> makeBmp(int bits, int w, int h, bool topDown, bool coreHead
             case 1: row[x / 8] |= i << (7 - x % 8); break;
             case 4: row[x / 2] |= i << (x % 2 ? 0 : 4); break;
             case 8: row[x] = i; break;
-            case 16: { // 5-5-5, or 5-6-5 with masks; only exactly representable colours
-                const uint16_t v = compression == 3 ? ((GetRValue(c) >> 3) << 11) | ((GetGValue(c) >> 2) << 5) | (GetBValue(c) >> 3)
-                                                    : ((GetRValue(c) >> 3) << 10) | ((GetGValue(c) >> 3) << 5) | (GetBValue(c) >> 3);
+            case 16: {  // 5-5-5, or 5-6-5 with masks; only exactly representable colours
+                const uint16_t v = compression == 3
+                                       ? ((GetRValue(c) >> 3) << 11) | ((GetGValue(c) >> 2) << 5) |
+                                             (GetBValue(c) >> 3)
+                                       : ((GetRValue(c) >> 3) << 10) | ((GetGValue(c) >> 3) << 5) |
+                                             (GetBValue(c) >> 3);
                 row[x * 2] = v & 0xFF;
                 row[x * 2 + 1] = v >> 8;
                 break;
@@ -99,15 +98,16 @@ std::vector<uint8_t> makeBmp(int bits, int w, int h, bool topDown, bool coreHead
 }
 
 // The colour a 16-bit file can hold for c, as the reader widens it back to 8 bits.
-COLORREF through16(COLORREF c, bool rgb565)
-{
-    auto widen = [](int v, int bits) { const int m = (1 << bits) - 1; return ((v >> (8 - bits)) * 255 + m / 2) / m; };
+COLORREF through16(COLORREF c, bool rgb565) {
+    auto widen = [](int v, int bits) {
+        const int m = (1 << bits) - 1;
+        return ((v >> (8 - bits)) * 255 + m / 2) / m;
+    };
     return RGB(widen(GetRValue(c), 5), widen(GetGValue(c), rgb565 ? 6 : 5), widen(GetBValue(c), 5));
 }
 
 // Reads the bitmap's pixels back and compares them with the test image.
-void expectTestImage(HBITMAP bm, int bits, int w, int h, bool rgb565 = false)
-{
+void expectTestImage(HBITMAP bm, int bits, int w, int h, bool rgb565 = false) {
     ASSERT_NE(bm, nullptr);
     BITMAP info{};
     GetObjectA(bm, sizeof info, &info);
@@ -119,18 +119,16 @@ void expectTestImage(HBITMAP bm, int bits, int w, int h, bool rgb565 = false)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             COLORREF expected = paletteColour(indexAt(x, y, colours));
-            if (bits == 16)
-                expected = through16(expected, rgb565);
+            if (bits == 16) expected = through16(expected, rgb565);
             ASSERT_EQ(GetPixel(dc, x, y), expected) << x << "," << y;
         }
     SelectObject(dc, old);
     DeleteDC(dc);
 }
 
-} // namespace
+}  // namespace
 
-TEST(BmpLoad, EveryDepthAndRowOrder)
-{
+TEST(BmpLoad, EveryDepthAndRowOrder) {
     struct Case {
         int bits;
         bool topDown;
@@ -138,16 +136,16 @@ TEST(BmpLoad, EveryDepthAndRowOrder)
         uint32_t compression;
     };
     const Case cases[] = {
-        {1, false, false, 0}, {1, true, false, 0},  {4, false, false, 0}, {4, true, false, 0},
-        {8, false, false, 0}, {8, true, false, 0},  {16, false, false, 0}, {16, true, false, 3},
+        {1, false, false, 0},  {1, true, false, 0},  {4, false, false, 0},  {4, true, false, 0},
+        {8, false, false, 0},  {8, true, false, 0},  {16, false, false, 0}, {16, true, false, 3},
         {24, false, false, 0}, {24, true, false, 0}, {32, false, false, 0}, {32, true, false, 3},
-        {8, false, true, 0},  {24, false, true, 0},
+        {8, false, true, 0},   {24, false, true, 0},
     };
     // Odd sizes so that every row carries padding and partial bytes.
     const int w = 13, h = 7;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.bits << " bits, top-down " << c.topDown << ", core " << c.core
-                                        << ", compression " << c.compression);
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, top-down " << c.topDown << ", core "
+                                        << c.core << ", compression " << c.compression);
         const std::vector<uint8_t> f = makeBmp(c.bits, w, h, c.topDown, c.core, c.compression);
         HBITMAP bm = PlatformCreateBitmapFromBmp(f.data(), f.size());
         expectTestImage(bm, c.bits, w, h, c.compression == 3);
@@ -155,13 +153,13 @@ TEST(BmpLoad, EveryDepthAndRowOrder)
     }
 }
 
-TEST(BmpLoad, BadFilesAreRefused)
-{
+TEST(BmpLoad, BadFilesAreRefused) {
     const std::vector<uint8_t> good = makeBmp(8, 5, 4, false);
     ASSERT_NE(PlatformCreateBitmapFromBmp(good.data(), good.size()), nullptr);
     // Every truncation fails.
     for (size_t n = 0; n < good.size(); ++n) {
-        std::vector<uint8_t> cut(good.begin(), good.begin() + n); // own buffer: reads past n show up in sanitizers
+        std::vector<uint8_t> cut(
+            good.begin(), good.begin() + n);  // own buffer: reads past n show up in sanitizers
         ASSERT_EQ(PlatformCreateBitmapFromBmp(cut.data(), cut.size()), nullptr) << n << " bytes";
     }
     struct Case {
@@ -196,8 +194,7 @@ TEST(BmpLoad, BadFilesAreRefused)
     EXPECT_EQ(PlatformCreateBitmapFromBmp(nullptr, 100), nullptr);
 }
 
-TEST(BmpLoad, PaletteLimitsAreSafe)
-{
+TEST(BmpLoad, PaletteLimitsAreSafe) {
     // A palette count larger than the depth allows is capped; an index past a short palette
     // reads black.
     std::vector<uint8_t> f = makeBmp(8, 4, 2, false);
@@ -220,8 +217,7 @@ TEST(BmpLoad, PaletteLimitsAreSafe)
 // A damaged file gives either no bitmap or one whose pixels the file really holds: never a
 // size the bytes cannot back, never a bitmap from a file cut short of the pixels its intact
 // headers promise, and never a refusal when only palette colours were hit.
-TEST(BmpLoad, CorruptedFilesGiveNullOrABitmapTheBytesHold)
-{
+TEST(BmpLoad, CorruptedFilesGiveNullOrABitmapTheBytesHold) {
     const uint32_t seed = testSeed(4242);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 rng(seed);
@@ -279,8 +275,7 @@ TEST(BmpLoad, CorruptedFilesGiveNullOrABitmapTheBytesHold)
     EXPECT_GT(refused, 0);
 }
 
-TEST(BitmapResources, ModuleHandles)
-{
+TEST(BitmapResources, ModuleHandles) {
     static const int anchor = 0;
     HINSTANCE self = PlatformModuleFromAddress(&anchor);
     ASSERT_NE(self, nullptr);
@@ -290,8 +285,7 @@ TEST(BitmapResources, ModuleHandles)
         << "the platform library is a module of its own";
 }
 
-TEST(BitmapResources, LoadByNumberFromTheRegisteringModule)
-{
+TEST(BitmapResources, LoadByNumberFromTheRegisteringModule) {
     // Stand-in module handles, so that the program's own embedded resources stay untouched.
     static const char moduleA = 0, moduleB = 0;
     HINSTANCE a = reinterpret_cast<HINSTANCE>(const_cast<char*>(&moduleA));

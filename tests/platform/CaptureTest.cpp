@@ -15,19 +15,16 @@
 
 namespace {
 
-constexpr uint32_t white = 0xFFFFFFFF, red = 0xFF0000FF, blue = 0xFFFF0000; // RGBA in memory order
+constexpr uint32_t white = 0xFFFFFFFF, red = 0xFF0000FF, blue = 0xFFFF0000;  // RGBA in memory order
 
-uint32_t pixelAt(const std::vector<BYTE>& rgba, LONG width, LONG x, LONG y)
-{
+uint32_t pixelAt(const std::vector<BYTE>& rgba, LONG width, LONG x, LONG y) {
     const BYTE* p = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
     return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
 }
 
-bool readPng(const std::string& path, std::vector<BYTE>* rgba, LONG* width, LONG* height)
-{
+bool readPng(const std::string& path, std::vector<BYTE>* rgba, LONG* width, LONG* height) {
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
+    if (!f) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     bool ok = false;
@@ -36,7 +33,8 @@ bool readPng(const std::string& path, std::vector<BYTE>* rgba, LONG* width, LONG
         png_read_info(png, info);
         *width = static_cast<LONG>(png_get_image_width(png, info));
         *height = static_cast<LONG>(png_get_image_height(png, info));
-        ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGBA && png_get_bit_depth(png, info) == 8;
+        ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGBA &&
+             png_get_bit_depth(png, info) == 8;
         if (ok) {
             rgba->resize(static_cast<size_t>(*width) * *height * 4);
             for (LONG y = 0; y < *height; ++y)
@@ -50,8 +48,7 @@ bool readPng(const std::string& path, std::vector<BYTE>* rgba, LONG* width, LONG
 
 class CaptureTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DesktopReset();
         redBrush = CreateSolidBrush(RGB(255, 0, 0));
         blueBrush = CreateSolidBrush(RGB(0, 0, 255));
@@ -60,31 +57,28 @@ protected:
         // host 120x80 at (300, 200); red 60x40 at (10, 10); blue 30x30 at (45, 20) in red,
         // so that it sticks out of red by 15 pixels to the right and 10 below.
         host = DesktopCreateHostWindow(300, 200, 120, 80, "host");
-        panel = CreateWindowExA(0, "RedPanel", "", WS_CHILD | WS_VISIBLE, 10, 10, 60, 40, host, nullptr,
-                                nullptr, nullptr);
-        inset = CreateWindowExA(0, "BluePanel", "", WS_CHILD | WS_VISIBLE, 45, 20, 30, 30, panel, nullptr,
-                                nullptr, nullptr);
+        panel = CreateWindowExA(0, "RedPanel", "", WS_CHILD | WS_VISIBLE, 10, 10, 60, 40, host,
+                                nullptr, nullptr, nullptr);
+        inset = CreateWindowExA(0, "BluePanel", "", WS_CHILD | WS_VISIBLE, 45, 20, 30, 30, panel,
+                                nullptr, nullptr, nullptr);
         ASSERT_NE(inset, nullptr);
         DesktopPumpMessages();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DesktopReset();
         UnregisterClassA("RedPanel", nullptr);
         UnregisterClassA("BluePanel", nullptr);
         DeleteObject(redBrush);
         DeleteObject(blueBrush);
     }
-    static void registerClass(const char* name, HBRUSH brush)
-    {
+    static void registerClass(const char* name, HBRUSH brush) {
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
         wc.hbrBackground = brush;
         wc.lpszClassName = name;
         RegisterClassA(&wc);
     }
-    std::vector<BYTE> capture(HWND w, LONG* width, LONG* height)
-    {
+    std::vector<BYTE> capture(HWND w, LONG* width, LONG* height) {
         const size_t bytes = DesktopCaptureWindow(w, nullptr, 0, width, height);
         std::vector<BYTE> out(bytes);
         EXPECT_EQ(DesktopCaptureWindow(w, out.data(), out.size(), width, height), bytes);
@@ -94,8 +88,7 @@ protected:
     HWND host = nullptr, panel = nullptr, inset = nullptr;
 };
 
-TEST_F(CaptureTest, ChildrenAreComposedAndClippedToTheirParents)
-{
+TEST_F(CaptureTest, ChildrenAreComposedAndClippedToTheirParents) {
     LONG w = 0, h = 0;
     const std::vector<BYTE> rgba = capture(host, &w, &h);
     ASSERT_EQ(w, 120);
@@ -105,9 +98,9 @@ TEST_F(CaptureTest, ChildrenAreComposedAndClippedToTheirParents)
         uint32_t expected;
     };
     const Case cases[] = {
-        {0, 0, white},   {9, 9, white},   {10, 10, red},  {54, 29, red},  {55, 30, blue},
-        {69, 49, blue},  // the inset's last pixel inside the panel
-        {70, 30, white}, // the inset goes on but the panel ends: cut off
+        {0, 0, white},   {9, 9, white},    {10, 10, red}, {54, 29, red},
+        {55, 30, blue},  {69, 49, blue},  // the inset's last pixel inside the panel
+        {70, 30, white},                  // the inset goes on but the panel ends: cut off
         {60, 50, white}, {119, 79, white},
     };
     for (const Case& c : cases)
@@ -121,20 +114,18 @@ TEST_F(CaptureTest, ChildrenAreComposedAndClippedToTheirParents)
     EXPECT_EQ(pixelAt(part, w, 59, 39), blue);
 }
 
-TEST_F(CaptureTest, HidingAChildRepaintsItsParentUnderIt)
-{
+TEST_F(CaptureTest, HidingAChildRepaintsItsParentUnderIt) {
     ShowWindow(inset, SW_HIDE);
     DesktopPumpMessages();
     LONG w = 0, h = 0;
     const std::vector<BYTE> rgba = capture(host, &w, &h);
     EXPECT_EQ(pixelAt(rgba, w, 60, 40), red);
-    EXPECT_EQ(DesktopCaptureWindow(inset, nullptr, 0, &w, &h), 0u); // hidden: nothing to capture
+    EXPECT_EQ(DesktopCaptureWindow(inset, nullptr, 0, &w, &h), 0u);  // hidden: nothing to capture
     std::vector<BYTE> small(16);
     EXPECT_EQ(DesktopCaptureWindow(host, small.data(), small.size(), &w, &h), 0u);
 }
 
-TEST_F(CaptureTest, ResizedHostWindowRepaintsItsWholeFamily)
-{
+TEST_F(CaptureTest, ResizedHostWindowRepaintsItsWholeFamily) {
     ASSERT_TRUE(MoveWindow(host, 0, 0, 200, 100, TRUE));
     DesktopPumpMessages();
     LONG w = 0, h = 0;
@@ -146,11 +137,10 @@ TEST_F(CaptureTest, ResizedHostWindowRepaintsItsWholeFamily)
     EXPECT_EQ(pixelAt(rgba, w, 55, 30), blue);
     RECT r;
     GetWindowRect(inset, &r);
-    EXPECT_EQ(r.left, 0 + 10 + 45); // children move with their parent
+    EXPECT_EQ(r.left, 0 + 10 + 45);  // children move with their parent
 }
 
-TEST_F(CaptureTest, PngFileHoldsTheSamePixels)
-{
+TEST_F(CaptureTest, PngFileHoldsTheSamePixels) {
     LONG w = 0, h = 0;
     const std::vector<BYTE> direct = capture(host, &w, &h);
     const std::string path = "/tmp/lrm-capture-" + std::to_string(getpid()) + ".png";
@@ -166,24 +156,27 @@ TEST_F(CaptureTest, PngFileHoldsTheSamePixels)
     EXPECT_FALSE(DesktopSaveWindowPng(reinterpret_cast<HWND>(0x4444), path.c_str()));
 }
 
-TEST_F(CaptureTest, SystemColourBrushesPaintAndOutliveDeletion)
-{
+TEST_F(CaptureTest, SystemColourBrushesPaintAndOutliveDeletion) {
     // The frame's class brush is the button-face stock brush; deleting it must not free it.
     HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
     EXPECT_EQ(GetSysColorBrush(COLOR_BTNFACE), face);
     DeleteObject(face);
     registerClass("FacePanel", face);
     // A class brush may also be a colour index plus one.
-    registerClass("ShadowPanel", reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNSHADOW + 1)));
-    HWND a = CreateWindowExA(0, "FacePanel", "", WS_CHILD | WS_VISIBLE, 80, 0, 10, 10, host, nullptr, nullptr,
-                             nullptr);
-    HWND b = CreateWindowExA(0, "ShadowPanel", "", WS_CHILD | WS_VISIBLE, 100, 0, 10, 10, host, nullptr,
-                             nullptr, nullptr);
+    registerClass("ShadowPanel",
+                  reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNSHADOW + 1)));
+    HWND a = CreateWindowExA(0, "FacePanel", "", WS_CHILD | WS_VISIBLE, 80, 0, 10, 10, host,
+                             nullptr, nullptr, nullptr);
+    HWND b = CreateWindowExA(0, "ShadowPanel", "", WS_CHILD | WS_VISIBLE, 100, 0, 10, 10, host,
+                             nullptr, nullptr, nullptr);
     DesktopPumpMessages();
     LONG w = 0, h = 0;
     const std::vector<BYTE> rgba = capture(host, &w, &h);
-    const COLORREF faceColour = GetSysColor(COLOR_BTNFACE), shadowColour = GetSysColor(COLOR_BTNSHADOW);
-    auto asRgba = [](COLORREF c) { return GetRValue(c) | (GetGValue(c) << 8) | (GetBValue(c) << 16) | 0xFF000000u; };
+    const COLORREF faceColour = GetSysColor(COLOR_BTNFACE),
+                   shadowColour = GetSysColor(COLOR_BTNSHADOW);
+    auto asRgba = [](COLORREF c) {
+        return GetRValue(c) | (GetGValue(c) << 8) | (GetBValue(c) << 16) | 0xFF000000u;
+    };
     EXPECT_EQ(pixelAt(rgba, w, 85, 5), asRgba(faceColour));
     EXPECT_EQ(pixelAt(rgba, w, 105, 5), asRgba(shadowColour));
     DestroyWindow(a);
@@ -192,4 +185,4 @@ TEST_F(CaptureTest, SystemColourBrushesPaintAndOutliveDeletion)
     UnregisterClassA("ShadowPanel", nullptr);
 }
 
-} // namespace
+}  // namespace

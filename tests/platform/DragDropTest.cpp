@@ -20,8 +20,7 @@ public:
         DWORD keyState;
         POINTL point;
     };
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
             *object = this;
             AddRef();
@@ -31,24 +30,22 @@ public:
         return E_NOINTERFACE;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; } // owned by the test
-    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL p, DWORD* effect) override
-    {
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }  // owned by the test
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL p,
+                                        DWORD* effect) override {
         calls.push_back({"enter", keys, p});
         accepting = data && (query(data, CF_TEXT) == S_OK || query(data, CF_HDROP) == S_OK);
         return DragOver(keys, p, effect, false);
     }
-    HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL p, DWORD* effect) override
-    {
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL p, DWORD* effect) override {
         return DragOver(keys, p, effect, true);
     }
-    HRESULT STDMETHODCALLTYPE DragLeave() override
-    {
+    HRESULT STDMETHODCALLTYPE DragLeave() override {
         calls.push_back({"leave", 0, {0, 0}});
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINTL p, DWORD* effect) override
-    {
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINTL p,
+                                   DWORD* effect) override {
         calls.push_back({"drop", keys, p});
         POINT cursor;
         GetCursorPos(&cursor);
@@ -69,8 +66,7 @@ public:
         return S_OK;
     }
 
-    static HRESULT query(IDataObject* data, CLIPFORMAT format)
-    {
+    static HRESULT query(IDataObject* data, CLIPFORMAT format) {
         FORMATETC f{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
         return data->QueryGetData(&f);
     }
@@ -82,19 +78,18 @@ public:
     POINT cursorAtDrop{-1, -1};
 
 private:
-    HRESULT DragOver(DWORD keys, POINTL p, DWORD* effect, bool log)
-    {
-        if (log)
-            calls.push_back({"over", keys, p});
-        *effect = !accepting ? DROPEFFECT_NONE : (keys & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+    HRESULT DragOver(DWORD keys, POINTL p, DWORD* effect, bool log) {
+        if (log) calls.push_back({"over", keys, p});
+        *effect = !accepting            ? DROPEFFECT_NONE
+                  : (keys & MK_CONTROL) ? DROPEFFECT_COPY
+                                        : DROPEFFECT_MOVE;
         return S_OK;
     }
 };
 
 class DragDropTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DesktopReset();
         OleInitialize(nullptr);
         WNDCLASSA wc{};
@@ -102,31 +97,27 @@ protected:
         wc.lpszClassName = "DropChild";
         ASSERT_NE(RegisterClassA(&wc), 0);
         host = DesktopCreateHostWindow(100, 100, 400, 300, "host");
-        frame = CreateWindowExA(0, "DropChild", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 200, host, nullptr,
-                                nullptr, nullptr);
-        inner = CreateWindowExA(0, "DropChild", "", WS_CHILD | WS_VISIBLE, 50, 50, 20, 20, frame, nullptr,
-                                nullptr, nullptr);
+        frame = CreateWindowExA(0, "DropChild", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 200, host,
+                                nullptr, nullptr, nullptr);
+        inner = CreateWindowExA(0, "DropChild", "", WS_CHILD | WS_VISIBLE, 50, 50, 20, 20, frame,
+                                nullptr, nullptr, nullptr);
         ASSERT_NE(inner, nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DesktopReset();
         UnregisterClassA("DropChild", nullptr);
         OleUninitialize();
     }
-    std::vector<std::string> callNames() const
-    {
+    std::vector<std::string> callNames() const {
         std::vector<std::string> out;
-        for (const auto& c : target.calls)
-            out.push_back(c.what);
+        for (const auto& c : target.calls) out.push_back(c.what);
         return out;
     }
     HWND host = nullptr, frame = nullptr, inner = nullptr;
     RecordingTarget target;
 };
 
-TEST_F(DragDropTest, RegistrationHoldsOneReferenceUntilRevokeOrDestruction)
-{
+TEST_F(DragDropTest, RegistrationHoldsOneReferenceUntilRevokeOrDestruction) {
     EXPECT_EQ(RegisterDragDrop(frame, &target), S_OK);
     EXPECT_EQ(target.references, 1u);
     EXPECT_EQ(RegisterDragDrop(frame, &target), DRAGDROP_E_ALREADYREGISTERED);
@@ -144,8 +135,7 @@ TEST_F(DragDropTest, RegistrationHoldsOneReferenceUntilRevokeOrDestruction)
     EXPECT_EQ(RegisterDragDrop(host, nullptr), E_INVALIDARG);
 }
 
-TEST_F(DragDropTest, DriverEntersHoversAndDropsOnTheNearestRegisteredAncestor)
-{
+TEST_F(DragDropTest, DriverEntersHoversAndDropsOnTheNearestRegisteredAncestor) {
     ASSERT_EQ(RegisterDragDrop(frame, &target), S_OK);
     const char* files[] = {"/music/a.wav", "/music/b.lnk"};
     IDataObject* data = DesktopCreateDataObject(nullptr, files, 2, FALSE);
@@ -167,12 +157,11 @@ TEST_F(DragDropTest, DriverEntersHoversAndDropsOnTheNearestRegisteredAncestor)
     EXPECT_EQ(target.cursorAtDrop.x, 160);
     EXPECT_EQ(target.cursorAtDrop.y, 165);
     EXPECT_EQ(target.droppedFiles, (std::vector<std::string>{"/music/a.wav", "/music/b.lnk"}));
-    EXPECT_FALSE(GetAsyncKeyState(VK_LBUTTON) & 0x8000); // the drag's button is up again
+    EXPECT_FALSE(GetAsyncKeyState(VK_LBUTTON) & 0x8000);  // the drag's button is up again
     EXPECT_EQ(data->Release(), 0u);
 }
 
-TEST_F(DragDropTest, LeavingOrRefusedDataEndsWithDragLeave)
-{
+TEST_F(DragDropTest, LeavingOrRefusedDataEndsWithDragLeave) {
     ASSERT_EQ(RegisterDragDrop(frame, &target), S_OK);
     IDataObject* text = DesktopCreateDataObject("abc", nullptr, 0, FALSE);
     const POINT outAgain[] = {{120, 120}, {450, 120}};
@@ -188,7 +177,8 @@ TEST_F(DragDropTest, LeavingOrRefusedDataEndsWithDragLeave)
     target.calls.clear();
     IDataObject* nothing = DesktopCreateDataObject(nullptr, nullptr, 0, FALSE);
     const POINT onFrame[] = {{120, 120}};
-    DesktopDragAndDrop(nothing, onFrame, 1, MK_LBUTTON, DROPEFFECT_COPY | DROPEFFECT_MOVE, TRUE, &r);
+    DesktopDragAndDrop(nothing, onFrame, 1, MK_LBUTTON, DROPEFFECT_COPY | DROPEFFECT_MOVE, TRUE,
+                       &r);
     EXPECT_EQ(callNames(), (std::vector<std::string>{"enter", "leave"}));
     EXPECT_EQ(r.lastEffect, DROPEFFECT_NONE);
     EXPECT_FALSE(r.dropped);
@@ -196,8 +186,7 @@ TEST_F(DragDropTest, LeavingOrRefusedDataEndsWithDragLeave)
     EXPECT_EQ(DesktopDragAndDrop(nullptr, nullptr, 0, 0, 0, TRUE, &r), E_INVALIDARG);
 }
 
-TEST_F(DragDropTest, DataObjectOffersItsFormatsInGlobalMemoryOnly)
-{
+TEST_F(DragDropTest, DataObjectOffersItsFormatsInGlobalMemoryOnly) {
     IDataObject* both = DesktopCreateDataObject("abc", std::vector<LPCSTR>{"/x"}.data(), 1, FALSE);
     struct Case {
         CLIPFORMAT format;
@@ -237,14 +226,13 @@ TEST_F(DragDropTest, DataObjectOffersItsFormatsInGlobalMemoryOnly)
 // ---- File drop lists -----------------------------------------------------------------------------
 
 // A drop list block as the shell writes one.
-HGLOBAL makeDropList(const std::vector<std::string>& names, bool wide, size_t pFiles = sizeof(DROPFILES))
-{
+HGLOBAL makeDropList(const std::vector<std::string>& names, bool wide,
+                     size_t pFiles = sizeof(DROPFILES)) {
     std::string list;
     for (const std::string& n : names) {
         for (char c : n) {
             list += c;
-            if (wide)
-                list += '\0';
+            if (wide) list += '\0';
         }
         list.append(wide ? 2 : 1, '\0');
     }
@@ -258,26 +246,25 @@ HGLOBAL makeDropList(const std::vector<std::string>& names, bool wide, size_t pF
     return h;
 }
 
-TEST(DragQueryFileTest, CountsSizesAndCopiesNamesFromAnsiAndWideLists)
-{
+TEST(DragQueryFileTest, CountsSizesAndCopiesNamesFromAnsiAndWideLists) {
     for (bool wide : {false, true}) {
         SCOPED_TRACE(wide);
-        HDROP drop = static_cast<HDROP>(makeDropList({"C:\\a.wav", "/tmp/second name.lnk", "z"}, wide));
+        HDROP drop =
+            static_cast<HDROP>(makeDropList({"C:\\a.wav", "/tmp/second name.lnk", "z"}, wide));
         EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0), 3u);
-        EXPECT_EQ(DragQueryFileA(drop, 1, nullptr, 0), 20u); // length without the terminator
+        EXPECT_EQ(DragQueryFileA(drop, 1, nullptr, 0), 20u);  // length without the terminator
         char name[1024];
         EXPECT_EQ(DragQueryFileA(drop, 1, name, sizeof name), 20u);
         EXPECT_STREQ(name, "/tmp/second name.lnk");
-        EXPECT_EQ(DragQueryFileA(drop, 0, name, 4), 3u); // cut to the buffer, terminated
+        EXPECT_EQ(DragQueryFileA(drop, 0, name, 4), 3u);  // cut to the buffer, terminated
         EXPECT_STREQ(name, "C:\\");
         EXPECT_EQ(DragQueryFileA(drop, 3, name, sizeof name), 0u);
         GlobalFree(drop);
     }
 }
 
-TEST(DragQueryFileTest, WideNamesComeOutInTheAnsiCodePage)
-{
-    const LPCSTR names[] = {"/caf\xC3\xA9", "/\xE2\x82\xAC", "/\xE2\x98\x83"}; // é, euro, snowman
+TEST(DragQueryFileTest, WideNamesComeOutInTheAnsiCodePage) {
+    const LPCSTR names[] = {"/caf\xC3\xA9", "/\xE2\x82\xAC", "/\xE2\x98\x83"};  // é, euro, snowman
     IDataObject* data = DesktopCreateDataObject(nullptr, names, 3, TRUE);
     FORMATETC f{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     STGMEDIUM m{};
@@ -292,13 +279,12 @@ TEST(DragQueryFileTest, WideNamesComeOutInTheAnsiCodePage)
     DragQueryFileA(drop, 1, name, sizeof name);
     EXPECT_STREQ(name, "/\x80");
     DragQueryFileA(drop, 2, name, sizeof name);
-    EXPECT_STREQ(name, "/?"); // not in the code page
+    EXPECT_STREQ(name, "/?");  // not in the code page
     ReleaseStgMedium(&m);
     data->Release();
 }
 
-TEST(DragQueryFileTest, MalformedBlocksAnswerZero)
-{
+TEST(DragQueryFileTest, MalformedBlocksAnswerZero) {
     EXPECT_EQ(DragQueryFileA(nullptr, 0xFFFFFFFFu, nullptr, 0), 0u);
     int notABlock = 0;
     EXPECT_EQ(DragQueryFileA(reinterpret_cast<HDROP>(&notABlock), 0xFFFFFFFFu, nullptr, 0), 0u);
@@ -321,4 +307,4 @@ TEST(DragQueryFileTest, MalformedBlocksAnswerZero)
     GlobalFree(tiny);
 }
 
-} // namespace
+}  // namespace

@@ -21,8 +21,8 @@ const char* const sansFile = "/usr/share/fonts/truetype/liberation/LiberationSan
 
 // Draws the text in a font into a fresh canvas.
 struct Drawn : GdiTestCanvas {
-    Drawn(const char* face, LONG height, LONG weight, const char* text) : GdiTestCanvas(90, 24, paper)
-    {
+    Drawn(const char* face, LONG height, LONG weight, const char* text)
+        : GdiTestCanvas(90, 24, paper) {
         LOGFONTA l{};
         l.lfHeight = height;
         l.lfWeight = weight;
@@ -38,12 +38,10 @@ struct Drawn : GdiTestCanvas {
         SelectObject(dc, old);
         DeleteObject(f);
     }
-    bool sameAs(const Drawn& o) const
-    {
+    bool sameAs(const Drawn& o) const {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                if (at(x, y) != o.at(x, y))
-                    return false;
+                if (at(x, y) != o.at(x, y)) return false;
         return true;
     }
     int answer = 0;
@@ -53,19 +51,16 @@ struct Drawn : GdiTestCanvas {
 
 class GdiFontFallback : public testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         PlatformSetFontRoot(nullptr);
-        if (!root.empty())
-            fs::remove_all(root);
+        if (!root.empty()) fs::remove_all(root);
     }
     std::string root;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(GdiFontFallback, NoFontFilesDrawBoxes)
-{
+TEST_F(GdiFontFallback, NoFontFilesDrawBoxes) {
     PlatformSetFontRoot("/nonexistent-font-root");
     for (const char* face : {"Arial", "Small Fonts", "Symbol"}) {
         SCOPED_TRACE(face);
@@ -78,10 +73,8 @@ TEST_F(GdiFontFallback, NoFontFilesDrawBoxes)
     }
 }
 
-TEST_F(GdiFontFallback, MissingFacesFallBackToTheSansFace)
-{
-    if (!fs::exists(sansFile))
-        GTEST_SKIP() << sansFile << " is not installed";
+TEST_F(GdiFontFallback, MissingFacesFallBackToTheSansFace) {
+    if (!fs::exists(sansFile)) GTEST_SKIP() << sansFile << " is not installed";
     // A root holding the regular sans face alone.
     root = (fs::temp_directory_path() / ("font-root-" + std::to_string(::getpid()))).string();
     const fs::path copy = fs::path(root) / fs::path(sansFile).relative_path();

@@ -14,8 +14,7 @@ namespace {
 constexpr COLORREF key = RGB(255, 255, 255);
 
 // Builds the mask: 1 exactly where the bitmap shows the key colour.
-HBITMAP buildMask(HDC canvas, HBITMAP bitmap, int w, int h)
-{
+HBITMAP buildMask(HDC canvas, HBITMAP bitmap, int w, int h) {
     HDC src = CreateCompatibleDC(canvas);
     HGDIOBJ oldSrc = SelectObject(src, bitmap);
     HDC maskDc = CreateCompatibleDC(canvas);
@@ -33,8 +32,7 @@ HBITMAP buildMask(HDC canvas, HBITMAP bitmap, int w, int h)
 }
 
 // Draws the bitmap's area at offset o into rectangle r of the canvas, key pixels see-through.
-void blitKeyed(HDC canvas, HBITMAP bitmap, HBITMAP mask, RECT r, POINT o)
-{
+void blitKeyed(HDC canvas, HBITMAP bitmap, HBITMAP mask, RECT r, POINT o) {
     BITMAP bm{};
     GetObjectA(bitmap, sizeof bm, &bm);
     POINT size{bm.bmWidth, bm.bmHeight};
@@ -64,16 +62,13 @@ void blitKeyed(HDC canvas, HBITMAP bitmap, HBITMAP mask, RECT r, POINT o)
     SelectObject(back, oldBack);
     SelectObject(save, oldSave);
     SelectObject(src, oldSrc);
-    for (HBITMAP b : {invBm, backBm, saveBm})
-        EXPECT_TRUE(DeleteObject(b));
-    for (HDC d : {src, inv, maskDc, back, save})
-        DeleteDC(d);
+    for (HBITMAP b : {invBm, backBm, saveBm}) EXPECT_TRUE(DeleteObject(b));
+    for (HDC d : {src, inv, maskDc, back, save}) DeleteDC(d);
 }
 
-} // namespace
+}  // namespace
 
-TEST(GdiKeyedBlit, KeyPixelsLeaveTheDestinationUnchanged)
-{
+TEST(GdiKeyedBlit, KeyPixelsLeaveTheDestinationUnchanged) {
     const uint32_t seed = testSeed(1217);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 rng(seed);
@@ -85,10 +80,11 @@ TEST(GdiKeyedBlit, KeyPixelsLeaveTheDestinationUnchanged)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const unsigned pick = rng() % 8;
-            SetPixel(picture.dc, x, y, pick < 5 ? specials[pick] : RGB(rng() % 256, rng() % 256, rng() % 256));
+            SetPixel(picture.dc, x, y,
+                     pick < 5 ? specials[pick] : RGB(rng() % 256, rng() % 256, rng() % 256));
         }
     HBITMAP bitmap = picture.bitmap;
-    SelectObject(picture.dc, picture.previous); // the bitmap goes into the drawing's contexts
+    SelectObject(picture.dc, picture.previous);  // the bitmap goes into the drawing's contexts
 
     GdiTestCanvas canvas(40, 30);
     for (int y = 0; y < 30; ++y)
@@ -97,42 +93,39 @@ TEST(GdiKeyedBlit, KeyPixelsLeaveTheDestinationUnchanged)
     // Snapshot canvas and bitmap before drawing.
     std::vector<COLORREF> before(40 * 30), pix(w * h);
     for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x)
-            before[y * 40 + x] = canvas.at(x, y);
+        for (int x = 0; x < 40; ++x) before[y * 40 + x] = canvas.at(x, y);
     HDC probe = CreateCompatibleDC(nullptr);
     HGDIOBJ oldProbe = SelectObject(probe, bitmap);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            pix[y * w + x] = GetPixel(probe, x, y);
+        for (int x = 0; x < w; ++x) pix[y * w + x] = GetPixel(probe, x, y);
     SelectObject(probe, oldProbe);
 
     HBITMAP mask = buildMask(canvas.dc, bitmap, w, h);
     const RECT r{9, 6, 9 + 15, 6 + 12};
     const POINT o{4, 3};
     blitKeyed(canvas.dc, bitmap, mask, r, o);
-    blitKeyed(canvas.dc, bitmap, mask, r, o); // twice: the bitmap must come back intact
+    blitKeyed(canvas.dc, bitmap, mask, r, o);  // twice: the bitmap must come back intact
 
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x) {
             COLORREF expected = before[y * 40 + x];
             if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
                 const COLORREF p = pix[(y - r.top + o.y) * w + (x - r.left + o.x)];
-                if (p != key)
-                    expected = p;
+                if (p != key) expected = p;
             }
             ASSERT_EQ(canvas.at(x, y), expected) << x << "," << y;
         }
     SelectObject(probe, bitmap);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            ASSERT_EQ(GetPixel(probe, x, y), pix[y * w + x]) << "bitmap changed at " << x << "," << y;
+            ASSERT_EQ(GetPixel(probe, x, y), pix[y * w + x])
+                << "bitmap changed at " << x << "," << y;
     SelectObject(probe, oldProbe);
     DeleteDC(probe);
     DeleteObject(mask);
 }
 
-TEST(GdiKeyedBlit, AllKeyBitmapDrawsNothing)
-{
+TEST(GdiKeyedBlit, AllKeyBitmapDrawsNothing) {
     GdiTestCanvas picture(6, 6, key);
     HBITMAP bitmap = picture.bitmap;
     SelectObject(picture.dc, picture.previous);

@@ -9,17 +9,15 @@
 
 namespace {
 
-BITMAP describe(HGDIOBJ bitmap)
-{
+BITMAP describe(HGDIOBJ bitmap) {
     BITMAP bm{};
     EXPECT_EQ(GetObjectA(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
     return bm;
 }
 
-} // namespace
+}  // namespace
 
-TEST(GdiObjects, SelectedObjectIsNotFreedUntilDeselected)
-{
+TEST(GdiObjects, SelectedObjectIsNotFreedUntilDeselected) {
     HDC dc = CreateCompatibleDC(nullptr);
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
     HBRUSH brush = CreateSolidBrush(RGB(4, 5, 6));
@@ -31,7 +29,8 @@ TEST(GdiObjects, SelectedObjectIsNotFreedUntilDeselected)
     ASSERT_NE(oldBrush, nullptr);
     ASSERT_NE(oldBitmap, nullptr);
 
-    for (HGDIOBJ o : {static_cast<HGDIOBJ>(pen), static_cast<HGDIOBJ>(brush), static_cast<HGDIOBJ>(bitmap)}) {
+    for (HGDIOBJ o :
+         {static_cast<HGDIOBJ>(pen), static_cast<HGDIOBJ>(brush), static_cast<HGDIOBJ>(bitmap)}) {
         EXPECT_FALSE(DeleteObject(o));
         EXPECT_NE(GetObjectType(o), 0u) << "a refused delete must leave the object intact";
     }
@@ -54,8 +53,7 @@ TEST(GdiObjects, SelectedObjectIsNotFreedUntilDeselected)
     EXPECT_TRUE(DeleteDC(dc));
 }
 
-TEST(GdiObjects, DeletingAContextFreesItsSelections)
-{
+TEST(GdiObjects, DeletingAContextFreesItsSelections) {
     HDC dc = CreateCompatibleDC(nullptr);
     HBRUSH brush = CreateSolidBrush(RGB(9, 9, 9));
     SelectObject(dc, brush);
@@ -64,9 +62,9 @@ TEST(GdiObjects, DeletingAContextFreesItsSelections)
     EXPECT_TRUE(DeleteObject(brush));
 }
 
-TEST(GdiObjects, StockObjectsSurviveDeletion)
-{
-    for (int which : {WHITE_BRUSH, BLACK_BRUSH, NULL_BRUSH, BLACK_PEN, WHITE_PEN, NULL_PEN, SYSTEM_FONT}) {
+TEST(GdiObjects, StockObjectsSurviveDeletion) {
+    for (int which :
+         {WHITE_BRUSH, BLACK_BRUSH, NULL_BRUSH, BLACK_PEN, WHITE_PEN, NULL_PEN, SYSTEM_FONT}) {
         HGDIOBJ o = GetStockObject(which);
         ASSERT_NE(o, nullptr) << which;
         DeleteObject(o);
@@ -78,8 +76,7 @@ TEST(GdiObjects, StockObjectsSurviveDeletion)
     EXPECT_EQ(lp.lopnStyle, static_cast<UINT>(PS_NULL));
 }
 
-TEST(GdiObjects, BitmapSitsInOneContextAtATime)
-{
+TEST(GdiObjects, BitmapSitsInOneContextAtATime) {
     HDC a = CreateCompatibleDC(nullptr);
     HDC b = CreateCompatibleDC(nullptr);
     HBITMAP bm = CreateBitmap(2, 2, 1, 32, nullptr);
@@ -94,8 +91,7 @@ TEST(GdiObjects, BitmapSitsInOneContextAtATime)
     EXPECT_TRUE(DeleteObject(bm));
 }
 
-TEST(GdiObjects, FreshMemoryContextHoldsOneMonochromePixel)
-{
+TEST(GdiObjects, FreshMemoryContextHoldsOneMonochromePixel) {
     HDC dc = CreateCompatibleDC(nullptr);
     const BITMAP bm = describe(GetCurrentObject(dc, OBJ_BITMAP));
     EXPECT_EQ(bm.bmWidth, 1);
@@ -108,8 +104,7 @@ TEST(GdiObjects, FreshMemoryContextHoldsOneMonochromePixel)
     DeleteDC(dc);
 }
 
-TEST(GdiObjects, CompatibleBitmapFollowsTheContextsBitmap)
-{
+TEST(GdiObjects, CompatibleBitmapFollowsTheContextsBitmap) {
     HDC screen = GetDC(nullptr);
     HDC mem = CreateCompatibleDC(screen);
     // A fresh memory context is monochrome until a colour bitmap goes in.
@@ -129,14 +124,12 @@ TEST(GdiObjects, CompatibleBitmapFollowsTheContextsBitmap)
     const BITMAP mbm = describe(mono);
     EXPECT_EQ(mbm.bmBitsPixel, 1);
     EXPECT_EQ(mbm.bmWidthBytes, 4) << "monochrome rows are whole 16-bit words";
-    for (HBITMAP h : {fromFresh, colour, fromColour, mono})
-        DeleteObject(h);
+    for (HBITMAP h : {fromFresh, colour, fromColour, mono}) DeleteObject(h);
     DeleteDC(mem);
     ReleaseDC(nullptr, screen);
 }
 
-TEST(GdiObjects, GetObjectNeverWritesPastTheBuffer)
-{
+TEST(GdiObjects, GetObjectNeverWritesPastTheBuffer) {
     HBITMAP bm = CreateBitmap(30, 20, 1, 32, nullptr);
     EXPECT_EQ(GetObjectA(bm, 0, nullptr), static_cast<int>(sizeof(BITMAP)));
     unsigned char buf[40];
@@ -147,16 +140,15 @@ TEST(GdiObjects, GetObjectNeverWritesPastTheBuffer)
     memcpy(&h, buf + 8, 4);
     EXPECT_EQ(w, 30);
     EXPECT_EQ(h, 20);
-    for (size_t i = 12; i < sizeof buf; ++i)
-        ASSERT_EQ(buf[i], 0xAB) << i;
+    for (size_t i = 12; i < sizeof buf; ++i) ASSERT_EQ(buf[i], 0xAB) << i;
     DeleteObject(bm);
 }
 
-TEST(GdiObjects, BadHandlesAndSizesAreRefused)
-{
+TEST(GdiObjects, BadHandlesAndSizesAreRefused) {
     int notAnObject = 0;
     EXPECT_EQ(SelectObject(nullptr, GetStockObject(BLACK_PEN)), nullptr);
-    EXPECT_EQ(SelectObject(reinterpret_cast<HDC>(&notAnObject), GetStockObject(BLACK_PEN)), nullptr);
+    EXPECT_EQ(SelectObject(reinterpret_cast<HDC>(&notAnObject), GetStockObject(BLACK_PEN)),
+              nullptr);
     EXPECT_FALSE(DeleteObject(&notAnObject));
     EXPECT_FALSE(DeleteDC(reinterpret_cast<HDC>(&notAnObject)));
     EXPECT_EQ(CreateBitmap(-1, 4, 1, 32, nullptr), nullptr);
@@ -168,8 +160,7 @@ TEST(GdiObjects, BadHandlesAndSizesAreRefused)
     EXPECT_EQ(describe(empty).bmWidth, 1);
 }
 
-TEST(GdiObjects, MapModeIsPixelsAndDeviceEqualsLogical)
-{
+TEST(GdiObjects, MapModeIsPixelsAndDeviceEqualsLogical) {
     HDC dc = CreateCompatibleDC(nullptr);
     EXPECT_EQ(SetMapMode(dc, MM_TEXT), MM_TEXT);
     EXPECT_EQ(SetMapMode(dc, 2), 0) << "a mapping this layer cannot draw is refused";
@@ -181,8 +172,7 @@ TEST(GdiObjects, MapModeIsPixelsAndDeviceEqualsLogical)
     DeleteDC(dc);
 }
 
-TEST(GdiObjects, CreateBitmapTakesInitialBits)
-{
+TEST(GdiObjects, CreateBitmapTakesInitialBits) {
     // Monochrome rows are whole 16-bit words, most significant bit first, 1 for white:
     // 17 pixels take 4 bytes a row.
     const uint8_t mono[] = {0xA0, 0x00, 0x80, 0x00,   // row 0: pixels 0, 2 and 16 white

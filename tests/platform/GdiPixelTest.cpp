@@ -15,41 +15,36 @@ constexpr COLORREF white = RGB(255, 255, 255);
 constexpr COLORREF black = RGB(0, 0, 0);
 constexpr COLORREF ink = RGB(200, 10, 20);
 
-std::vector<POINT> inkedPixels(const GdiTestCanvas& c, COLORREF color)
-{
+std::vector<POINT> inkedPixels(const GdiTestCanvas& c, COLORREF color) {
     std::vector<POINT> out;
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x)
-            if (c.at(x, y) == color)
-                out.push_back(POINT{x, y});
+            if (c.at(x, y) == color) out.push_back(POINT{x, y});
     return out;
 }
 
-bool contains(const std::vector<POINT>& v, int x, int y)
-{
+bool contains(const std::vector<POINT>& v, int x, int y) {
     for (const POINT& p : v)
-        if (p.x == x && p.y == y)
-            return true;
+        if (p.x == x && p.y == y) return true;
     return false;
 }
 
-} // namespace
+}  // namespace
 
-TEST(GdiLines, EndPointIsExcludedAndEveryStepIsOnePixel)
-{
+TEST(GdiLines, EndPointIsExcludedAndEveryStepIsOnePixel) {
     struct Case {
         int x0, y0, x1, y1;
     };
     const Case cases[] = {
-        {2, 5, 9, 5},   // right
-        {9, 5, 2, 5},   // left
-        {4, 1, 4, 10},  // down
-        {4, 10, 4, 1},  // up
-        {1, 1, 8, 8},   // diagonal
-        {8, 1, 1, 8},   // anti-diagonal
-        {0, 0, 10, 3},  // shallow
-        {10, 11, 7, 0}, // steep, backwards
-        {3, 3, 3, 3},   // no length: nothing
+        {2, 5, 9, 5},    // right
+        {9, 5, 2, 5},    // left
+        {4, 1, 4, 10},   // down
+        {4, 10, 4, 1},   // up
+        {1, 1, 8, 8},    // diagonal
+        {8, 1, 1, 8},    // anti-diagonal
+        {0, 0, 10, 3},   // shallow
+        {10, 11, 7, 0},  // steep, backwards
+        {3, 3, 3, 3},    // no length: nothing
     };
     for (const Case& c : cases) {
         GdiTestCanvas canvas(12, 12);
@@ -59,7 +54,8 @@ TEST(GdiLines, EndPointIsExcludedAndEveryStepIsOnePixel)
         LineTo(canvas.dc, c.x1, c.y1);
         const std::vector<POINT> px = inkedPixels(canvas, ink);
         const size_t steps = std::max(std::abs(c.x1 - c.x0), std::abs(c.y1 - c.y0));
-        SCOPED_TRACE(testing::Message() << "(" << c.x0 << "," << c.y0 << ")->(" << c.x1 << "," << c.y1 << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "(" << c.x0 << "," << c.y0 << ")->(" << c.x1 << "," << c.y1 << ")");
         EXPECT_EQ(px.size(), steps);
         EXPECT_FALSE(contains(px, c.x1, c.y1)) << "end point drawn";
         if (steps > 0) {
@@ -69,7 +65,8 @@ TEST(GdiLines, EndPointIsExcludedAndEveryStepIsOnePixel)
         for (const POINT& p : px) {
             bool near = px.size() == 1;
             for (const POINT& q : px)
-                if ((q.x != p.x || q.y != p.y) && std::abs(q.x - p.x) <= 1 && std::abs(q.y - p.y) <= 1)
+                if ((q.x != p.x || q.y != p.y) && std::abs(q.x - p.x) <= 1 &&
+                    std::abs(q.y - p.y) <= 1)
                     near = true;
             EXPECT_TRUE(near) << p.x << "," << p.y;
         }
@@ -78,8 +75,7 @@ TEST(GdiLines, EndPointIsExcludedAndEveryStepIsOnePixel)
     }
 }
 
-TEST(GdiLines, ClosedOutlineCoversAllFourCorners)
-{
+TEST(GdiLines, ClosedOutlineCoversAllFourCorners) {
     GdiTestCanvas canvas(24, 24);
     HGDIOBJ old = SelectObject(canvas.dc, GetStockObject(WHITE_PEN));
     MoveToEx(canvas.dc, 10, 10, nullptr);
@@ -98,17 +94,16 @@ TEST(GdiLines, ClosedOutlineCoversAllFourCorners)
     SelectObject(canvas.dc, old);
 }
 
-TEST(GdiLines, PenStylesAndPosition)
-{
+TEST(GdiLines, PenStylesAndPosition) {
     struct Case {
         int style;
-        const char* row; // pixels of a horizontal line from 0 to 20
+        const char* row;  // pixels of a horizontal line from 0 to 20
     };
     const Case cases[] = {
         {PS_SOLID, "####################...."},
         {PS_DOT, "###...###...###...##...."},
         {PS_NULL, "........................"},
-        {99, "####################...."}, // unknown styles draw solid
+        {99, "####################...."},  // unknown styles draw solid
     };
     for (const Case& c : cases) {
         GdiTestCanvas canvas(24, 3);
@@ -128,8 +123,7 @@ TEST(GdiLines, PenStylesAndPosition)
     }
 }
 
-TEST(GdiLines, ClippingDoesNotMoveThePixels)
-{
+TEST(GdiLines, ClippingDoesNotMoveThePixels) {
     // The same lines on a small bitmap and, shifted, on one large enough to hold them whole:
     // the small one must show exactly the large one's pixels (dash phase included).
     const uint32_t seed = testSeed(2026);
@@ -141,8 +135,10 @@ TEST(GdiLines, ClippingDoesNotMoveThePixels)
         small.clear(black);
         large.clear(black);
         const int style = round % 2 ? PS_DOT : PS_SOLID;
-        const int x0 = static_cast<int>(rng() % 600) - 290, y0 = static_cast<int>(rng() % 600) - 290;
-        const int x1 = static_cast<int>(rng() % 600) - 290, y1 = static_cast<int>(rng() % 600) - 290;
+        const int x0 = static_cast<int>(rng() % 600) - 290,
+                  y0 = static_cast<int>(rng() % 600) - 290;
+        const int x1 = static_cast<int>(rng() % 600) - 290,
+                  y1 = static_cast<int>(rng() % 600) - 290;
         for (GdiTestCanvas* c : {&small, &large}) {
             const int d = c == &large ? shift : 0;
             HPEN pen = CreatePen(style, 1, ink);
@@ -155,7 +151,8 @@ TEST(GdiLines, ClippingDoesNotMoveThePixels)
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 20; ++x)
                 ASSERT_EQ(small.at(x, y), large.at(x + shift, y + shift))
-                    << "(" << x0 << "," << y0 << ")->(" << x1 << "," << y1 << ") style " << style << " at " << x << "," << y;
+                    << "(" << x0 << "," << y0 << ")->(" << x1 << "," << y1 << ") style " << style
+                    << " at " << x << "," << y;
     }
     // End points at the far ends of the coordinate range still give the visible pixels.
     small.clear(black);
@@ -169,15 +166,14 @@ TEST(GdiLines, ClippingDoesNotMoveThePixels)
     EXPECT_EQ(small.row(4, white), ".....#..............");
 }
 
-TEST(GdiLines, WidePensDrawSquaresAroundEachPoint)
-{
+TEST(GdiLines, WidePensDrawSquaresAroundEachPoint) {
     GdiTestCanvas c(16, 12);
     HPEN pen = CreatePen(PS_SOLID, 3, ink);
     HGDIOBJ old = SelectObject(c.dc, pen);
     MoveToEx(c.dc, 4, 5, nullptr);
     LineTo(c.dc, 10, 5);
     for (int y : {4, 5, 6})
-        EXPECT_EQ(c.row(y, ink), "...########.....") << y; // points 4 to 9, one pixel either side
+        EXPECT_EQ(c.row(y, ink), "...########.....") << y;  // points 4 to 9, one pixel either side
     EXPECT_EQ(c.row(3, ink), std::string(16, '.'));
     EXPECT_EQ(c.row(7, ink), std::string(16, '.'));
     // An absurd width is drawn bounded, not refused and not endless.
@@ -192,20 +188,17 @@ TEST(GdiLines, WidePensDrawSquaresAroundEachPoint)
     DeleteObject(huge);
 }
 
-TEST(GdiFill, RightColumnAndBottomRowExcluded)
-{
+TEST(GdiFill, RightColumnAndBottomRowExcluded) {
     struct Case {
         RECT r;
         int expectedPixels;
         RECT inkBox;
     };
     const Case cases[] = {
-        {{2, 3, 6, 5}, 8, {2, 3, 6, 5}},
-        {{11, 11, 20, 20}, 81, {11, 11, 20, 20}},
-        {{10, 10, 11, 20}, 10, {10, 10, 11, 20}},
-        {{5, 5, 5, 9}, 0, {0, 0, 0, 0}},     // no width
-        {{8, 8, 3, 3}, 0, {0, 0, 0, 0}},     // inverted: nothing
-        {{-5, -5, 3, 2}, 6, {0, 0, 3, 2}},   // cut to the bitmap
+        {{2, 3, 6, 5}, 8, {2, 3, 6, 5}},          {{11, 11, 20, 20}, 81, {11, 11, 20, 20}},
+        {{10, 10, 11, 20}, 10, {10, 10, 11, 20}}, {{5, 5, 5, 9}, 0, {0, 0, 0, 0}},  // no width
+        {{8, 8, 3, 3}, 0, {0, 0, 0, 0}},    // inverted: nothing
+        {{-5, -5, 3, 2}, 6, {0, 0, 3, 2}},  // cut to the bitmap
         {{20, 20, 99, 99}, 16, {20, 20, 24, 24}},
     };
     for (const Case& c : cases) {
@@ -213,7 +206,8 @@ TEST(GdiFill, RightColumnAndBottomRowExcluded)
         HBRUSH b = CreateSolidBrush(ink);
         EXPECT_EQ(FillRect(canvas.dc, &c.r, b), 1);
         DeleteObject(b);
-        SCOPED_TRACE(testing::Message() << c.r.left << "," << c.r.top << "," << c.r.right << "," << c.r.bottom);
+        SCOPED_TRACE(testing::Message()
+                     << c.r.left << "," << c.r.top << "," << c.r.right << "," << c.r.bottom);
         EXPECT_EQ(static_cast<int>(inkedPixels(canvas, ink).size()), c.expectedPixels);
         const RECT box = canvas.inkBox(black);
         EXPECT_EQ(box.left, c.inkBox.left);
@@ -223,8 +217,7 @@ TEST(GdiFill, RightColumnAndBottomRowExcluded)
     }
 }
 
-TEST(GdiFill, NullBrushAndBadBrush)
-{
+TEST(GdiFill, NullBrushAndBadBrush) {
     GdiTestCanvas canvas(4, 4);
     RECT r{0, 0, 4, 4};
     EXPECT_EQ(FillRect(canvas.dc, &r, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))), 1);
@@ -235,15 +228,14 @@ TEST(GdiFill, NullBrushAndBadBrush)
 }
 
 // Block transfers between colour and monochrome bitmaps, for every raster operation used.
-TEST(GdiBlit, RasterOperationsAndConversions)
-{
+TEST(GdiBlit, RasterOperationsAndConversions) {
     const COLORREF a = RGB(0xF0, 0x0F, 0x55);
     const COLORREF d = RGB(0x3C, 0xC3, 0xFF);
     struct Case {
         const char* what;
         bool srcMono, dstMono;
         DWORD rop;
-        COLORREF src; // colour, or for mono: black/white
+        COLORREF src;  // colour, or for mono: black/white
         COLORREF dst;
         COLORREF expected;
     };
@@ -257,13 +249,15 @@ TEST(GdiBlit, RasterOperationsAndConversions)
         {"or", false, false, SRCPAINT, a, d, RGB(0xFC, 0xCF, 0xFF)},
         {"xor", false, false, SRCINVERT, a, d, RGB(0xCC, 0xCC, 0xAA)},
         {"destination invert", false, false, DSTINVERT, a, d, RGB(0xC3, 0x3C, 0x00)},
-        {"source and inverted destination (0x44)", false, false, 0x00440328, a, d, RGB(0xC0, 0x0C, 0x00)},
+        {"source and inverted destination (0x44)", false, false, 0x00440328, a, d,
+         RGB(0xC0, 0x0C, 0x00)},
         {"colour key to mono", false, true, SRCCOPY, srcBk, black, white},
         {"other colour to mono", false, true, SRCCOPY, RGB(10, 20, 31), white, black},
         {"white is not the key", false, true, SRCCOPY, white, white, black},
         {"mono 1 to colour", true, false, SRCCOPY, white, d, dstBk},
         {"mono 0 to colour", true, false, SRCCOPY, black, d, dstText},
-        {"mono 1 and colour", true, false, SRCAND, white, a, RGB(0xF0 & 250, 0x0F & 240, 0x55 & 230)},
+        {"mono 1 and colour", true, false, SRCAND, white, a,
+         RGB(0xF0 & 250, 0x0F & 240, 0x55 & 230)},
         {"mono 0 or colour", true, false, SRCPAINT, black, a, RGB(0xF0 | 1, 0x0F | 2, 0x55 | 3)},
         {"mono invert", true, true, NOTSRCCOPY, white, white, black},
         {"mono and", true, true, SRCAND, white, black, black},
@@ -273,8 +267,10 @@ TEST(GdiBlit, RasterOperationsAndConversions)
         SCOPED_TRACE(c.what);
         HDC src = CreateCompatibleDC(nullptr);
         HDC dst = CreateCompatibleDC(nullptr);
-        HBITMAP sb = c.srcMono ? CreateBitmap(3, 2, 1, 1, nullptr) : CreateBitmap(3, 2, 1, 32, nullptr);
-        HBITMAP db = c.dstMono ? CreateBitmap(3, 2, 1, 1, nullptr) : CreateBitmap(3, 2, 1, 32, nullptr);
+        HBITMAP sb =
+            c.srcMono ? CreateBitmap(3, 2, 1, 1, nullptr) : CreateBitmap(3, 2, 1, 32, nullptr);
+        HBITMAP db =
+            c.dstMono ? CreateBitmap(3, 2, 1, 1, nullptr) : CreateBitmap(3, 2, 1, 32, nullptr);
         HGDIOBJ os = SelectObject(src, sb);
         HGDIOBJ od = SelectObject(dst, db);
         for (int y = 0; y < 2; ++y)
@@ -296,16 +292,14 @@ TEST(GdiBlit, RasterOperationsAndConversions)
     }
 }
 
-TEST(GdiBlit, OffsetsAndClipping)
-{
+TEST(GdiBlit, OffsetsAndClipping) {
     // Source: each pixel's red is its x, green its y.
     GdiTestCanvas src(40, 30);
     for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x)
-            SetPixel(src.dc, x, y, RGB(x, y, 7));
+        for (int x = 0; x < 40; ++x) SetPixel(src.dc, x, y, RGB(x, y, 7));
     struct Case {
         int x, y, w, h, sx, sy;
-        POINT probe;      // destination pixel
+        POINT probe;  // destination pixel
         COLORREF expected;
     };
     const COLORREF bg = RGB(99, 99, 99);
@@ -317,7 +311,7 @@ TEST(GdiBlit, OffsetsAndClipping)
         {-3, -2, 10, 10, 0, 0, {0, 0}, RGB(3, 2, 7)},    // destination cut at its top-left
         {0, 0, 10, 10, -4, 0, {3, 0}, bg},               // no source there: unchanged
         {0, 0, 10, 10, -4, 0, {4, 0}, RGB(0, 0, 7)},
-        {30, 0, 20, 5, 35, 0, {34, 0}, RGB(39, 0, 7)},   // source ends at 39
+        {30, 0, 20, 5, 35, 0, {34, 0}, RGB(39, 0, 7)},  // source ends at 39
         {30, 0, 20, 5, 35, 0, {35, 0}, bg},
     };
     for (const Case& c : cases) {
@@ -328,18 +322,14 @@ TEST(GdiBlit, OffsetsAndClipping)
     }
 }
 
-TEST(GdiBlit, OverlappingCopyWithinOneBitmap)
-{
+TEST(GdiBlit, OverlappingCopyWithinOneBitmap) {
     GdiTestCanvas c(8, 1);
-    for (int x = 0; x < 8; ++x)
-        SetPixel(c.dc, x, 0, RGB(x, 0, 0));
+    for (int x = 0; x < 8; ++x) SetPixel(c.dc, x, 0, RGB(x, 0, 0));
     BitBlt(c.dc, 2, 0, 6, 1, c.dc, 0, 0, SRCCOPY);
-    for (int x = 2; x < 8; ++x)
-        EXPECT_EQ(c.at(x, 0), RGB(x - 2, 0, 0));
+    for (int x = 2; x < 8; ++x) EXPECT_EQ(c.at(x, 0), RGB(x - 2, 0, 0));
 }
 
-TEST(GdiBlit, RefusesBadArguments)
-{
+TEST(GdiBlit, RefusesBadArguments) {
     GdiTestCanvas c(4, 4);
     int bogus = 0;
     EXPECT_FALSE(BitBlt(c.dc, 0, 0, 4, 4, reinterpret_cast<HDC>(&bogus), 0, 0, SRCCOPY));

@@ -10,8 +10,7 @@
 
 class GdiTestCanvas {
 public:
-    GdiTestCanvas(int w, int h, COLORREF fill = RGB(0, 0, 0)) : width(w), height(h)
-    {
+    GdiTestCanvas(int w, int h, COLORREF fill = RGB(0, 0, 0)) : width(w), height(h) {
         HDC screen = GetDC(nullptr);
         dc = CreateCompatibleDC(screen);
         bitmap = CreateCompatibleBitmap(screen, w, h);
@@ -19,8 +18,7 @@ public:
         previous = SelectObject(dc, bitmap);
         clear(fill);
     }
-    ~GdiTestCanvas()
-    {
+    ~GdiTestCanvas() {
         SelectObject(dc, previous);
         DeleteDC(dc);
         DeleteObject(bitmap);
@@ -28,8 +26,7 @@ public:
     GdiTestCanvas(const GdiTestCanvas&) = delete;
     GdiTestCanvas& operator=(const GdiTestCanvas&) = delete;
 
-    void clear(COLORREF c)
-    {
+    void clear(COLORREF c) {
         HBRUSH b = CreateSolidBrush(c);
         RECT r{0, 0, width, height};
         FillRect(dc, &r, b);
@@ -37,16 +34,13 @@ public:
     }
     COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
     // One row as text: '#' where the pixel is ink, '.' elsewhere.
-    std::string row(int y, COLORREF ink) const
-    {
+    std::string row(int y, COLORREF ink) const {
         std::string s;
-        for (int x = 0; x < width; ++x)
-            s += at(x, y) == ink ? '#' : '.';
+        for (int x = 0; x < width; ++x) s += at(x, y) == ink ? '#' : '.';
         return s;
     }
     // The smallest rectangle holding every pixel that differs from background; empty if none.
-    RECT inkBox(COLORREF background) const
-    {
+    RECT inkBox(COLORREF background) const {
         RECT box{width, height, 0, 0};
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
@@ -56,8 +50,7 @@ public:
                     box.right = std::max<LONG>(box.right, x + 1);
                     box.bottom = std::max<LONG>(box.bottom, y + 1);
                 }
-        if (box.right <= box.left)
-            box = RECT{0, 0, 0, 0};
+        if (box.right <= box.left) box = RECT{0, 0, 0, 0};
         return box;
     }
 

@@ -13,8 +13,8 @@ constexpr COLORREF paper = RGB(200, 0, 0);
 constexpr COLORREF textBk = RGB(0, 0, 255);
 constexpr COLORREF ink = RGB(255, 255, 255);
 
-HFONT makeFont(const char* face, LONG height, LONG weight = FW_NORMAL, BYTE italic = 0, BYTE family = 0x22)
-{
+HFONT makeFont(const char* face, LONG height, LONG weight = FW_NORMAL, BYTE italic = 0,
+               BYTE family = 0x22) {
     LOGFONTA l{};
     l.lfHeight = height;
     l.lfWeight = weight;
@@ -28,36 +28,30 @@ HFONT makeFont(const char* face, LONG height, LONG weight = FW_NORMAL, BYTE ital
 
 // A canvas with a font selected, white text, and a blue text background.
 struct TextCanvas : GdiTestCanvas {
-    TextCanvas(int w, int h, HFONT f) : GdiTestCanvas(w, h, paper), font(f)
-    {
+    TextCanvas(int w, int h, HFONT f) : GdiTestCanvas(w, h, paper), font(f) {
         oldFont = SelectObject(dc, font);
         SetTextColor(dc, ink);
         SetBkColor(dc, textBk);
     }
-    ~TextCanvas()
-    {
+    ~TextCanvas() {
         SelectObject(dc, oldFont);
         DeleteObject(font);
     }
     int draw(const char* text, RECT r, UINT flags) { return DrawTextA(dc, text, -1, &r, flags); }
-    SIZE extent(const char* text)
-    {
+    SIZE extent(const char* text) {
         SIZE s{};
         GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &s);
         return s;
     }
-    TEXTMETRICA metrics()
-    {
+    TEXTMETRICA metrics() {
         TEXTMETRICA tm{};
         GetTextMetricsA(dc, &tm);
         return tm;
     }
-    bool sameAs(const GdiTestCanvas& other) const
-    {
+    bool sameAs(const GdiTestCanvas& other) const {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                if (at(x, y) != other.at(x, y))
-                    return false;
+                if (at(x, y) != other.at(x, y)) return false;
         return true;
     }
     HFONT font;
@@ -66,15 +60,15 @@ struct TextCanvas : GdiTestCanvas {
 
 constexpr UINT lineFlags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
 
-} // namespace
+}  // namespace
 
-TEST(GdiText, HeightSignSelectsCharacterOrCellHeight)
-{
+TEST(GdiText, HeightSignSelectsCharacterOrCellHeight) {
     struct Case {
         const char* face;
         LONG height;
     };
-    const Case cases[] = {{"Arial", 12}, {"Arial", 18}, {"Arial", 10}, {"Symbol", 13}, {"Small Fonts", 10}};
+    const Case cases[] = {
+        {"Arial", 12}, {"Arial", 18}, {"Arial", 10}, {"Symbol", 13}, {"Small Fonts", 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.face << " " << c.height);
         TextCanvas cell(4, 4, makeFont(c.face, c.height));
@@ -85,8 +79,7 @@ TEST(GdiText, HeightSignSelectsCharacterOrCellHeight)
     }
 }
 
-TEST(GdiText, SmallFontsFitsValueBoxes)
-{
+TEST(GdiText, SmallFontsFitsValueBoxes) {
     TextCanvas c(36, 14, makeFont("Small Fonts", 10));
     EXPECT_EQ(c.metrics().tmHeight, 10);
     EXPECT_LE(c.extent("20.0 kHz").cx, 34);
@@ -104,8 +97,7 @@ TEST(GdiText, SmallFontsFitsValueBoxes)
     EXPECT_GT(inked, 20);
 }
 
-TEST(GdiText, StyleAndFaceSelection)
-{
+TEST(GdiText, StyleAndFaceSelection) {
     TextCanvas regular(4, 4, makeFont("Arial", -14));
     TextCanvas bold(4, 4, makeFont("Arial", -14, FW_BOLD));
     EXPECT_GT(bold.extent("Room Size").cx, regular.extent("Room Size").cx);
@@ -156,13 +148,12 @@ TEST(GdiText, StyleAndFaceSelection)
     EXPECT_FALSE(symbol.sameAs(latin));
 }
 
-TEST(GdiText, OpaqueFillsTheCellBoxTransparentOnlyInks)
-{
+TEST(GdiText, OpaqueFillsTheCellBoxTransparentOnlyInks) {
     const char* text = "Wet/Dry";
     const RECT r{5, 3, 95, 33};
     TextCanvas opaque(100, 40, makeFont("Arial", -12));
     const SIZE s = opaque.extent(text);
-    const int left = r.left + 1; // start 1 pixel in, as a left-aligned label does
+    const int left = r.left + 1;  // start 1 pixel in, as a left-aligned label does
     const int top = (r.top + r.bottom - s.cy) / 2;
     SetBkMode(opaque.dc, OPAQUE);
     opaque.draw(text, RECT{left, r.top, r.right, r.bottom}, lineFlags);
@@ -188,8 +179,7 @@ TEST(GdiText, OpaqueFillsTheCellBoxTransparentOnlyInks)
     EXPECT_GT(inkPixels, 10);
 }
 
-TEST(GdiText, AlignmentPlacesTheLineInTheRectangle)
-{
+TEST(GdiText, AlignmentPlacesTheLineInTheRectangle) {
     struct Case {
         UINT flags;
         const char* what;
@@ -202,10 +192,11 @@ TEST(GdiText, AlignmentPlacesTheLineInTheRectangle)
         TextCanvas t(120, 40, makeFont("Arial", -12));
         const SIZE s = t.extent(text);
         SetBkMode(t.dc, OPAQUE);
-        EXPECT_EQ(t.draw(text, r, lineFlags | c.flags), (r.top + r.bottom - s.cy) / 2 + s.cy - r.top);
+        EXPECT_EQ(t.draw(text, r, lineFlags | c.flags),
+                  (r.top + r.bottom - s.cy) / 2 + s.cy - r.top);
         // The background box shows where the line went.
         const RECT box = t.inkBox(paper);
-        const LONG expectedLeft = c.flags == DT_CENTER ? (r.left + r.right - s.cx) / 2
+        const LONG expectedLeft = c.flags == DT_CENTER  ? (r.left + r.right - s.cx) / 2
                                   : c.flags == DT_RIGHT ? r.right - s.cx
                                                         : r.left;
         EXPECT_EQ(box.left, expectedLeft);
@@ -215,8 +206,7 @@ TEST(GdiText, AlignmentPlacesTheLineInTheRectangle)
     }
 }
 
-TEST(GdiText, CentredInkIsCentredWithinAPixel)
-{
+TEST(GdiText, CentredInkIsCentredWithinAPixel) {
     // The centre of the visible ink (pixels at least half covered; the green channel carries
     // the white ink's coverage over the red paper) lies within a pixel of the rectangle's
     // centre: its two margins differ by at most 2. (The exact placement of the line's box is
@@ -237,15 +227,15 @@ TEST(GdiText, CentredInkIsCentredWithinAPixel)
                     }
             ASSERT_GE(right, left);
             EXPECT_LE(std::abs((left - r.left) - (r.right - 1 - right)), 2);
-            if (std::string(text) != "20.0 kHz") { // digits and capitals only: centred vertically too
+            if (std::string(text) !=
+                "20.0 kHz") {  // digits and capitals only: centred vertically too
                 EXPECT_LE(std::abs((top - r.top) - (r.bottom - 1 - bottom)), 2);
             }
         }
     }
 }
 
-TEST(GdiText, ClippedToTheRectangleUnlessNoClip)
-{
+TEST(GdiText, ClippedToTheRectangleUnlessNoClip) {
     const char* text = "Sensitivity and more";
     const RECT r{20, 10, 50, 22};
     for (UINT extra : {0u, static_cast<UINT>(DT_NOCLIP)}) {
@@ -267,8 +257,7 @@ TEST(GdiText, ClippedToTheRectangleUnlessNoClip)
     }
 }
 
-TEST(GdiText, PrefixesLinesAndMeasuring)
-{
+TEST(GdiText, PrefixesLinesAndMeasuring) {
     // A single ampersand marks a mnemonic and is not printed; a doubled one prints one.
     TextCanvas plain(60, 20, makeFont("Arial", -12));
     TextCanvas prefixed(60, 20, makeFont("Arial", -12));
@@ -288,8 +277,7 @@ TEST(GdiText, PrefixesLinesAndMeasuring)
     EXPECT_EQ(m.at(5, 5), paper) << "measuring draws nothing";
 }
 
-TEST(GdiText, BadArgumentsDrawNothing)
-{
+TEST(GdiText, BadArgumentsDrawNothing) {
     TextCanvas t(20, 20, makeFont("Arial", -12));
     RECT r{0, 0, 20, 20};
     int bogus = 0;
@@ -299,8 +287,7 @@ TEST(GdiText, BadArgumentsDrawNothing)
     EXPECT_EQ(DrawTextA(reinterpret_cast<HDC>(&bogus), "x", -1, &r, 0), 0);
     // Every byte value, even huge heights, draws without harm.
     std::string all;
-    for (int c = 1; c < 256; ++c)
-        all.push_back(static_cast<char>(c));
+    for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
     EXPECT_GT(DrawTextA(t.dc, all.c_str(), static_cast<int>(all.size()), &r, 0), 0);
     TextCanvas huge(20, 20, makeFont("Arial", -100000));
     EXPECT_GT(huge.draw("W", r, lineFlags), 0);

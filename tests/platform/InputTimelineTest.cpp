@@ -18,8 +18,7 @@ std::vector<Sample> samples;
 std::vector<std::pair<UINT, LPARAM>> buttonMessages;
 
 // The shape of a fader's drag: on the button-down, poll until the button is up, 10 ms a step.
-LRESULT CALLBACK dragProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK dragProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP)
         buttonMessages.emplace_back(message, lParam);
     if (message == WM_LBUTTONDOWN) {
@@ -36,8 +35,7 @@ LRESULT CALLBACK dragProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 class InputTimelineTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DesktopReset();
         samples.clear();
         buttonMessages.clear();
@@ -45,15 +43,14 @@ protected:
     void TearDown() override { DesktopReset(); }
 };
 
-TEST_F(InputTimelineTest, DragLoopSeesScheduledMovesAndReleaseAsItSleeps)
-{
+TEST_F(InputTimelineTest, DragLoopSeesScheduledMovesAndReleaseAsItSleeps) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = dragProc;
     wc.lpszClassName = "DragTarget";
     ASSERT_NE(RegisterClassA(&wc), 0);
     HWND host = DesktopCreateHostWindow(0, 0, 200, 200, "host");
-    HWND w = CreateWindowExA(0, "DragTarget", "", WS_CHILD | WS_VISIBLE, 50, 50, 100, 100, host, nullptr,
-                             nullptr, nullptr);
+    HWND w = CreateWindowExA(0, "DragTarget", "", WS_CHILD | WS_VISIBLE, 50, 50, 100, 100, host,
+                             nullptr, nullptr, nullptr);
     ASSERT_NE(w, nullptr);
     DesktopPumpMessages();
 
@@ -84,8 +81,7 @@ TEST_F(InputTimelineTest, DragLoopSeesScheduledMovesAndReleaseAsItSleeps)
     UnregisterClassA("DragTarget", nullptr);
 }
 
-TEST_F(InputTimelineTest, VirtualClockMovesOnlyBySleepAndAdvanceAndSurvivesWrapAround)
-{
+TEST_F(InputTimelineTest, VirtualClockMovesOnlyBySleepAndAdvanceAndSurvivesWrapAround) {
     DesktopSetClockMode(DESKTOP_CLOCK_VIRTUAL, 0xFFFFFFF0u);
     DesktopScheduleKey(0x20, VK_SHIFT, TRUE);   // due at 0x10, after the wrap
     DesktopScheduleKey(0x30, VK_SHIFT, FALSE);  // due at 0x20
@@ -93,19 +89,18 @@ TEST_F(InputTimelineTest, VirtualClockMovesOnlyBySleepAndAdvanceAndSurvivesWrapA
     EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);
     Sleep(0x1F);
     EXPECT_EQ(GetTickCount(), 0x0Fu);
-    EXPECT_FALSE(GetAsyncKeyState(VK_SHIFT) & 0x8000); // one millisecond early
+    EXPECT_FALSE(GetAsyncKeyState(VK_SHIFT) & 0x8000);  // one millisecond early
     DesktopAdvanceClock(1);
     EXPECT_TRUE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
     Sleep(0x10);
     EXPECT_FALSE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
 }
 
-TEST_F(InputTimelineTest, RealClockFiresWhatIsDueAtTheNextLook)
-{
+TEST_F(InputTimelineTest, RealClockFiresWhatIsDueAtTheNextLook) {
     ASSERT_EQ(DesktopClockMode(), DESKTOP_CLOCK_REAL);
     DesktopScheduleKey(0, VK_CONTROL, TRUE);
     DesktopScheduleCursorMove(0, 7, 8);
-    DesktopScheduleKey(60000, VK_CONTROL, FALSE); // a minute away: stays pending
+    DesktopScheduleKey(60000, VK_CONTROL, FALSE);  // a minute away: stays pending
     EXPECT_TRUE(GetAsyncKeyState(VK_CONTROL) & 0x8000);
     POINT p;
     GetCursorPos(&p);
@@ -118,4 +113,4 @@ TEST_F(InputTimelineTest, RealClockFiresWhatIsDueAtTheNextLook)
     EXPECT_TRUE(GetAsyncKeyState(VK_MENU) & 0x8000);
 }
 
-} // namespace
+}  // namespace

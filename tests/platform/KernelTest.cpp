@@ -12,8 +12,7 @@ namespace {
 
 // ---- Code pages ---------------------------------------------------------------------------
 
-TEST(CodePageTest, AnsiIsWindows1252IncludingItsHighControlRange)
-{
+TEST(CodePageTest, AnsiIsWindows1252IncludingItsHighControlRange) {
     struct Case {
         unsigned char byte;
         WCHAR unit;
@@ -33,8 +32,7 @@ TEST(CodePageTest, AnsiIsWindows1252IncludingItsHighControlRange)
     }
     // Every byte goes there and back unchanged.
     char all[256];
-    for (int i = 0; i < 256; ++i)
-        all[i] = static_cast<char>(i);
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<char>(i);
     WCHAR wide[256];
     ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, all, 256, wide, 256), 256);
     char back[256];
@@ -44,8 +42,7 @@ TEST(CodePageTest, AnsiIsWindows1252IncludingItsHighControlRange)
     EXPECT_EQ(std::memcmp(all, back, 256), 0);
 }
 
-TEST(CodePageTest, LengthsTerminatorsAndSizeQueries)
-{
+TEST(CodePageTest, LengthsTerminatorsAndSizeQueries) {
     const char* text = "L\x80nk";
     // -1: through the terminator, which is counted; 0 output units: the size needed.
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0), 5);
@@ -74,35 +71,32 @@ TEST(CodePageTest, LengthsTerminatorsAndSizeQueries)
 
 // ---- Critical sections ------------------------------------------------------------------------
 
-TEST(CriticalSectionTest, OwnerReentersAndOthersWaitUntilEveryEnterIsLeft)
-{
+TEST(CriticalSectionTest, OwnerReentersAndOthersWaitUntilEveryEnterIsLeft) {
     CRITICAL_SECTION cs;
     InitializeCriticalSection(&cs);
     EnterCriticalSection(&cs);
-    EnterCriticalSection(&cs); // the owner again: no deadlock
+    EnterCriticalSection(&cs);  // the owner again: no deadlock
     auto otherThreadGetsIt = [&cs] {
         BOOL got = FALSE;
         std::thread([&] {
             got = TryEnterCriticalSection(&cs);
-            if (got)
-                LeaveCriticalSection(&cs);
+            if (got) LeaveCriticalSection(&cs);
         }).join();
         return got != FALSE;
     };
     EXPECT_FALSE(otherThreadGetsIt());
     LeaveCriticalSection(&cs);
-    EXPECT_FALSE(otherThreadGetsIt()); // still held once
+    EXPECT_FALSE(otherThreadGetsIt());  // still held once
     LeaveCriticalSection(&cs);
     EXPECT_TRUE(otherThreadGetsIt());
     DeleteCriticalSection(&cs);
 }
 
-TEST(CriticalSectionTest, NestedEntersFromManyThreadsSerialise)
-{
+TEST(CriticalSectionTest, NestedEntersFromManyThreadsSerialise) {
     CRITICAL_SECTION cs;
     InitializeCriticalSection(&cs);
     constexpr int threads = 4, rounds = 20000;
-    long counter = 0; // plain on purpose: only the section protects it
+    long counter = 0;  // plain on purpose: only the section protects it
     std::atomic<int> inside{0};
     std::atomic<bool> overlap{false};
     std::vector<std::thread> pool;
@@ -111,8 +105,7 @@ TEST(CriticalSectionTest, NestedEntersFromManyThreadsSerialise)
             for (int i = 0; i < rounds; ++i) {
                 EnterCriticalSection(&cs);
                 EnterCriticalSection(&cs);
-                if (inside.fetch_add(1) != 0)
-                    overlap = true;
+                if (inside.fetch_add(1) != 0) overlap = true;
                 ++counter;
                 inside.fetch_sub(1);
                 LeaveCriticalSection(&cs);
@@ -120,8 +113,7 @@ TEST(CriticalSectionTest, NestedEntersFromManyThreadsSerialise)
             }
         });
     }
-    for (auto& t : pool)
-        t.join();
+    for (auto& t : pool) t.join();
     EXPECT_FALSE(overlap);
     EXPECT_EQ(counter, long(threads) * rounds);
     DeleteCriticalSection(&cs);
@@ -129,18 +121,16 @@ TEST(CriticalSectionTest, NestedEntersFromManyThreadsSerialise)
 
 // ---- Global memory -------------------------------------------------------------------------------
 
-TEST(GlobalMemoryTest, MoveableBlocksCountLocksAndFixedBlocksAreTheirAddress)
-{
+TEST(GlobalMemoryTest, MoveableBlocksCountLocksAndFixedBlocksAreTheirAddress) {
     HGLOBAL m = GlobalAlloc(GHND, 10);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(GlobalSize(m), 10u);
     auto* p = static_cast<unsigned char*>(GlobalLock(m));
     ASSERT_NE(p, nullptr);
     EXPECT_NE(static_cast<void*>(p), m);
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(p[i], 0);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(p[i], 0);
     EXPECT_EQ(GlobalLock(m), p);
-    EXPECT_TRUE(GlobalUnlock(m)); // one lock left
+    EXPECT_TRUE(GlobalUnlock(m));  // one lock left
     EXPECT_FALSE(GlobalUnlock(m));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR));
     EXPECT_EQ(GlobalFree(m), nullptr);
@@ -162,4 +152,4 @@ TEST(GlobalMemoryTest, MoveableBlocksCountLocksAndFixedBlocksAreTheirAddress)
     EXPECT_EQ(GlobalFree(empty), nullptr);
 }
 
-} // namespace
+}  // namespace

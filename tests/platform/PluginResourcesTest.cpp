@@ -7,8 +7,7 @@
 #include "platform/Gdi.h"
 #include "platform/Module.h"
 
-TEST(PluginResources, PanelBitmapsLoadFromThePluginModule)
-{
+TEST(PluginResources, PanelBitmapsLoadFromThePluginModule) {
 #ifndef LRM_PLUGIN_PATH
     GTEST_SKIP() << "the plug-in is not part of this build";
 #else
@@ -19,8 +18,8 @@ TEST(PluginResources, PanelBitmapsLoadFromThePluginModule)
     struct Case {
         WORD id;
         LONG width, height;
-        bool handle;  // fader handles hold no pure white: they are drawn keyed
-        bool twoTone; // black and white only
+        bool handle;   // fader handles hold no pure white: they are drawn keyed
+        bool twoTone;  // black and white only
     };
     const Case cases[] = {
         {102, 479, 292, false, false}, {105, 36, 185, false, false}, {107, 36, 14, false, false},

@@ -5,8 +5,7 @@
 #include "platform/Gdi.h"
 #include "platform/Module.h"
 
-TEST(ResourceEmbedding, ScriptedBitmapsLoadUnderTheProgramsHandle)
-{
+TEST(ResourceEmbedding, ScriptedBitmapsLoadUnderTheProgramsHandle) {
     static const int anchor = 0;
     HINSTANCE self = PlatformModuleFromAddress(&anchor);
     for (WORD id : {WORD{7}, WORD{65535}}) {

@@ -16,46 +16,41 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-void put16(Bytes& b, size_t at, uint32_t v)
-{
+void put16(Bytes& b, size_t at, uint32_t v) {
     b[at] = v & 0xFF;
     b[at + 1] = (v >> 8) & 0xFF;
 }
-void put32(Bytes& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = (v >> (8 * i)) & 0xFF;
+void put32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
 }
-uint32_t get32(const Bytes& b, size_t at)
-{
+uint32_t get32(const Bytes& b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
 }
 
 struct LinkFields {
     bool idList = true;
     bool linkInfo = true;
-    std::string basePath; // ANSI bytes
+    std::string basePath;  // ANSI bytes
     std::string suffix;
 };
 
 // Offsets of the pieces, for the tests that break them.
 constexpr size_t headerSize = 0x4C;
 constexpr size_t idListBytes = 20;
-constexpr size_t linkInfoAt = headerSize + 2 + idListBytes; // with an item list
+constexpr size_t linkInfoAt = headerSize + 2 + idListBytes;  // with an item list
 constexpr size_t volumeIdSize = 0x11;
 
-Bytes makeLink(const LinkFields& s)
-{
+Bytes makeLink(const LinkFields& s) {
     Bytes b(headerSize, 0);
     put32(b, 0, headerSize);
     const unsigned char clsid[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
     std::copy(std::begin(clsid), std::end(clsid), b.begin() + 4);
     put32(b, 0x14, (s.idList ? 0x1u : 0u) | (s.linkInfo ? 0x2u : 0u));
-    put32(b, 0x3C, 1); // shown normally
+    put32(b, 0x3C, 1);  // shown normally
     if (s.idList) {
         b.resize(b.size() + 2 + idListBytes, 0x5A);
         put16(b, headerSize, idListBytes);
-        put16(b, headerSize + 2 + idListBytes - 2, 0); // the list's own terminator
+        put16(b, headerSize + 2 + idListBytes - 2, 0);  // the list's own terminator
     }
     if (s.linkInfo) {
         const size_t at = b.size();
@@ -65,23 +60,22 @@ Bytes makeLink(const LinkFields& s)
         b.resize(at + size, 0);
         put32(b, at, static_cast<uint32_t>(size));
         put32(b, at + 4, 0x1C);
-        put32(b, at + 8, 0x1); // volume identifier and local base path
+        put32(b, at + 8, 0x1);  // volume identifier and local base path
         put32(b, at + 12, 0x1C);
         put32(b, at + 16, static_cast<uint32_t>(base));
         put32(b, at + 20, 0);
         put32(b, at + 24, static_cast<uint32_t>(suffix));
         put32(b, at + 0x1C, volumeIdSize);
-        put32(b, at + 0x1C + 4, 3); // fixed drive
+        put32(b, at + 0x1C + 4, 3);  // fixed drive
         put32(b, at + 0x1C + 12, 0x10);
         std::copy(s.basePath.begin(), s.basePath.end(), b.begin() + at + base);
         std::copy(s.suffix.begin(), s.suffix.end(), b.begin() + at + suffix);
     }
-    b.resize(b.size() + 4, 0); // an empty extra-data block ends the file
+    b.resize(b.size() + 4, 0);  // an empty extra-data block ends the file
     return b;
 }
 
-std::u16string wide(const std::string& ansi)
-{
+std::u16string wide(const std::string& ansi) {
     std::u16string w(ansi.size() + 1, u'\0');
     MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, reinterpret_cast<WCHAR*>(w.data()),
                         static_cast<int>(w.size()));
@@ -91,8 +85,7 @@ std::u16string wide(const std::string& ansi)
 
 class ShellLinkTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char pattern[] = "/tmp/lrm-shelllink-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
@@ -100,19 +93,14 @@ protected:
                                                IID_IShellLinkA, reinterpret_cast<void**>(&link))));
         ASSERT_EQ(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
     }
-    void TearDown() override
-    {
-        if (file)
-            file->Release();
-        if (link)
-            link->Release();
-        for (const std::string& p : created)
-            std::remove(p.c_str());
+    void TearDown() override {
+        if (file) file->Release();
+        if (link) link->Release();
+        for (const std::string& p : created) std::remove(p.c_str());
         rmdir(dir.c_str());
     }
     // Writes bytes under a name given in UTF-8; answers the path.
-    std::string write(const std::string& utf8Name, const Bytes& bytes)
-    {
+    std::string write(const std::string& utf8Name, const Bytes& bytes) {
         const std::string path = dir + "/" + utf8Name;
         FILE* f = std::fopen(path.c_str(), "wb");
         EXPECT_NE(f, nullptr);
@@ -124,13 +112,11 @@ protected:
         return path;
     }
     // Loads as the drop target does: an ANSI name converted to 16-bit units.
-    HRESULT load(const std::string& ansiPath)
-    {
+    HRESULT load(const std::string& ansiPath) {
         const std::u16string w = wide(ansiPath);
         return file->Load(reinterpret_cast<LPCOLESTR>(w.c_str()), STGM_READ);
     }
-    std::string path()
-    {
+    std::string path() {
         char out[1024] = "unchanged";
         link->GetPath(out, sizeof out, nullptr, SLGP_SHORTPATH);
         return out;
@@ -143,8 +129,7 @@ protected:
     IPersistFile* file = nullptr;
 };
 
-TEST_F(ShellLinkTest, ResolvesToAnExistingTargetWithOrWithoutAnItemList)
-{
+TEST_F(ShellLinkTest, ResolvesToAnExistingTargetWithOrWithoutAnItemList) {
     const std::string target = write("target.wav", Bytes{1, 2, 3});
     for (bool idList : {true, false}) {
         SCOPED_TRACE(idList);
@@ -152,12 +137,11 @@ TEST_F(ShellLinkTest, ResolvesToAnExistingTargetWithOrWithoutAnItemList)
         const std::string lnk = write("a.lnk", makeLink({idList, true, dir + "/", "target.wav"}));
         ASSERT_EQ(load(lnk), S_OK);
         EXPECT_EQ(resolve(), S_OK);
-        EXPECT_EQ(path(), target); // the short form of a path is the path itself
+        EXPECT_EQ(path(), target);  // the short form of a path is the path itself
     }
 }
 
-TEST_F(ShellLinkTest, NonAsciiNamesReachTheFileSystemAsUtf8)
-{
+TEST_F(ShellLinkTest, NonAsciiNamesReachTheFileSystemAsUtf8) {
     // "café.wav" on disk; the shortcut holds 1252 bytes and is itself named "Ünï.lnk".
     const std::string target = write("caf\xC3\xA9.wav", Bytes{0});
     const std::string lnkAnsi = dir + "/\xDCn\xEF.lnk";
@@ -167,9 +151,9 @@ TEST_F(ShellLinkTest, NonAsciiNamesReachTheFileSystemAsUtf8)
     EXPECT_EQ(path(), dir + "/caf\xE9.wav");
 }
 
-TEST_F(ShellLinkTest, MissingTargetLoadsButDoesNotResolve)
-{
-    const std::string lnk = write("gone.lnk", makeLink({true, true, dir + "/no-such-file.wav", ""}));
+TEST_F(ShellLinkTest, MissingTargetLoadsButDoesNotResolve) {
+    const std::string lnk =
+        write("gone.lnk", makeLink({true, true, dir + "/no-such-file.wav", ""}));
     ASSERT_EQ(load(lnk), S_OK);
     EXPECT_TRUE(FAILED(resolve()));
     EXPECT_EQ(path(), dir + "/no-such-file.wav");
@@ -179,8 +163,7 @@ TEST_F(ShellLinkTest, MissingTargetLoadsButDoesNotResolve)
     EXPECT_EQ(path(), "");
 }
 
-TEST_F(ShellLinkTest, BrokenShortcutsAreRefusedWithoutReadingPastTheirBytes)
-{
+TEST_F(ShellLinkTest, BrokenShortcutsAreRefusedWithoutReadingPastTheirBytes) {
     write("target.wav", Bytes{0});
     const Bytes good = makeLink({true, true, dir + "/target.wav", ""});
     const size_t base = linkInfoAt + 0x1C + volumeIdSize;
@@ -202,11 +185,13 @@ TEST_F(ShellLinkTest, BrokenShortcutsAreRefusedWithoutReadingPastTheirBytes)
         {"base path offset past the link info",
          [](Bytes& b) { put32(b, linkInfoAt + 16, get32(b, linkInfoAt)); }},
         {"base path not terminated inside the link info",
-         [base](Bytes& b) { put32(b, linkInfoAt, static_cast<uint32_t>(base - linkInfoAt + 3)); put32(b, linkInfoAt + 24, 0); }},
+         [base](Bytes& b) {
+             put32(b, linkInfoAt, static_cast<uint32_t>(base - linkInfoAt + 3));
+             put32(b, linkInfoAt + 24, 0);
+         }},
         {"volume identifier larger than the link info",
          [](Bytes& b) { put32(b, linkInfoAt + 0x1C, 0x10000); }},
-        {"suffix offset past the link info",
-         [](Bytes& b) { put32(b, linkInfoAt + 24, 0xFFFFFF); }},
+        {"suffix offset past the link info", [](Bytes& b) { put32(b, linkInfoAt + 24, 0xFFFFFF); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,14 +199,13 @@ TEST_F(ShellLinkTest, BrokenShortcutsAreRefusedWithoutReadingPastTheirBytes)
         c.breakIt(b);
         const std::string lnk = write("broken.lnk", b);
         EXPECT_TRUE(FAILED(load(lnk)));
-        EXPECT_TRUE(FAILED(resolve())); // nothing stale from an earlier load
+        EXPECT_TRUE(FAILED(resolve()));  // nothing stale from an earlier load
         EXPECT_EQ(path(), "");
     }
     EXPECT_TRUE(FAILED(load(dir + "/does-not-exist.lnk")));
 }
 
-TEST(ShellLinkObjectTest, InterfacesShareOneIdentityAndUnknownClassesAreRefused)
-{
+TEST(ShellLinkObjectTest, InterfacesShareOneIdentityAndUnknownClassesAreRefused) {
     IUnknown* unknown = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                reinterpret_cast<void**>(&unknown)),
@@ -239,9 +223,10 @@ TEST(ShellLinkObjectTest, InterfacesShareOneIdentityAndUnknownClassesAreRefused)
     EXPECT_EQ(unknown->Release(), 0u);
 
     void* object = reinterpret_cast<void*>(1);
-    EXPECT_EQ(CoCreateInstance(IID_IDropTarget, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
-              REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(
+        CoCreateInstance(IID_IDropTarget, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+        REGDB_E_CLASSNOTREG);
     EXPECT_EQ(object, nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,7 @@ namespace {
 constexpr COLORREF red = RGB(255, 0, 0);
 constexpr COLORREF white = RGB(255, 255, 255);
 
-LRESULT CALLBACK paintBlueProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp)
-{
+LRESULT CALLBACK paintBlueProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
     if (message == WM_PAINT) {
         PAINTSTRUCT ps{};
         HDC dc = BeginPaint(hwnd, &ps);
@@ -30,8 +29,7 @@ LRESULT CALLBACK paintBlueProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp)
 
 class WindowDC : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DesktopReset();
         host = DesktopCreateHostWindow(100, 50, 60, 40, "host");
         ASSERT_NE(host, nullptr);
@@ -41,19 +39,16 @@ protected:
         RegisterClassA(&wc);
         DesktopPumpMessages();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DesktopReset();
         UnregisterClassA("WindowDCTestChild", nullptr);
     }
-    HWND child(HWND parent, int x, int y, int w, int h)
-    {
-        return CreateWindowExA(0, "WindowDCTestChild", "", WS_CHILD | WS_VISIBLE, x, y, w, h, parent, nullptr,
-                               nullptr, nullptr);
+    HWND child(HWND parent, int x, int y, int w, int h) {
+        return CreateWindowExA(0, "WindowDCTestChild", "", WS_CHILD | WS_VISIBLE, x, y, w, h,
+                               parent, nullptr, nullptr, nullptr);
     }
     // The host's client area as COLORREFs, row-major.
-    std::vector<COLORREF> capture()
-    {
+    std::vector<COLORREF> capture() {
         LONG w = 0, h = 0;
         const size_t n = DesktopCaptureWindow(host, nullptr, 0, &w, &h);
         std::vector<BYTE> rgba(n);
@@ -64,19 +59,18 @@ protected:
         return out;
     }
     // Counts host pixels of the colour, and checks they all lie in the rectangle.
-    int countInside(const std::vector<COLORREF>& px, COLORREF c, RECT r)
-    {
+    int countInside(const std::vector<COLORREF>& px, COLORREF c, RECT r) {
         int n = 0;
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 60; ++x)
                 if (px[y * 60 + x] == c) {
-                    EXPECT_TRUE(x >= r.left && x < r.right && y >= r.top && y < r.bottom) << x << "," << y;
+                    EXPECT_TRUE(x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+                        << x << "," << y;
                     ++n;
                 }
         return n;
     }
-    void fillAll(HDC dc, COLORREF c)
-    {
+    void fillAll(HDC dc, COLORREF c) {
         HBRUSH b = CreateSolidBrush(c);
         RECT everything{-1000, -1000, 1000, 1000};
         FillRect(dc, &everything, b);
@@ -86,12 +80,11 @@ protected:
     HWND host = nullptr;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(WindowDC, ChildDrawsAtItsOffsetCutToItselfAndItsAncestors)
-{
+TEST_F(WindowDC, ChildDrawsAtItsOffsetCutToItselfAndItsAncestors) {
     HWND a = child(host, 10, 5, 20, 15);
-    HWND b = child(a, 12, 8, 30, 30); // sticks out of a at the right and bottom
+    HWND b = child(a, 12, 8, 30, 30);  // sticks out of a at the right and bottom
     DesktopPumpMessages();
     HDC dc = GetDC(b);
     ASSERT_NE(dc, nullptr);
@@ -112,8 +105,7 @@ TEST_F(WindowDC, ChildDrawsAtItsOffsetCutToItselfAndItsAncestors)
     EXPECT_EQ(countInside(capture(), RGB(0, 0, 0), RECT{10, 7, 30, 8}), 20);
 }
 
-TEST_F(WindowDC, BlockTransfersReadAndWriteWindows)
-{
+TEST_F(WindowDC, BlockTransfersReadAndWriteWindows) {
     HWND a = child(host, 10, 5, 20, 15);
     DesktopPumpMessages();
     HDC wdc = GetDC(a);
@@ -138,8 +130,7 @@ TEST_F(WindowDC, BlockTransfersReadAndWriteWindows)
     ReleaseDC(a, wdc);
 }
 
-TEST_F(WindowDC, BlockTransfersAreCountedWithWhatTheyWroteIntoWindows)
-{
+TEST_F(WindowDC, BlockTransfersAreCountedWithWhatTheyWroteIntoWindows) {
     HWND a = child(host, 10, 5, 20, 15);
     DesktopPumpMessages();
     HDC wdc = GetDC(a);
@@ -151,11 +142,11 @@ TEST_F(WindowDC, BlockTransfersAreCountedWithWhatTheyWroteIntoWindows)
     DesktopGetBlockTransferStats(&s);
     EXPECT_EQ(s.transfers, 0);
 
-    BitBlt(mem, 0, 0, 30, 30, wdc, 0, 0, SRCCOPY);          // into a bitmap: counted, no window
-    BitBlt(wdc, 5, 5, 30, 30, mem, 0, 0, SRCCOPY);          // cut to the window's 20 x 15
+    BitBlt(mem, 0, 0, 30, 30, wdc, 0, 0, SRCCOPY);  // into a bitmap: counted, no window
+    BitBlt(wdc, 5, 5, 30, 30, mem, 0, 0, SRCCOPY);  // cut to the window's 20 x 15
     BitBlt(wdc, 2, 1, 1, 1, mem, 0, 0, SRCCOPY);
-    BitBlt(wdc, 40, 40, 5, 5, mem, 0, 0, SRCCOPY);          // wholly outside: writes nothing
-    EXPECT_FALSE(BitBlt(nullptr, 0, 0, 5, 5, mem, 0, 0, SRCCOPY)); // no context: not counted
+    BitBlt(wdc, 40, 40, 5, 5, mem, 0, 0, SRCCOPY);  // wholly outside: writes nothing
+    EXPECT_FALSE(BitBlt(nullptr, 0, 0, 5, 5, mem, 0, 0, SRCCOPY));  // no context: not counted
     DesktopGetBlockTransferStats(&s);
     EXPECT_EQ(s.transfers, 4);
     EXPECT_EQ(s.windowTransfers, 2);
@@ -175,10 +166,9 @@ TEST_F(WindowDC, BlockTransfersAreCountedWithWhatTheyWroteIntoWindows)
     ReleaseDC(a, wdc);
 }
 
-TEST_F(WindowDC, PaintingIsCutToTheUpdateArea)
-{
+TEST_F(WindowDC, PaintingIsCutToTheUpdateArea) {
     HWND a = child(host, 10, 5, 20, 15);
-    DesktopPumpMessages(); // first paint: all blue
+    DesktopPumpMessages();  // first paint: all blue
     HDC dc = GetDC(a);
     fillAll(dc, red);
     ReleaseDC(a, dc);
@@ -190,8 +180,7 @@ TEST_F(WindowDC, PaintingIsCutToTheUpdateArea)
     EXPECT_EQ(countInside(px, red, RECT{10, 5, 30, 20}), 20 * 15 - 4 * 2);
 }
 
-TEST_F(WindowDC, HiddenAndDeadWindows)
-{
+TEST_F(WindowDC, HiddenAndDeadWindows) {
     HWND a = child(host, 10, 5, 20, 15);
     DesktopPumpMessages();
     ShowWindow(a, SW_HIDE);
@@ -201,7 +190,7 @@ TEST_F(WindowDC, HiddenAndDeadWindows)
     EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
     EXPECT_EQ(countInside(capture(), red, RECT{0, 0, 0, 0}), 0);
     DestroyWindow(a);
-    fillAll(dc, red); // the context outlives its window harmlessly
+    fillAll(dc, red);  // the context outlives its window harmlessly
     EXPECT_EQ(ReleaseDC(a, dc), 1);
     EXPECT_EQ(GetDC(a), nullptr);
 }

@@ -26,8 +26,7 @@ std::vector<Logged> messageLog;
 LRESULT createAnswer = 0;
 CREATESTRUCTA lastCreate{};
 
-LRESULT CALLBACK loggingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK loggingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     messageLog.push_back({hwnd, message, wParam, lParam});
     if (message == WM_CREATE) {
         lastCreate = *reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -36,12 +35,13 @@ LRESULT CALLBACK loggingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK otherProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK otherProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-HINSTANCE thisModule() { return PlatformModuleFromAddress(reinterpret_cast<const void*>(&thisModule)); }
+HINSTANCE thisModule() {
+    return PlatformModuleFromAddress(reinterpret_cast<const void*>(&thisModule));
+}
 // A module handle that is not this one, standing for another plug-in.
 HINSTANCE otherModule() { return reinterpret_cast<HINSTANCE>(0x5000000); }
 
@@ -49,8 +49,7 @@ constexpr char className[] = "TestWindowClass";
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DesktopReset();
         messageLog.clear();
         createAnswer = 0;
@@ -63,22 +62,18 @@ protected:
         host = DesktopCreateHostWindow(100, 50, 300, 200, "host");
         ASSERT_NE(host, nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DesktopReset();
         UnregisterClassA(className, thisModule());
     }
-    HWND child(HWND parent, int x, int y, int w, int h, DWORD extraStyle = WS_VISIBLE)
-    {
-        return CreateWindowExA(0, className, "child", WS_CHILD | extraStyle, x, y, w, h, parent, nullptr,
-                               thisModule(), nullptr);
+    HWND child(HWND parent, int x, int y, int w, int h, DWORD extraStyle = WS_VISIBLE) {
+        return CreateWindowExA(0, className, "child", WS_CHILD | extraStyle, x, y, w, h, parent,
+                               nullptr, thisModule(), nullptr);
     }
-    std::vector<UINT> messagesOf(HWND hwnd) const
-    {
+    std::vector<UINT> messagesOf(HWND hwnd) const {
         std::vector<UINT> out;
         for (const Logged& l : messageLog)
-            if (l.hwnd == hwnd)
-                out.push_back(l.message);
+            if (l.hwnd == hwnd) out.push_back(l.message);
         return out;
     }
     HWND host = nullptr;
@@ -86,12 +81,11 @@ protected:
 
 // ---- Classes --------------------------------------------------------------------------------
 
-TEST_F(WindowTest, SecondRegistrationOfANameFailsAndKeepsTheFirstClass)
-{
+TEST_F(WindowTest, SecondRegistrationOfANameFailsAndKeepsTheFirstClass) {
     WNDCLASSA again{};
     again.lpfnWndProc = otherProc;
     again.hInstance = thisModule();
-    again.lpszClassName = "testwindowCLASS"; // names ignore case
+    again.lpszClassName = "testwindowCLASS";  // names ignore case
     EXPECT_EQ(RegisterClassA(&again), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
 
@@ -100,8 +94,7 @@ TEST_F(WindowTest, SecondRegistrationOfANameFailsAndKeepsTheFirstClass)
     EXPECT_EQ(GetWindowLongPtrA(w, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&loggingProc));
 }
 
-TEST_F(WindowTest, GlobalClassIsFoundByEveryModuleAndLocalClassOnlyByItsOwn)
-{
+TEST_F(WindowTest, GlobalClassIsFoundByEveryModuleAndLocalClassOnlyByItsOwn) {
     WNDCLASSA global{};
     global.style = CS_GLOBALCLASS;
     global.lpfnWndProc = otherProc;
@@ -111,10 +104,11 @@ TEST_F(WindowTest, GlobalClassIsFoundByEveryModuleAndLocalClassOnlyByItsOwn)
 
     // The global class of the other module serves this module; the local class does not
     // serve the other module.
-    HWND fromGlobal = CreateWindowExA(0, "SharedFrameClass", "", WS_CHILD, 0, 0, 5, 5, host, nullptr,
-                                      thisModule(), nullptr);
+    HWND fromGlobal = CreateWindowExA(0, "SharedFrameClass", "", WS_CHILD, 0, 0, 5, 5, host,
+                                      nullptr, thisModule(), nullptr);
     EXPECT_NE(fromGlobal, nullptr);
-    EXPECT_EQ(CreateWindowExA(0, className, "", WS_CHILD, 0, 0, 5, 5, host, nullptr, otherModule(), nullptr),
+    EXPECT_EQ(CreateWindowExA(0, className, "", WS_CHILD, 0, 0, 5, 5, host, nullptr, otherModule(),
+                              nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
 
@@ -128,8 +122,7 @@ TEST_F(WindowTest, GlobalClassIsFoundByEveryModuleAndLocalClassOnlyByItsOwn)
     EXPECT_TRUE(UnregisterClassA("SharedFrameClass", otherModule()));
 }
 
-TEST_F(WindowTest, ClassCannotBeUnregisteredWhileItHasWindows)
-{
+TEST_F(WindowTest, ClassCannotBeUnregisteredWhileItHasWindows) {
     HWND w = child(host, 0, 0, 10, 10);
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(UnregisterClassA(className, thisModule()));
@@ -141,11 +134,10 @@ TEST_F(WindowTest, ClassCannotBeUnregisteredWhileItHasWindows)
 
 // ---- Creation and destruction ---------------------------------------------------------------
 
-TEST_F(WindowTest, CreationSendsNcCreateThenCreateWithTheCreationRecord)
-{
+TEST_F(WindowTest, CreationSendsNcCreateThenCreateWithTheCreationRecord) {
     int marker = 0;
-    HWND w = CreateWindowExA(0, className, "Window", WS_CHILD | WS_VISIBLE, 7, 9, 479, 292, host, nullptr,
-                             thisModule(), &marker);
+    HWND w = CreateWindowExA(0, className, "Window", WS_CHILD | WS_VISIBLE, 7, 9, 479, 292, host,
+                             nullptr, thisModule(), &marker);
     ASSERT_NE(w, nullptr);
     ASSERT_GE(messageLog.size(), 2u);
     EXPECT_EQ(messageLog[0].message, WM_NCCREATE);
@@ -168,15 +160,15 @@ TEST_F(WindowTest, CreationSendsNcCreateThenCreateWithTheCreationRecord)
     EXPECT_EQ(r.bottom, 292);
 }
 
-TEST_F(WindowTest, RefusedCreationAndChildWithoutParentGiveNoWindow)
-{
+TEST_F(WindowTest, RefusedCreationAndChildWithoutParentGiveNoWindow) {
     createAnswer = -1;
     HWND refused = child(host, 0, 0, 10, 10);
     EXPECT_EQ(refused, nullptr);
     // The refused window was torn down with the usual messages and is gone.
     ASSERT_FALSE(messageLog.empty());
     const HWND made = messageLog[0].hwnd;
-    EXPECT_EQ(messagesOf(made), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_EQ(messagesOf(made),
+              (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}));
     EXPECT_FALSE(IsWindow(made));
 
     createAnswer = 0;
@@ -184,13 +176,12 @@ TEST_F(WindowTest, RefusedCreationAndChildWithoutParentGiveNoWindow)
     // A host window too large to hold pixels for is refused, not attempted.
     EXPECT_EQ(DesktopCreateHostWindow(0, 0, 1 << 20, 1 << 20, "huge"), nullptr);
     EXPECT_FALSE(MoveWindow(host, 0, 0, 1 << 20, 10, TRUE));
-    EXPECT_EQ(CreateWindowExA(0, className, "", WS_CHILD, 0, 0, 1, 1, reinterpret_cast<HWND>(0x1234), nullptr,
-                              thisModule(), nullptr),
+    EXPECT_EQ(CreateWindowExA(0, className, "", WS_CHILD, 0, 0, 1, 1,
+                              reinterpret_cast<HWND>(0x1234), nullptr, thisModule(), nullptr),
               nullptr);
 }
 
-TEST_F(WindowTest, DestroySendsDestroyParentFirstThenNcDestroyChildrenFirst)
-{
+TEST_F(WindowTest, DestroySendsDestroyParentFirstThenNcDestroyChildrenFirst) {
     HWND a = child(host, 0, 0, 100, 100);
     HWND a1 = child(a, 0, 0, 10, 10);
     HWND a2 = child(a, 20, 0, 10, 10);
@@ -203,11 +194,12 @@ TEST_F(WindowTest, DestroySendsDestroyParentFirstThenNcDestroyChildrenFirst)
     watched = a1;
     static bool* seen;
     seen = &childAliveAtParentDestroy;
-    SetWindowLongPtrA(a, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-                          if (m == WM_DESTROY)
-                              *seen = IsWindow(watched) != FALSE;
-                          return loggingProc(h, m, wp, lp);
-                      }));
+    SetWindowLongPtrA(
+        a, GWLP_WNDPROC,
+        reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_DESTROY) *seen = IsWindow(watched) != FALSE;
+            return loggingProc(h, m, wp, lp);
+        }));
 
     ASSERT_TRUE(DestroyWindow(a));
     std::vector<std::pair<HWND, UINT>> order;
@@ -220,17 +212,15 @@ TEST_F(WindowTest, DestroySendsDestroyParentFirstThenNcDestroyChildrenFirst)
     EXPECT_EQ(order[2].second, static_cast<UINT>(WM_DESTROY));
     EXPECT_EQ(order[5], std::make_pair(a, WM_NCDESTROY));
     EXPECT_TRUE(childAliveAtParentDestroy);
-    for (HWND gone : {a, a1, a2})
-        EXPECT_FALSE(IsWindow(gone));
+    for (HWND gone : {a, a1, a2}) EXPECT_FALSE(IsWindow(gone));
     EXPECT_TRUE(IsWindow(b));
-    EXPECT_FALSE(DestroyWindow(a)); // a stale handle is refused, not followed
+    EXPECT_FALSE(DestroyWindow(a));  // a stale handle is refused, not followed
     EXPECT_TRUE(messagesOf(b).empty());
 }
 
 // ---- Geometry and window longs ---------------------------------------------------------------
 
-TEST_F(WindowTest, NestedChildRectanglesAreInScreenCoordinates)
-{
+TEST_F(WindowTest, NestedChildRectanglesAreInScreenCoordinates) {
     HWND c = child(host, 20, 30, 100, 80);
     HWND g = child(c, 5, 6, 10, 10);
     RECT r;
@@ -248,13 +238,12 @@ TEST_F(WindowTest, NestedChildRectanglesAreInScreenCoordinates)
     EXPECT_EQ(p.y, 8);
 }
 
-TEST_F(WindowTest, UserDataKeepsAWholePointer)
-{
+TEST_F(WindowTest, UserDataKeepsAWholePointer) {
     HWND w = child(host, 0, 0, 10, 10);
     int object = 0;
     EXPECT_EQ(SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&object)), 0);
     EXPECT_EQ(reinterpret_cast<int*>(GetWindowLongPtrA(w, GWLP_USERDATA)), &object);
-    EXPECT_EQ(GetWindowLongPtrA(host, GWLP_USERDATA), 0); // per window
+    EXPECT_EQ(GetWindowLongPtrA(host, GWLP_USERDATA), 0);  // per window
     SetWindowLongA(w, GWL_USERDATA, 0);
     EXPECT_EQ(GetWindowLongPtrA(w, GWLP_USERDATA), 0);
     EXPECT_EQ(GetWindowLongA(reinterpret_cast<HWND>(0x999), GWL_USERDATA), 0);
@@ -262,12 +251,11 @@ TEST_F(WindowTest, UserDataKeepsAWholePointer)
 
 // ---- Queue and paint ----------------------------------------------------------------------------
 
-TEST_F(WindowTest, PaintComesOnlyFromANonEmptyUpdateRegionAndAfterPostedMessages)
-{
+TEST_F(WindowTest, PaintComesOnlyFromANonEmptyUpdateRegionAndAfterPostedMessages) {
     HWND w = child(host, 10, 10, 100, 50);
     DesktopPumpMessages();
     MSG m;
-    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)); // the first paints validated
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));  // the first paints validated
 
     const RECT empty{30, 30, 30, 40};
     InvalidateRect(w, &empty, TRUE);
@@ -292,13 +280,12 @@ TEST_F(WindowTest, PaintComesOnlyFromANonEmptyUpdateRegionAndAfterPostedMessages
     EXPECT_EQ(ps.rcPaint.top, 6);
     EXPECT_EQ(ps.rcPaint.right, 20);
     EXPECT_EQ(ps.rcPaint.bottom, 30);
-    EXPECT_TRUE(messagesOf(w).empty()); // no erase was asked
+    EXPECT_TRUE(messagesOf(w).empty());  // no erase was asked
     EndPaint(w, &ps);
     EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
 }
 
-TEST_F(WindowTest, BeginPaintErasesWhenAskedAndUpdateRegionsGrow)
-{
+TEST_F(WindowTest, BeginPaintErasesWhenAskedAndUpdateRegionsGrow) {
     HWND w = child(host, 0, 0, 100, 100);
     DesktopPumpMessages();
     const RECT a{10, 10, 20, 20}, b{50, 60, 70, 80};
@@ -315,7 +302,7 @@ TEST_F(WindowTest, BeginPaintErasesWhenAskedAndUpdateRegionsGrow)
     PAINTSTRUCT ps;
     BeginPaint(w, &ps);
     EXPECT_EQ(messagesOf(w), std::vector<UINT>{WM_ERASEBKGND});
-    EXPECT_FALSE(ps.fErase); // the class brush erased it
+    EXPECT_FALSE(ps.fErase);  // the class brush erased it
     EndPaint(w, &ps);
 
     // A partial validation that covers a whole band cuts the region back.
@@ -329,8 +316,7 @@ TEST_F(WindowTest, BeginPaintErasesWhenAskedAndUpdateRegionsGrow)
     EXPECT_FALSE(GetUpdateRect(w, &u, FALSE));
 }
 
-TEST_F(WindowTest, HiddenWindowsGetNoPaintAndShowingInvalidates)
-{
+TEST_F(WindowTest, HiddenWindowsGetNoPaintAndShowingInvalidates) {
     HWND w = child(host, 0, 0, 50, 50, 0);
     DesktopPumpMessages();
     InvalidateRect(w, nullptr, TRUE);
@@ -342,24 +328,23 @@ TEST_F(WindowTest, HiddenWindowsGetNoPaintAndShowingInvalidates)
     EXPECT_TRUE(ShowWindow(w, SW_HIDE));
 }
 
-TEST_F(WindowTest, PeekFiltersByWindowAndMessageRange)
-{
+TEST_F(WindowTest, PeekFiltersByWindowAndMessageRange) {
     HWND w1 = child(host, 0, 0, 10, 10);
     HWND w2 = child(host, 20, 0, 10, 10);
     DesktopPumpMessages();
     struct Case {
         HWND filter;
         UINT min, max;
-        UINT expected; // WM_NULL: none
+        UINT expected;  // WM_NULL: none
         HWND expectedWindow;
     };
     const Case cases[] = {
-        {nullptr, 0, 0, WM_USER + 1, w1},               // everything: queue order
-        {w2, 0, 0, WM_USER + 2, w2},                    // only that window
+        {nullptr, 0, 0, WM_USER + 1, w1},  // everything: queue order
+        {w2, 0, 0, WM_USER + 2, w2},       // only that window
         {nullptr, WM_USER + 2, WM_USER + 3, WM_USER + 2, w2},
         {w1, WM_USER + 2, WM_USER + 3, WM_USER + 3, w1},
         {w1, WM_USER + 4, WM_USER + 9, WM_NULL, nullptr},
-        {nullptr, WM_PAINT, WM_PAINT, WM_NULL, nullptr}, // no update region anywhere
+        {nullptr, WM_PAINT, WM_PAINT, WM_NULL, nullptr},  // no update region anywhere
     };
     PostMessageA(w1, WM_USER + 1, 0, 0);
     PostMessageA(w2, WM_USER + 2, 0, 0);
@@ -390,8 +375,7 @@ TEST_F(WindowTest, PeekFiltersByWindowAndMessageRange)
                              [](const Logged& l) { return l.message == WM_USER + 5; }));
 }
 
-TEST_F(WindowTest, PostFromAnotherThreadLandsInTheOwnersQueue)
-{
+TEST_F(WindowTest, PostFromAnotherThreadLandsInTheOwnersQueue) {
     HWND w = child(host, 0, 0, 10, 10);
     DesktopPumpMessages();
     std::thread([w] { PostMessageA(w, WM_USER + 7, 1, 2); }).join();
@@ -401,8 +385,7 @@ TEST_F(WindowTest, PostFromAnotherThreadLandsInTheOwnersQueue)
     EXPECT_EQ(m.hwnd, w);
 }
 
-TEST_F(WindowTest, GetMessageWaitsForAPostAndEndsAtQuit)
-{
+TEST_F(WindowTest, GetMessageWaitsForAPostAndEndsAtQuit) {
     HWND w = child(host, 0, 0, 10, 10);
     DesktopPumpMessages();
     std::thread poster([w] {
@@ -414,15 +397,14 @@ TEST_F(WindowTest, GetMessageWaitsForAPostAndEndsAtQuit)
     EXPECT_EQ(m.message, WM_USER + 9);
     poster.join();
     PostQuitMessage(3);
-    EXPECT_EQ(GetMessageA(&m, nullptr, WM_USER, WM_USER), FALSE); // quit passes any filter
+    EXPECT_EQ(GetMessageA(&m, nullptr, WM_USER, WM_USER), FALSE);  // quit passes any filter
     EXPECT_EQ(m.wParam, 3u);
     EXPECT_EQ(GetMessageA(&m, reinterpret_cast<HWND>(0x4321), 0, 0), -1);
 }
 
 // ---- Clicks --------------------------------------------------------------------------------------
 
-TEST_F(WindowTest, ClicksReachTheDeepestVisibleWindowWithClientCoordinates)
-{
+TEST_F(WindowTest, ClicksReachTheDeepestVisibleWindowWithClientCoordinates) {
     // host at (100, 50); c at (20, 30) in it, g at (10, 10) in c; hidden h covers g's left.
     HWND c = child(host, 20, 30, 100, 80);
     HWND g = child(c, 10, 10, 20, 20);
@@ -436,9 +418,9 @@ TEST_F(WindowTest, ClicksReachTheDeepestVisibleWindowWithClientCoordinates)
         LONG cx, cy;
     };
     const Case cases[] = {
-        {130, 90, VK_LBUTTON, g, WM_LBUTTONDOWN, 0, 0},    // g's top-left pixel
-        {149, 109, VK_RBUTTON, g, WM_RBUTTONDOWN, 19, 19}, // g's last pixel
-        {150, 110, VK_MBUTTON, c, WM_MBUTTONDOWN, 30, 30}, // just past g: its parent
+        {130, 90, VK_LBUTTON, g, WM_LBUTTONDOWN, 0, 0},     // g's top-left pixel
+        {149, 109, VK_RBUTTON, g, WM_RBUTTONDOWN, 19, 19},  // g's last pixel
+        {150, 110, VK_MBUTTON, c, WM_MBUTTONDOWN, 30, 30},  // just past g: its parent
         {105, 55, VK_LBUTTON, host, WM_LBUTTONDOWN, 5, 5},
     };
     for (const Case& k : cases) {
@@ -448,22 +430,19 @@ TEST_F(WindowTest, ClicksReachTheDeepestVisibleWindowWithClientCoordinates)
         DesktopPumpMessages();
         std::vector<Logged> buttons;
         for (const Logged& l : messageLog)
-            if (l.message >= WM_LBUTTONDOWN && l.message <= WM_MBUTTONDBLCLK)
-                buttons.push_back(l);
-        if (k.expected == host)
-            continue; // the host's procedure is not the logging one
+            if (l.message >= WM_LBUTTONDOWN && l.message <= WM_MBUTTONDBLCLK) buttons.push_back(l);
+        if (k.expected == host) continue;  // the host's procedure is not the logging one
         ASSERT_EQ(buttons.size(), 2u);
         EXPECT_EQ(buttons[0].hwnd, k.expected);
         EXPECT_EQ(buttons[0].message, k.down);
-        EXPECT_EQ(buttons[1].message, k.down + 1); // the matching up
+        EXPECT_EQ(buttons[1].message, k.down + 1);  // the matching up
         EXPECT_EQ(GET_X_LPARAM(buttons[0].lParam), k.cx);
         EXPECT_EQ(GET_Y_LPARAM(buttons[0].lParam), k.cy);
     }
-    EXPECT_EQ(DesktopClick(5, 5, VK_LBUTTON), nullptr); // bare desktop
+    EXPECT_EQ(DesktopClick(5, 5, VK_LBUTTON), nullptr);  // bare desktop
 }
 
-TEST_F(WindowTest, ButtonMessagesCarryTheKeyFlags)
-{
+TEST_F(WindowTest, ButtonMessagesCarryTheKeyFlags) {
     HWND w = child(host, 0, 0, 50, 50);
     DesktopPumpMessages();
     DesktopSetKeyState(VK_SHIFT, TRUE);
@@ -483,12 +462,11 @@ TEST_F(WindowTest, ButtonMessagesCarryTheKeyFlags)
     EXPECT_FALSE(GetAsyncKeyState(VK_LBUTTON) & 0x8000);
 }
 
-TEST_F(WindowTest, WheelGoesToTheFocusWindowElseTheOneUnderTheCursor)
-{
+TEST_F(WindowTest, WheelGoesToTheFocusWindowElseTheOneUnderTheCursor) {
     HWND a = child(host, 0, 0, 50, 50);
     HWND b = child(host, 100, 0, 50, 50);
     DesktopPumpMessages();
-    DesktopSetCursorPos(210, 60); // over b
+    DesktopSetCursorPos(210, 60);  // over b
     EXPECT_EQ(DesktopWheel(-WHEEL_DELTA), b);
     SetFocus(a);
     EXPECT_EQ(DesktopWheel(2 * WHEEL_DELTA), a);
@@ -496,15 +474,14 @@ TEST_F(WindowTest, WheelGoesToTheFocusWindowElseTheOneUnderTheCursor)
     DesktopPumpMessages();
     std::vector<Logged> wheels;
     for (const Logged& l : messageLog)
-        if (l.message == WM_MOUSEWHEEL)
-            wheels.push_back(l);
+        if (l.message == WM_MOUSEWHEEL) wheels.push_back(l);
     ASSERT_EQ(wheels.size(), 2u);
     EXPECT_EQ(wheels[0].hwnd, b);
     EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[0].wParam), -WHEEL_DELTA);
     EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[1].wParam), 2 * WHEEL_DELTA);
-    EXPECT_EQ(GET_X_LPARAM(wheels[1].lParam), 210); // screen coordinates
+    EXPECT_EQ(GET_X_LPARAM(wheels[1].lParam), 210);  // screen coordinates
     DestroyWindow(a);
     EXPECT_EQ(GetFocus(), nullptr);
 }
 
-} // namespace
+}  // namespace

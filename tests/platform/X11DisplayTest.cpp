@@ -33,16 +33,14 @@ struct Seen {
 std::vector<Seen> seen;
 int paints = 0;
 
-void fill(HDC dc, RECT r, COLORREF c)
-{
+void fill(HDC dc, RECT r, COLORREF c) {
     HBRUSH b = CreateSolidBrush(c);
     FillRect(dc, &r, b);
     DeleteObject(b);
 }
 
 // A picture with edges, text and lines, so that a shifted, cut or recoloured copy shows.
-void drawPicture(HDC dc)
-{
+void drawPicture(HDC dc) {
     fill(dc, RECT{0, 0, hostW, hostH}, RGB(250, 248, 240));
     fill(dc, RECT{10, 10, 70, 50}, RGB(200, 30, 40));
     fill(dc, RECT{60, 40, 120, 90}, RGB(20, 120, 220));
@@ -59,8 +57,7 @@ void drawPicture(HDC dc)
     DrawTextA(dc, "Decay 2.5 s", -1, &text, DT_LEFT | DT_TOP | DT_SINGLELINE);
 }
 
-LRESULT CALLBACK recordingProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp)
-{
+LRESULT CALLBACK recordingProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
     if (message == WM_PAINT) {
         ++paints;
         PAINTSTRUCT ps{};
@@ -74,39 +71,31 @@ LRESULT CALLBACK recordingProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp)
 }
 
 // Pumps the desktop until the condition holds or a few seconds have passed.
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         DesktopPumpMessages();
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 
-bool sawMessage(UINT message)
-{
+bool sawMessage(UINT message) {
     for (const Seen& s : seen)
-        if (s.message == message)
-            return true;
+        if (s.message == message) return true;
     return false;
 }
 
-const Seen* lastOf(UINT message)
-{
+const Seen* lastOf(UINT message) {
     for (auto it = seen.rbegin(); it != seen.rend(); ++it)
-        if (it->message == message)
-            return &*it;
+        if (it->message == message) return &*it;
     return nullptr;
 }
 
 class X11Display : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(server.ok()) << server.error();
         display = XOpenDisplay(server.name().c_str());
         ASSERT_NE(display, nullptr);
@@ -118,44 +107,38 @@ protected:
         wc.lpszClassName = testClass;
         RegisterClassA(&wc);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DesktopReset();
         DesktopUseHeadlessDisplay();
         UnregisterClassA(testClass, nullptr);
-        if (display)
-            XCloseDisplay(display);
+        if (display) XCloseDisplay(display);
     }
 
-    HWND openWindow(const char* title, DWORD flags = 0)
-    {
+    HWND openWindow(const char* title, DWORD flags = 0) {
         EXPECT_TRUE(DesktopUseX11Display(server.name().c_str(), flags));
-        HWND w = CreateWindowExA(0, testClass, title, WS_OVERLAPPED | WS_VISIBLE, hostX, hostY, hostW, hostH,
-                                 nullptr, nullptr, nullptr, nullptr);
+        HWND w = CreateWindowExA(0, testClass, title, WS_OVERLAPPED | WS_VISIBLE, hostX, hostY,
+                                 hostW, hostH, nullptr, nullptr, nullptr, nullptr);
         EXPECT_NE(w, nullptr);
         EXPECT_TRUE(pumpUntil([&] { return paints > 0 && serverWindow(title) != 0; }));
         return w;
     }
 
     // The server's window of exactly that title, from the test's own connection.
-    Window serverWindow(const char* title)
-    {
+    Window serverWindow(const char* title) {
         const Window w = findTopLevel(display, title);
         char* name = nullptr;
-        const bool exact = w && XFetchName(display, w, &name) && name && std::strcmp(name, title) == 0;
-        if (name)
-            XFree(name);
+        const bool exact =
+            w && XFetchName(display, w, &name) && name && std::strcmp(name, title) == 0;
+        if (name) XFree(name);
         return exact ? w : 0;
     }
 
     // What the server shows in the window, as 0x00RRGGBB.
-    std::vector<uint32_t> serverPixels(Window w)
-    {
+    std::vector<uint32_t> serverPixels(Window w) {
         XSync(display, False);
         XImage* image = XGetImage(display, w, 0, 0, hostW, hostH, AllPlanes, ZPixmap);
         std::vector<uint32_t> out;
-        if (!image)
-            return out;
+        if (!image) return out;
         for (int y = 0; y < hostH; ++y)
             for (int x = 0; x < hostW; ++x)
                 out.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
@@ -163,8 +146,7 @@ protected:
         return out;
     }
 
-    std::vector<uint32_t> headlessPixels(HWND w)
-    {
+    std::vector<uint32_t> headlessPixels(HWND w) {
         LONG width = 0, height = 0;
         std::vector<BYTE> rgba(DesktopCaptureWindow(w, nullptr, 0, &width, &height));
         DesktopCaptureWindow(w, rgba.data(), rgba.size(), &width, &height);
@@ -175,8 +157,7 @@ protected:
     }
 
     // The server shows what the headless capture holds (polled: the server draws on its own time).
-    void expectServerMatches(HWND w, Window xw)
-    {
+    void expectServerMatches(HWND w, Window xw) {
         const std::vector<uint32_t> expected = headlessPixels(w);
         ASSERT_EQ(expected.size(), size_t(hostW) * hostH);
         std::vector<uint32_t> got;
@@ -185,13 +166,12 @@ protected:
         int wrong = 0;
         for (size_t i = 0; i < got.size(); ++i)
             if (got[i] != expected[i] && wrong++ < 5)
-                ADD_FAILURE() << "pixel " << i % hostW << "," << i / hostW << ": server " << std::hex << got[i]
-                              << " headless " << expected[i];
+                ADD_FAILURE() << "pixel " << i % hostW << "," << i / hostW << ": server "
+                              << std::hex << got[i] << " headless " << expected[i];
         EXPECT_EQ(wrong, 0);
     }
 
-    int xdotool(const std::vector<std::string>& args)
-    {
+    int xdotool(const std::vector<std::string>& args) {
         std::vector<std::string> argv{"xdotool"};
         argv.insert(argv.end(), args.begin(), args.end());
         return server.run(argv);
@@ -203,13 +183,13 @@ protected:
 
 // Both ways of sending pixels: a painted window, a block transfer outside painting and a part
 // the server lost all show exactly what the headless desktop holds.
-TEST_F(X11Display, ServerShowsTheHeadlessPixelsThroughEitherTransport)
-{
+TEST_F(X11Display, ServerShowsTheHeadlessPixelsThroughEitherTransport) {
     const struct {
         const char* name;
         DWORD flags;
         BOOL shared;
-    } transports[] = {{"shared memory", 0, TRUE}, {"plain images", DESKTOP_X11_NO_SHARED_MEMORY, FALSE}};
+    } transports[] = {{"shared memory", 0, TRUE},
+                      {"plain images", DESKTOP_X11_NO_SHARED_MEMORY, FALSE}};
     for (const auto& t : transports) {
         SCOPED_TRACE(t.name);
         DesktopReset();
@@ -253,8 +233,7 @@ TEST_F(X11Display, ServerShowsTheHeadlessPixelsThroughEitherTransport)
 // A real press, drag out of the window and release: messages where the pointer was, the
 // button held in the key state and the cursor followed without any message pumped, and the
 // wheel never a click.
-TEST_F(X11Display, PointerPressDragAndReleaseArriveAsMessagesAndKeyState)
-{
+TEST_F(X11Display, PointerPressDragAndReleaseArriveAsMessagesAndKeyState) {
     HWND w = openWindow("pointer");
     ASSERT_EQ(xdotool({"mousemove", std::to_string(hostX + 50), std::to_string(hostY + 60)}), 0);
     ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
@@ -264,10 +243,12 @@ TEST_F(X11Display, PointerPressDragAndReleaseArriveAsMessagesAndKeyState)
     EXPECT_NE(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
 
     // A drag loop polls without pumping: the devices must follow the server, also outside.
-    ASSERT_EQ(xdotool({"mousemove", std::to_string(hostX + hostW + 40), std::to_string(hostY + 10)}), 0);
+    ASSERT_EQ(
+        xdotool({"mousemove", std::to_string(hostX + hostW + 40), std::to_string(hostY + 10)}), 0);
     POINT p{};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (GetCursorPos(&p) && p.x != hostX + hostW + 40 && std::chrono::steady_clock::now() < deadline)
+    while (GetCursorPos(&p) && p.x != hostX + hostW + 40 &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(p.x, hostX + hostW + 40);
     EXPECT_EQ(p.y, hostY + 10);
@@ -282,21 +263,19 @@ TEST_F(X11Display, PointerPressDragAndReleaseArriveAsMessagesAndKeyState)
     // Right and middle buttons click; the wheel (4, 5) does not.
     seen.clear();
     ASSERT_EQ(xdotool({"mousemove", std::to_string(hostX + 20), std::to_string(hostY + 20)}), 0);
-    for (const char* button : {"4", "5", "3", "2"})
-        ASSERT_EQ(xdotool({"click", button}), 0);
+    for (const char* button : {"4", "5", "3", "2"}) ASSERT_EQ(xdotool({"click", button}), 0);
     ASSERT_TRUE(pumpUntil([] { return sawMessage(WM_MBUTTONUP); }));
     std::vector<UINT> buttons;
     for (const Seen& s : seen)
-        if (s.message >= WM_LBUTTONDOWN && s.message <= WM_MBUTTONUP)
-            buttons.push_back(s.message);
-    EXPECT_EQ(buttons, (std::vector<UINT>{WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MBUTTONDOWN, WM_MBUTTONUP}));
+        if (s.message >= WM_LBUTTONDOWN && s.message <= WM_MBUTTONUP) buttons.push_back(s.message);
+    EXPECT_EQ(buttons,
+              (std::vector<UINT>{WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MBUTTONDOWN, WM_MBUTTONUP}));
     EXPECT_TRUE(IsWindow(w));
 }
 
 // Keys typed into the window come as key messages; the window manager's close request comes
 // as WM_CLOSE, which by default closes the window and takes it off the server.
-TEST_F(X11Display, KeysAndTheCloseRequestReachTheWindow)
-{
+TEST_F(X11Display, KeysAndTheCloseRequestReachTheWindow) {
     HWND w = openWindow("keys");
     const Window xw = serverWindow("keys");
     ASSERT_EQ(xdotool({"mousemove", std::to_string(hostX + 20), std::to_string(hostY + 20)}), 0);
@@ -307,8 +286,7 @@ TEST_F(X11Display, KeysAndTheCloseRequestReachTheWindow)
     }));
     std::vector<WPARAM> downs;
     for (const Seen& s : seen)
-        if (s.message == WM_KEYDOWN)
-            downs.push_back(s.wParam);
+        if (s.message == WM_KEYDOWN) downs.push_back(s.wParam);
     EXPECT_EQ(downs, (std::vector<WPARAM>{VK_SPACE, 'Q'}));
 
     sendCloseRequest(display, xw);
@@ -320,8 +298,7 @@ TEST_F(X11Display, KeysAndTheCloseRequestReachTheWindow)
     }));
 }
 
-TEST(X11DisplayOpen, UnknownDisplayIsRefusedAndTheDesktopStaysHeadless)
-{
+TEST(X11DisplayOpen, UnknownDisplayIsRefusedAndTheDesktopStaysHeadless) {
     DesktopReset();
     EXPECT_FALSE(DesktopUseX11Display(":9999", 0));
     HWND w = DesktopCreateHostWindow(0, 0, 20, 20, "headless");
@@ -332,4 +309,4 @@ TEST(X11DisplayOpen, UnknownDisplayIsRefusedAndTheDesktopStaysHeadless)
     DesktopReset();
 }
 
-} // namespace
+}  // namespace

@@ -5,42 +5,34 @@
 #include <thread>
 
 namespace {
-Window findNow(Display* display, const char* prefix)
-{
+Window findNow(Display* display, const char* prefix) {
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
     Window found = 0;
     XSync(display, False);
-    if (!XQueryTree(display, root, &root, &parent, &children, &count))
-        return 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
     for (unsigned i = 0; i < count && !found; ++i) {
         char* name = nullptr;
         if (XFetchName(display, children[i], &name) && name) {
-            if (std::strncmp(name, prefix, std::strlen(prefix)) == 0)
-                found = children[i];
+            if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) found = children[i];
             XFree(name);
         }
     }
-    if (children)
-        XFree(children);
+    if (children) XFree(children);
     return found;
 }
-} // namespace
+}  // namespace
 
-Window findTopLevel(Display* display, const char* prefix, int timeoutMs)
-{
+Window findTopLevel(Display* display, const char* prefix, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (Window w = findNow(display, prefix))
-            return w;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return 0;
+        if (Window w = findNow(display, prefix)) return w;
+        if (std::chrono::steady_clock::now() >= deadline) return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
-void sendCloseRequest(Display* display, Window window)
-{
+void sendCloseRequest(Display* display, Window window) {
     XEvent close{};
     close.xclient.type = ClientMessage;
     close.xclient.window = window;

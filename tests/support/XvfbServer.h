@@ -32,12 +32,13 @@ private:
 };
 
 struct ProgramRun {
-    int exitCode = -1; // -1: could not start, died from a signal or ran too long (killed)
-    std::string err;   // what it wrote to standard error
+    int exitCode = -1;  // -1: could not start, died from a signal or ran too long (killed)
+    std::string err;    // what it wrote to standard error
 };
 // Runs argv (looked up on PATH) with DISPLAY naming display (unset when empty), standard input
 // empty, for at most timeoutMs.
-ProgramRun runWithDisplay(const std::vector<std::string>& argv, const std::string& display, int timeoutMs);
+ProgramRun runWithDisplay(const std::vector<std::string>& argv, const std::string& display,
+                          int timeoutMs);
 
 // Waits for a child by pid for at most timeoutMs; kills it past that. The exit status as
 // waitpid gives it, or -1 when it had to be killed.

@@ -19,7 +19,8 @@ protected:
         writeSound(path("in.wav"), testSignal(2, rate, 0.2, 51, wavFloat));
     }
     std::string render(const std::vector<std::string>& options, const std::string& out) {
-        std::vector<std::string> args = {"render", "-q", "--tail", "0.3", path("in.wav"), path(out)};
+        std::vector<std::string> args = {"render", "-q",           "--tail",
+                                         "0.3",    path("in.wav"), path(out)};
         args.insert(args.end(), options.begin(), options.end());
         HostResult r = runHost(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -47,7 +48,8 @@ TEST_F(EffectOptionsTest, ProgramsListsTheBankWithIndices) {
 TEST_F(EffectOptionsTest, ParamsShowsNameValueTextAndUnit) {
     HostResult r = runHost({"params"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("program 0: Standard\neditor: 479 x 292 panel\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("program 0: Standard\neditor: 479 x 292 panel\n"), std::string::npos)
+        << r.out;
     const char* expected[][2] = {
         {"Pre-Delay", "0.200000  20 ms"}, {"Decay", "0.662500  2.33 s"},
         {"LPF", "1.000000  20.0 kHz"},    {"Wet/Dry", "0.500000  50-50 %"},
@@ -68,8 +70,8 @@ TEST_F(EffectOptionsTest, ProgramByNameOrIndex) {
 }
 
 TEST_F(EffectOptionsTest, SetWritesParametersByName) {
-    HostResult r = runHost({"params", "--set", "decay=0.5", "--set", "Wet/Dry=0.375",
-                            "--set", "Threshold=0"});
+    HostResult r =
+        runHost({"params", "--set", "decay=0.5", "--set", "Wet/Dry=0.375", "--set", "Threshold=0"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(lineOf(r.out, "Decay").find("1.09 s"), std::string::npos) << r.out;
     EXPECT_NE(lineOf(r.out, "Wet/Dry").find("63-38 %"), std::string::npos) << r.out;
@@ -85,7 +87,7 @@ TEST_F(EffectOptionsTest, SetTakesValuesInTheUnitsTheTextsShow) {
     const char* cases[][3] = {
         // --set value, parameter as listed, text and unit it must then show
         {"Pre-Delay=30ms", "Pre-Delay", "30 ms"},
-        {"Pre-Delay=75", "Pre-Delay", "75 ms"}, // a bare number in the parameter's one unit
+        {"Pre-Delay=75", "Pre-Delay", "75 ms"},  // a bare number in the parameter's one unit
         {"HPF=120Hz", "HPF", "120 Hz"},
         {"HPF=2.5kHz", "HPF", "2.5 kHz"},
         {"LPF=8kHz", "LPF", "8.0 kHz"},
@@ -104,7 +106,7 @@ TEST_F(EffectOptionsTest, SetTakesValuesInTheUnitsTheTextsShow) {
         {"Stereo mix=25%", "Stereo mix", "25 %"},
         {"Wet/Dry=70-30", "Wet/Dry", "70-30 %"},
         {"Wet/Dry=63-38%", "Wet/Dry", "63-38 %"},
-        {"Wet/Dry=0.375", "Wet/Dry", "63-38 %"}, // normalized numbers keep working
+        {"Wet/Dry=0.375", "Wet/Dry", "63-38 %"},  // normalized numbers keep working
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0]);
@@ -120,8 +122,9 @@ TEST_F(EffectOptionsTest, SetTakesValuesInTheUnitsTheTextsShow) {
 // A saved program carries the choice and the edits into a fresh run; a saved bank carries
 // every slot.
 TEST_F(EffectOptionsTest, ChunksRoundTrip) {
-    HostResult saved = runHost({"params", "--program", "Hall", "--set", "Room Size=0.9",
-                                "--save-program", path("hall.prog"), "--save-bank", path("all.bank")});
+    HostResult saved =
+        runHost({"params", "--program", "Hall", "--set", "Room Size=0.9", "--save-program",
+                 path("hall.prog"), "--save-bank", path("all.bank")});
     ASSERT_EQ(saved.exitCode, 0) << saved.err;
     EXPECT_EQ(readBytes(path("hall.prog")).size(), 288u);
     EXPECT_EQ(readBytes(path("all.bank")).size(), 9216u);
@@ -140,8 +143,11 @@ TEST_F(EffectOptionsTest, ChunksRoundTrip) {
               render({"--program", "Hall", "--set", "Room Size=0.9"}, "b.wav"));
 
     // Saving what was loaded gives the same bytes back.
-    ASSERT_EQ(runHost({"params", "--load-bank", path("all.bank"), "--save-bank", path("again.bank")}).exitCode, 0);
+    ASSERT_EQ(
+        runHost({"params", "--load-bank", path("all.bank"), "--save-bank", path("again.bank")})
+            .exitCode,
+        0);
     EXPECT_EQ(readBytes(path("again.bank")), readBytes(path("all.bank")));
 }
 
-} // namespace
+}  // namespace

@@ -37,12 +37,14 @@ protected:
 };
 
 struct ErrorCase {
-    std::vector<std::string> arguments; // "@" stands for the scratch folder
+    std::vector<std::string> arguments;  // "@" stands for the scratch folder
     int exitCode;
     const char* message;
 };
 
 TEST_F(ErrorTest, EachProblemHasItsCodeAndMessage) {
+    // One case a row.
+    // clang-format off
     const ErrorCase cases[] = {
         {{}, 1, "usage: lirandomere-host COMMAND"},
         {{"mix"}, 1, "unknown command 'mix'; commands are: render, programs"},
@@ -112,6 +114,7 @@ TEST_F(ErrorTest, EachProblemHasItsCodeAndMessage) {
         {{"render", "@/in.wav", "@/sub/../in.wav"}, 1, "is the input file"},
         {{"render", "--save-bank", "@/in.wav", "@/in.wav", "@/o.wav"}, 1, "the output @/in.wav is the input file"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         std::vector<std::string> args;
         auto fill = [&](std::string s) {
@@ -130,8 +133,9 @@ TEST_F(ErrorTest, EachProblemHasItsCodeAndMessage) {
         }
         EXPECT_FALSE(exists(path("o.wav")));
     }
-    EXPECT_EQ(listing(), (std::vector<std::string>{"fast.wav", "in.wav", "long.prog", "readonly.wav",
-                                                    "short.prog", "six.wav", "sub", "text.wav"}));
+    EXPECT_EQ(listing(),
+              (std::vector<std::string>{"fast.wav", "in.wav", "long.prog", "readonly.wav",
+                                        "short.prog", "six.wav", "sub", "text.wav"}));
     EXPECT_EQ(readBytes(path("readonly.wav")), "kept");
 }
 
@@ -174,4 +178,4 @@ TEST_F(ErrorTest, HelpAndVersionSucceed) {
     EXPECT_EQ(r.out.rfind("lirandomere-host ", 0), 0u) << r.out;
 }
 
-} // namespace
+}  // namespace

@@ -19,14 +19,15 @@ std::string quoted(const std::string& s) {
     return q + "'";
 }
 
-} // namespace
+}  // namespace
 
 std::string shellQuoted(const std::string& s) { return quoted(s); }
 
 HostResult runShell(const std::string& commandLine) {
     char errName[] = "/tmp/lrm-host-err-XXXXXX";
     close(mkstemp(errName));
-    std::string command = "HOST=" + quoted(HOST_PROGRAM) + "; { " + commandLine + "; } 2>" + quoted(errName);
+    std::string command =
+        "HOST=" + quoted(HOST_PROGRAM) + "; { " + commandLine + "; } 2>" + quoted(errName);
     int status = std::system(command.c_str());
     HostResult r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -39,8 +39,10 @@ TEST_F(PictureAndDemoTest, ImpulseResponseAndPlot) {
     const int64_t preDelay = rate / 50;
     bool silentFirst = true, ringsAfter = false;
     for (int64_t i = 2; i < ir.frames() * 2; ++i) {
-        if (i < preDelay * 2) silentFirst = silentFirst && ir.samples[static_cast<size_t>(i)] == 0.0f;
-        else ringsAfter = ringsAfter || ir.samples[static_cast<size_t>(i)] != 0.0f;
+        if (i < preDelay * 2)
+            silentFirst = silentFirst && ir.samples[static_cast<size_t>(i)] == 0.0f;
+        else
+            ringsAfter = ringsAfter || ir.samples[static_cast<size_t>(i)] != 0.0f;
     }
     EXPECT_TRUE(silentFirst);
     EXPECT_TRUE(ringsAfter);
@@ -75,7 +77,7 @@ TEST_F(PictureAndDemoTest, DemoWritesEveryFileItNames) {
         }
     }
     EXPECT_GE(pictures, 3);
-    EXPECT_EQ(sounds, 1 + 2 * pictures); // the dry signal, then a render and a response each
+    EXPECT_EQ(sounds, 1 + 2 * pictures);  // the dry signal, then a render and a response each
     EXPECT_NE(r.out.find("Gated drums"), std::string::npos) << r.out;
     EXPECT_TRUE(exists(path("demo/dry.wav")));
 }
@@ -111,4 +113,4 @@ TEST_F(PictureAndDemoTest, EditorErrorsAsTheOtherCommandsGiveThem) {
     EXPECT_TRUE(listing().empty()) << "nothing is written on failure";
 }
 
-} // namespace
+}  // namespace

@@ -56,7 +56,7 @@ TEST_F(RenderTest, DryRunKeepsEachFormatAndEverySample) {
                 error += std::pow(got.samples[i] - written.samples[i], 2.0);
                 power += std::pow(written.samples[i], 2.0);
             }
-            EXPECT_LT(error, 0.05 * power); // a second lossy encoding, not a different sound
+            EXPECT_LT(error, 0.05 * power);  // a second lossy encoding, not a different sound
         }
     }
 }
@@ -77,8 +77,9 @@ TEST_F(RenderTest, ProcessedOutputKeepsFormatAndAddsTheTail) {
         HostResult r = runHost({"render", "--tail", "0.25", path(c.file), out});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         // stderr is not a terminal here: a one-line summary and no progress bar.
-        EXPECT_EQ(r.err, out + ": " + std::to_string(readSound(out).frames()) + " frames at 44100 Hz, " +
-                             std::to_string(c.channels) + (c.channels == 1 ? " channel\n" : " channels\n"));
+        EXPECT_EQ(r.err, out + ": " + std::to_string(readSound(out).frames()) +
+                             " frames at 44100 Hz, " + std::to_string(c.channels) +
+                             (c.channels == 1 ? " channel\n" : " channels\n"));
         Sound got = readSound(out);
         EXPECT_EQ(got.format, c.format);
         EXPECT_EQ(got.channels, c.channels);
@@ -93,7 +94,7 @@ TEST_F(RenderTest, FormatAndBitsOptionsOverrideTheInput) {
         const char* out;
         int format;
     } cases[] = {
-        {{}, "x.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},     // from the extension
+        {{}, "x.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},  // from the extension
         {{"--format", "aiff"}, "x.snd", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
         {{"--bits", "24"}, "y.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
         {{"--bits", "float"}, "z.wav", wavexFloat},
@@ -102,7 +103,8 @@ TEST_F(RenderTest, FormatAndBitsOptionsOverrideTheInput) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
-        std::vector<std::string> args = {"render", "-q", "--tail", "0", path("in.wav"), path(c.out)};
+        std::vector<std::string> args = {"render", "-q",           "--tail",
+                                         "0",      path("in.wav"), path(c.out)};
         args.insert(args.end(), c.options.begin(), c.options.end());
         HostResult r = runHost(args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -110,10 +112,11 @@ TEST_F(RenderTest, FormatAndBitsOptionsOverrideTheInput) {
     }
     // Opus, from its extension, at one of the rates it takes.
     writeSound(path("in48.wav"), testSignal(2, 48000, 0.1, 14, wav16));
-    ASSERT_EQ(runHost({"render", "-q", "--tail", "0", path("in48.wav"), path("x.opus")}).exitCode, 0);
+    ASSERT_EQ(runHost({"render", "-q", "--tail", "0", path("in48.wav"), path("x.opus")}).exitCode,
+              0);
     EXPECT_EQ(readSound(path("x.opus")).format, SF_FORMAT_OGG | SF_FORMAT_OPUS);
-    HostResult r = runHost({"render", "--format", "flac", "--bits", "float", path("in.wav"),
-                            path("w.flac")});
+    HostResult r =
+        runHost({"render", "--format", "flac", "--bits", "float", path("in.wav"), path("w.flac")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("cannot hold"), std::string::npos) << r.err;
 }
@@ -126,12 +129,14 @@ TEST_F(RenderTest, OutputIsBitIdenticalWhateverTheBlockSize) {
         std::string reference;
         for (const char* block : {"512", "1", "37", "4096", "65536"}) {
             std::string out = path(std::string("out-") + block + ".wav");
-            HostResult r = runHost({"render", "-q", "--program", "Hall", "--tail", "0.3",
-                                    "--block", block, path("in.wav"), out});
+            HostResult r = runHost({"render", "-q", "--program", "Hall", "--tail", "0.3", "--block",
+                                    block, path("in.wav"), out});
             ASSERT_EQ(r.exitCode, 0) << r.err;
             std::string bytes = readBytes(out);
-            if (reference.empty()) reference = bytes;
-            else EXPECT_TRUE(bytes == reference) << "block " << block << " differs";
+            if (reference.empty())
+                reference = bytes;
+            else
+                EXPECT_TRUE(bytes == reference) << "block " << block << " differs";
         }
     }
 }
@@ -146,8 +151,8 @@ TEST_F(RenderTest, MonoInputRunsTheEffectWithOneInput) {
     writeSound(path("mono.wav"), mono);
     writeSound(path("stereo.wav"), stereo);
     auto render = [&](const char* in, const char* mix, const char* out) {
-        HostResult r = runHost({"render", "-q", "--tail", "0.5", "--set", std::string("Stereo mix=") + mix,
-                                path(in), path(out)});
+        HostResult r = runHost({"render", "-q", "--tail", "0.5", "--set",
+                                std::string("Stereo mix=") + mix, path(in), path(out)});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return readSound(path(out));
     };
@@ -156,7 +161,8 @@ TEST_F(RenderTest, MonoInputRunsTheEffectWithOneInput) {
     ASSERT_EQ(m.frames(), s.frames());
     bool sameAsLeft = true, reverberates = false;
     for (int64_t i = 0; i < m.frames(); ++i) {
-        sameAsLeft = sameAsLeft && m.samples[static_cast<size_t>(i)] == s.samples[static_cast<size_t>(2 * i)];
+        sameAsLeft = sameAsLeft &&
+                     m.samples[static_cast<size_t>(i)] == s.samples[static_cast<size_t>(2 * i)];
         if (i >= mono.frames() && m.samples[static_cast<size_t>(i)] != 0.0f) reverberates = true;
     }
     EXPECT_TRUE(sameAsLeft);
@@ -171,8 +177,9 @@ TEST_F(RenderTest, ReplaceAndAddModes) {
     Sound in = testSignal(2, rate, 0.2, 41, wavFloat);
     writeSound(path("in.wav"), in);
     auto render = [&](const char* mode, const char* wetDry, const char* out) {
-        HostResult r = runHost({"render", "-q", "--mode", mode, "--set", std::string("Wet/Dry=") + wetDry,
-                                "--tail", "0.2", path("in.wav"), path(out)});
+        HostResult r =
+            runHost({"render", "-q", "--mode", mode, "--set", std::string("Wet/Dry=") + wetDry,
+                     "--tail", "0.2", path("in.wav"), path(out)});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return readSound(path(out));
     };
@@ -188,11 +195,14 @@ TEST_F(RenderTest, ReplaceAndAddModes) {
 // Without --tail the length follows the program's decay: a cathedral rings longer than a room.
 TEST_F(RenderTest, DefaultTailFollowsTheDecay) {
     writeSound(path("in.wav"), impulse(2, rate, 100, wav16));
-    ASSERT_EQ(runHost({"render", "-q", "--program", "Room", path("in.wav"), path("r.wav")}).exitCode, 0);
-    ASSERT_EQ(runHost({"render", "-q", "--program", "Cathedral", path("in.wav"), path("c.wav")}).exitCode, 0);
+    ASSERT_EQ(
+        runHost({"render", "-q", "--program", "Room", path("in.wav"), path("r.wav")}).exitCode, 0);
+    ASSERT_EQ(
+        runHost({"render", "-q", "--program", "Cathedral", path("in.wav"), path("c.wav")}).exitCode,
+        0);
     int64_t room = readSound(path("r.wav")).frames(), cathedral = readSound(path("c.wav")).frames();
     EXPECT_GT(room, rate / 2);
     EXPECT_GT(cathedral, 2 * room);
 }
 
-} // namespace
+}  // namespace

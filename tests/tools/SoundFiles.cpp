@@ -55,7 +55,8 @@ Sound testSignal(int channels, int sampleRate, double seconds, unsigned seed, in
 }
 
 Sound impulse(int channels, int sampleRate, int64_t frames, int format) {
-    Sound s{format, channels, sampleRate, std::vector<float>(static_cast<size_t>(frames * channels))};
+    Sound s{format, channels, sampleRate,
+            std::vector<float>(static_cast<size_t>(frames * channels))};
     for (int c = 0; c < channels; ++c) s.samples[static_cast<size_t>(c)] = 1.0f;
     return s;
 }

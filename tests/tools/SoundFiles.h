@@ -11,8 +11,10 @@ struct Sound {
     int format = 0;
     int channels = 0;
     int sampleRate = 0;
-    std::vector<float> samples; // interleaved
-    int64_t frames() const { return channels ? static_cast<int64_t>(samples.size()) / channels : 0; }
+    std::vector<float> samples;  // interleaved
+    int64_t frames() const {
+        return channels ? static_cast<int64_t>(samples.size()) / channels : 0;
+    }
 };
 
 void writeSound(const std::string& path, const Sound& sound);

@@ -31,13 +31,15 @@ TEST(WavHeader, StartsAsRf64WhenTheKnownLengthMayPassFourGiB) {
         int format;
         int channels;
         int frameBytes;
-        int64_t dataBytes; // expected; negative when unknown
+        int64_t dataBytes;  // expected; negative when unknown
         const char* chunk;
     } cases[] = {
         {"16-bit stereo, 1 GiB", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 4, fourGiB / 4, "fmt "},
-        {"16-bit stereo, 4 GiB and a frame", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 4, fourGiB + 4, "JUNK"},
+        {"16-bit stereo, 4 GiB and a frame", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 4, fourGiB + 4,
+         "JUNK"},
         // The data fits a 32-bit size, the whole file with its header does not.
-        {"16-bit stereo, 4 GiB less a frame", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 4, fourGiB - 4, "JUNK"},
+        {"16-bit stereo, 4 GiB less a frame", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 4, fourGiB - 4,
+         "JUNK"},
         {"16-bit stereo, exactly 4 GiB", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 4, fourGiB, "JUNK"},
         {"24-bit mono, 3 GiB", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 3, 3 * (fourGiB / 4), "fmt "},
         {"24-bit mono, past 4 GiB", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 3, fourGiB + 3, "JUNK"},
@@ -73,4 +75,4 @@ TEST(WavHeader, StartsAsRf64WhenTheKnownLengthMayPassFourGiB) {
     std::filesystem::remove_all(dir);
 }
 
-} // namespace
+}  // namespace

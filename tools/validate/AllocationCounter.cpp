@@ -35,7 +35,7 @@ void noteFreed(size_t size) {
     if (watching) ++events;
 }
 
-} // namespace
+}  // namespace
 
 #ifdef LRM_SANITIZER_HEAP
 
@@ -60,7 +60,7 @@ __attribute__((constructor)) void installHooks() {
     __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
 }
 
-} // namespace
+}  // namespace
 
 #else
 
@@ -109,7 +109,7 @@ void* allocateAlignedOrThrow(size_t size, std::align_val_t alignment) {
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -122,7 +122,7 @@ LRM_EXPORT void* calloc(size_t count, size_t size) noexcept {
 LRM_EXPORT void* realloc(void* p, size_t size) noexcept {
     size_t before = p != nullptr ? malloc_usable_size(p) : 0;
     void* q = __libc_realloc(p, size);
-    if (q == nullptr && size != 0) return nullptr; // the old block is untouched
+    if (q == nullptr && size != 0) return nullptr;  // the old block is untouched
     if (p != nullptr) noteFreed(before);
     return counted(q);
 }
@@ -141,9 +141,9 @@ LRM_EXPORT void* aligned_alloc(size_t alignment, size_t size) noexcept {
 }
 
 LRM_EXPORT int posix_memalign(void** out, size_t alignment, size_t size) noexcept {
-    if (!powerOfTwo(alignment) || alignment % sizeof(void*) != 0) return 22; // EINVAL
+    if (!powerOfTwo(alignment) || alignment % sizeof(void*) != 0) return 22;  // EINVAL
     void* p = __libc_memalign(alignment, size);
-    if (p == nullptr) return 12; // ENOMEM
+    if (p == nullptr) return 12;  // ENOMEM
     *out = counted(p);
     return 0;
 }
@@ -152,7 +152,7 @@ LRM_EXPORT void* valloc(size_t size) noexcept {
     return counted(__libc_memalign(static_cast<size_t>(sysconf(_SC_PAGESIZE)), size));
 }
 
-} // extern "C"
+}  // extern "C"
 
 LRM_EXPORT void* operator new(size_t size) { return allocateOrThrow(size); }
 LRM_EXPORT void* operator new[](size_t size) { return allocateOrThrow(size); }

@@ -21,7 +21,7 @@ constexpr int runsPerCheck = 3;
 // More heap than any sane reverb state at any rate: a limit, not an estimate.
 constexpr int64_t heapGrowthLimit = int64_t{256} << 20;
 
-} // namespace
+}  // namespace
 
 std::string runAutomationCheck(CheckContext& context) {
     const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
@@ -40,7 +40,8 @@ std::string runAutomationCheck(CheckContext& context) {
 
         StereoBuffers buffers(automationFrames, random.chance(0.5));
         TestSignal signal(SignalKind::noise, rate, random.bits(), 0.0);
-        const int64_t total = static_cast<int64_t>((context.quick ? secondsQuick : secondsFull) * rate);
+        const int64_t total =
+            static_cast<int64_t>((context.quick ? secondsQuick : secondsFull) * rate);
         std::string history;
         for (int64_t done = 0; done < total; done += automationFrames) {
             // Now and then an index outside the parameter list, which must change nothing.
@@ -70,8 +71,8 @@ std::string runAutomationCheck(CheckContext& context) {
         worstGrowth = std::max(worstGrowth, growth);
         if (growth > heapGrowthLimit)
             throw CheckFailure("the heap grew by " + std::to_string(growth >> 20) +
-                               " MiB during automation at " + std::to_string(static_cast<double>(rate)) +
-                               " Hz");
+                               " MiB during automation at " +
+                               std::to_string(static_cast<double>(rate)) + " Hz");
     }
     char details[96];
     if (AllocationCounter::available())

@@ -33,7 +33,7 @@ float badValue(int kind) {
 
 const char* badName(int kind) { return kind == 0 ? "NaN" : kind == 1 ? "+inf" : "-inf"; }
 
-} // namespace
+}  // namespace
 
 std::string runBadInputCheck(CheckContext& context) {
     const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
@@ -46,7 +46,8 @@ std::string runBadInputCheck(CheckContext& context) {
         const int program = tested.programCount() > 0 ? random.below(tested.programCount()) : 0;
         std::vector<std::pair<int, float>> settings;
         for (int n = random.below(5); n > 0 && tested.parameterCount() > 0; --n)
-            settings.emplace_back(random.below(tested.parameterCount()), random.uniform(0.0f, 1.0f));
+            settings.emplace_back(random.below(tested.parameterCount()),
+                                  random.uniform(0.0f, 1.0f));
         for (EffectInstance* e : {&tested, &reference}) {
             e->dispatch(opOpen);
             if (e->programCount() > 0) e->selectProgram(program);
@@ -83,20 +84,22 @@ std::string runBadInputCheck(CheckContext& context) {
             for (int c = 0; c < 2; ++c) std::copy(a.input(c), a.input(c) + block, b.input(c));
             const bool bad = index == leadIn;
             if (bad) {
-                for (int f = wholeBlock ? 0 : badFrame; f < (wholeBlock ? block : badFrame + 1); ++f)
+                for (int f = wholeBlock ? 0 : badFrame; f < (wholeBlock ? block : badFrame + 1);
+                     ++f)
                     a.input(badChannel)[f] = badValue(kind);
             }
             a.clearOutputs(block);
             b.clearOutputs(block);
             tested.process(a.inputs(), a.outputs(), block, replacing);
             reference.process(b.inputs(), b.outputs(), block, replacing);
-            const int afterBad = index - leadIn - 1; // 0: the first finite block
+            const int afterBad = index - leadIn - 1;  // 0: the first finite block
             if (afterBad >= 1 || index < leadIn) {
                 std::string wrong = a.firstNonFinite(block);
                 if (!wrong.empty())
                     throw CheckFailure(std::string(what) + ": " +
-                                       (index < leadIn ? "before the bad block" :
-                                        std::to_string(afterBad + 1) + " blocks after it") +
+                                       (index < leadIn
+                                            ? "before the bad block"
+                                            : std::to_string(afterBad + 1) + " blocks after it") +
                                        ", output " + wrong);
             }
             if (index >= leadIn + 1 + recovery - judged) {
@@ -107,9 +110,11 @@ std::string runBadInputCheck(CheckContext& context) {
         if (!replacing && referencePeak > 0.0f) {
             ++soundChecks;
             if (testedPeak < referencePeak * soundFloorShare)
-                throw CheckFailure(std::string(what) + ": the reverb stayed silent after the bad "
-                                   "block (peak " + std::to_string(testedPeak) +
-                                   ", unharmed effect " + std::to_string(referencePeak) + ")");
+                throw CheckFailure(std::string(what) +
+                                   ": the reverb stayed silent after the bad "
+                                   "block (peak " +
+                                   std::to_string(testedPeak) + ", unharmed effect " +
+                                   std::to_string(referencePeak) + ")");
         }
     }
     return std::to_string(runs) + " bad blocks, " + std::to_string(soundChecks) +

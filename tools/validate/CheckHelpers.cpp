@@ -13,7 +13,7 @@
 #include <limits>
 
 const std::vector<float>& hostSampleRates() {
-    static const std::vector<float> rates = {8000,  11025,  22050,  44100,  48000,
+    static const std::vector<float> rates = {8000,  11025, 22050,  44100,  48000,
                                              88200, 96000, 176400, 192000, 384000};
     return rates;
 }
@@ -47,11 +47,26 @@ float processNoise(EffectInstance& effect, int frames, int blockFrames, uint32_t
 }
 
 float wildParameterValue(SeededRandom& random) {
-    static const std::vector<float> extremes = {
-        0.0f,     1.0f,     -0.0f,    -1.0f,   2.0f,     -1e-6f,  1.000001f, 1e10f,  -1e10f,
-        1e30f,    -1e30f,   FLT_MAX,  -FLT_MAX, FLT_MIN, 1e-40f, 1e-45f,
-        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-        std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()};
+    static const std::vector<float> extremes = {0.0f,
+                                                1.0f,
+                                                -0.0f,
+                                                -1.0f,
+                                                2.0f,
+                                                -1e-6f,
+                                                1.000001f,
+                                                1e10f,
+                                                -1e10f,
+                                                1e30f,
+                                                -1e30f,
+                                                FLT_MAX,
+                                                -FLT_MAX,
+                                                FLT_MIN,
+                                                1e-40f,
+                                                1e-45f,
+                                                std::numeric_limits<float>::infinity(),
+                                                -std::numeric_limits<float>::infinity(),
+                                                std::numeric_limits<float>::quiet_NaN(),
+                                                -std::numeric_limits<float>::quiet_NaN()};
     int kind = random.below(10);
     if (kind < 5) return random.uniform(0.0f, 1.0f);
     if (kind < 7) return random.uniform(-10.0f, 10.0f);

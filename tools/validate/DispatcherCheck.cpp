@@ -27,8 +27,8 @@ bool leftOut(int op) { return op == opClose; }
 constexpr int hostWindowSide = 1024;
 
 int32_t randomArgument(SeededRandom& random) {
-    static const std::vector<int32_t> extremes = {0, 1, -1, 2, 31, 32, 288, 9216, 65535,
-                                                  INT32_MAX, INT32_MIN};
+    static const std::vector<int32_t> extremes = {0,   1,    -1,    2,         31,       32,
+                                                  288, 9216, 65535, INT32_MAX, INT32_MIN};
     switch (random.below(3)) {
     case 0: return random.below(64) - 16;
     case 1: return random.pick(extremes);
@@ -36,7 +36,7 @@ int32_t randomArgument(SeededRandom& random) {
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string runDispatcherCheck(CheckContext& context) {
     const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
@@ -47,7 +47,8 @@ std::string runDispatcherCheck(CheckContext& context) {
     for (int op = lowestOpcode; op <= highestOpcode; ++op)
         if (!leftOut(op)) opcodes.push_back(op);
     std::vector<unsigned char> buffer(bufferBytes);
-    HWND window = DesktopCreateHostWindow(0, 0, hostWindowSide, hostWindowSide, "validator dispatcher host");
+    HWND window =
+        DesktopCreateHostWindow(0, 0, hostWindowSide, hostWindowSide, "validator dispatcher host");
     const int rounds = context.quick ? roundsQuick : roundsFull;
     int calls = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -57,8 +58,8 @@ std::string runDispatcherCheck(CheckContext& context) {
                 std::memset(buffer.data(), 0, buffer.size());
                 int32_t index = randomArgument(random);
                 // A chunk load reads value bytes from the pointer: never more than the buffer.
-                int32_t value = op == opLoadChunk ? random.below(bufferBytes + 1)
-                                                        : randomArgument(random);
+                int32_t value =
+                    op == opLoadChunk ? random.below(bufferBytes + 1) : randomArgument(random);
                 float opt = random.chance(0.5) ? random.uniform(0.0f, 200000.0f)
                                                : wildParameterValue(random);
                 void* pointer = op == opEditorOpen ? static_cast<void*>(window) : buffer.data();
@@ -76,7 +77,8 @@ std::string runDispatcherCheck(CheckContext& context) {
                      "switched on after sweep round " + std::to_string(round));
         // ...and at a plain rate again.
         e.start(44100.0f, 64, 2);
-        processNoise(e, 4096, 64, random.bits(), true, "after sweep round " + std::to_string(round));
+        processNoise(e, 4096, 64, random.bits(), true,
+                     "after sweep round " + std::to_string(round));
     }
     e.dispatch(opEditorClose);
     e.close();

@@ -55,13 +55,14 @@ void processAndAutomate(EffectInstance& e, std::atomic<bool>& stop, std::string&
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string runEditorCheck(CheckContext& context) {
     const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
     EffectInstance e(module);
     e.dispatch(opOpen);
-    if ((e.descriptor()->propertyFlags & flagEditor) == 0) return "no editor reported; nothing to check";
+    if ((e.descriptor()->propertyFlags & flagEditor) == 0)
+        return "no editor reported; nothing to check";
 
     EditorBounds* bounds = nullptr;
     if (e.dispatch(opEditorBounds, 0, 0, &bounds) == 0 || bounds == nullptr)
@@ -84,7 +85,8 @@ std::string runEditorCheck(CheckContext& context) {
     int cycle = 0;
     for (; cycle < cycles && failure.empty() && workerFailure.empty(); ++cycle) {
         const std::string when = "cycle " + std::to_string(cycle) + ": ";
-        if (e.dispatch(opEditorOpen, 0, 0, window) == 0) failure = when + "opcode 14 answered 0";
+        if (e.dispatch(opEditorOpen, 0, 0, window) == 0)
+            failure = when + "opcode 14 answered 0";
         else if (childWindows(window) != 1)
             failure = when + "the open editor put " + std::to_string(childWindows(window)) +
                       " windows into the host's window";
@@ -95,7 +97,8 @@ std::string runEditorCheck(CheckContext& context) {
         e.dispatch(opEditorClose);
         DesktopPumpMessages();
         if (!failure.empty()) break;
-        if (childWindows(window) != 0) failure = when + "a window is left in the host's window after closing";
+        if (childWindows(window) != 0)
+            failure = when + "a window is left in the host's window after closing";
         else if (DesktopOleInitializeCount() != oleBefore)
             failure = when + "OLE is initialised " + std::to_string(DesktopOleInitializeCount()) +
                       " times after closing, " + std::to_string(oleBefore) + " before opening";
@@ -104,7 +107,8 @@ std::string runEditorCheck(CheckContext& context) {
     if (failure.empty()) {
         e.dispatch(opEditorClose);
         e.dispatch(opEditorClose);
-        if (DesktopOleInitializeCount() != oleBefore) failure = "a close without an open changed OLE's count";
+        if (DesktopOleInitializeCount() != oleBefore)
+            failure = "a close without an open changed OLE's count";
     }
     stop = true;
     worker.join();
@@ -112,6 +116,6 @@ std::string runEditorCheck(CheckContext& context) {
     e.stop();
     if (!workerFailure.empty()) throw CheckFailure(workerFailure);
     if (!failure.empty()) throw CheckFailure(failure);
-    return std::to_string(cycle) + " open, idle and close cycles of a " + std::to_string(width) + " x " +
-           std::to_string(height) + " editor beside processing and automation";
+    return std::to_string(cycle) + " open, idle and close cycles of a " + std::to_string(width) +
+           " x " + std::to_string(height) + " editor beside processing and automation";
 }

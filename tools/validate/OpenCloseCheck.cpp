@@ -59,7 +59,7 @@ void checkIndependence(std::vector<std::unique_ptr<EffectInstance>>& effects, in
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string runOpenCloseCheck(CheckContext& context) {
     const int count = context.quick ? instancesQuick : instancesFull;

@@ -60,7 +60,8 @@ std::string settingsText(EffectInstance& e, const std::vector<float>& sent) {
 
 // Seconds from the end of the burst to the last non-zero output sample, or -1 without a
 // Decay to shorten.
-double runOne(const std::shared_ptr<PluginLibrary>& module, const Run& run, SeededRandom& random, bool quick) {
+double runOne(const std::shared_ptr<PluginLibrary>& module, const Run& run, SeededRandom& random,
+              bool quick) {
     EffectInstance e(module);
     e.dispatch(opOpen);
     if (e.programCount() > 0) e.selectProgram(run.program);
@@ -82,7 +83,8 @@ double runOne(const std::shared_ptr<PluginLibrary>& module, const Run& run, Seed
     const double burst = quick ? burstSecondsQuick : burstSecondsFull;
     const double seconds = tail ? burst + (quick ? silenceSecondsQuick : silenceSecondsFull)
                                 : (quick ? secondsQuick : secondsFull);
-    const int64_t total = std::max<int64_t>(static_cast<int64_t>(seconds * run.rate), 2 * run.block);
+    const int64_t total =
+        std::max<int64_t>(static_cast<int64_t>(seconds * run.rate), 2 * run.block);
     StereoBuffers buffers(run.block, run.inPlace);
     TestSignal signal(run.kind, run.rate, random.bits(), burst);
     const bool replacing = run.replacing && e.canReplace();
@@ -105,13 +107,15 @@ double runOne(const std::shared_ptr<PluginLibrary>& module, const Run& run, Seed
     if (!tail || decay < 0) return -1.0;
     double after = static_cast<double>(lastSound - signal.burstFrames()) / run.rate;
     if (after > exactSilenceSeconds)
-        throw CheckFailure(describe(run) + ": with the shortest decay the output was still not "
-                           "exactly zero " + std::to_string(after) + " s after the input stopped (" +
+        throw CheckFailure(describe(run) +
+                           ": with the shortest decay the output was still not "
+                           "exactly zero " +
+                           std::to_string(after) + " s after the input stopped (" +
                            settingsText(e, sent) + ")");
     return std::max(after, 0.0);
 }
 
-} // namespace
+}  // namespace
 
 std::string runProcessingCheck(CheckContext& context) {
     const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
@@ -134,8 +138,12 @@ std::string runProcessingCheck(CheckContext& context) {
         random.shuffle(rates);
         random.shuffle(blocks);
         for (size_t i = 0; i < rates.size(); ++i) {
-            Run run{rates[i], blocks[i], kinds[static_cast<size_t>(runs) % kinds.size()],
-                    random.chance(0.5), random.chance(0.5), random.chance(0.5),
+            Run run{rates[i],
+                    blocks[i],
+                    kinds[static_cast<size_t>(runs) % kinds.size()],
+                    random.chance(0.5),
+                    random.chance(0.5),
+                    random.chance(0.5),
                     programs > 0 ? random.below(programs) : 0};
             longestTail = std::max(longestTail, runOne(module, run, random, context.quick));
             ++runs;

@@ -45,7 +45,8 @@ void expectProgram(EffectInstance& e, int index, const ProgramModel& model, int 
         throw CheckFailure(at + ": current program reads " + std::to_string(e.currentProgram()));
     std::string name = e.text(opProgramName, 0, 'x');
     checkName(name, at);
-    if (name != model.name) throw CheckFailure(at + ": name '" + name + "', expected '" + model.name + "'");
+    if (name != model.name)
+        throw CheckFailure(at + ": name '" + name + "', expected '" + model.name + "'");
     if (e.programNameAt(index, 'x') != model.name)
         throw CheckFailure(at + ": the name by index differs from the current program's name");
     std::vector<float> now = readValues(e);
@@ -55,7 +56,7 @@ void expectProgram(EffectInstance& e, int index, const ProgramModel& model, int 
                                describe(now[p]) + ", expected " + describe(model.values[p]));
 }
 
-} // namespace
+}  // namespace
 
 std::string runProgramsCheck(CheckContext& context) {
     const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);

@@ -16,11 +16,12 @@ namespace {
 
 constexpr int blocksPerRun = 24;
 
-} // namespace
+}  // namespace
 
 std::string runRealtimeCheck(CheckContext& context) {
     if (!AllocationCounter::available())
-        throw CheckSkipped("not measured: this process cannot see its allocations (run without a heap tool)");
+        throw CheckSkipped(
+            "not measured: this process cannot see its allocations (run without a heap tool)");
     const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
     SeededRandom& random = context.random;
     std::vector<int> blocks = hostBlockSizes();

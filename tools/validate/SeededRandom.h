@@ -18,12 +18,10 @@ public:
     }
     bool chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_) < p; }
     uint32_t bits() { return static_cast<uint32_t>(engine_()); }
-    template <typename T>
-    const T& pick(const std::vector<T>& items) {
+    template <typename T> const T& pick(const std::vector<T>& items) {
         return items[static_cast<size_t>(below(static_cast<int>(items.size())))];
     }
-    template <typename T>
-    void shuffle(std::vector<T>& items) {
+    template <typename T> void shuffle(std::vector<T>& items) {
         std::shuffle(items.begin(), items.end(), engine_);
     }
     std::mt19937_64& engine() { return engine_; }

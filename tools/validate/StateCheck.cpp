@@ -55,7 +55,8 @@ void compareChunks(const std::vector<uint8_t>& first, const std::vector<uint8_t>
         throw CheckFailure(what + ": saved " + std::to_string(first.size()) + " bytes, then " +
                            std::to_string(second.size()));
     for (size_t r = 0; r * recordBytes < first.size(); ++r) {
-        std::string field = differingField(first.data() + r * recordBytes, second.data() + r * recordBytes);
+        std::string field =
+            differingField(first.data() + r * recordBytes, second.data() + r * recordBytes);
         if (!field.empty())
             throw CheckFailure(what + ": record " + std::to_string(r) + " differs in " + field +
                                " after loading into a fresh instance and saving again");
@@ -104,7 +105,7 @@ std::vector<uint8_t> randomChunk(SeededRandom& random, const std::vector<uint8_t
     return c;
 }
 
-} // namespace
+}  // namespace
 
 std::string runStateCheck(CheckContext& context) {
     const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
@@ -128,7 +129,8 @@ std::string runStateCheck(CheckContext& context) {
     {
         EffectInstance fresh(module);
         fresh.dispatch(opOpen);
-        if (!fresh.loadChunk(program, true)) throw CheckFailure("a saved program chunk was refused");
+        if (!fresh.loadChunk(program, true))
+            throw CheckFailure("a saved program chunk was refused");
         compareChunks(program, fresh.saveChunk(true), "program chunk");
     }
     {

@@ -8,7 +8,7 @@ constexpr float loudLevel = 1.0f;
 constexpr float tinyDcLevel = 1e-27f;
 constexpr float subnormalLevel = 1e-38f;
 constexpr float squareHz = 441.0f;
-} // namespace
+}  // namespace
 
 TestSignal::TestSignal(SignalKind kind, float sampleRate, uint32_t seed, double burstSeconds)
     : kind(kind),
@@ -18,9 +18,9 @@ TestSignal::TestSignal(SignalKind kind, float sampleRate, uint32_t seed, double 
 
 const std::vector<SignalKind>& TestSignal::allKinds() {
     static const std::vector<SignalKind> kinds = {
-        SignalKind::noise,         SignalKind::impulse,        SignalKind::silence,
-        SignalKind::tinyDc,        SignalKind::smallestNormal, SignalKind::subnormal,
-        SignalKind::square,        SignalKind::burstThenSilence,
+        SignalKind::noise,  SignalKind::impulse,          SignalKind::silence,
+        SignalKind::tinyDc, SignalKind::smallestNormal,   SignalKind::subnormal,
+        SignalKind::square, SignalKind::burstThenSilence,
     };
     return kinds;
 }

@@ -10,11 +10,11 @@ enum class SignalKind {
     noise,
     impulse,
     silence,
-    tinyDc,        // DC at 1e-27: small but normal, it must not stall or blow up the tank
-    smallestNormal, // FLT_MIN
-    subnormal,     // 1e-38, below the normal range
-    square,        // full scale
-    burstThenSilence, // loud noise, then silence long enough for the tail to end
+    tinyDc,            // DC at 1e-27: small but normal, it must not stall or blow up the tank
+    smallestNormal,    // FLT_MIN
+    subnormal,         // 1e-38, below the normal range
+    square,            // full scale
+    burstThenSilence,  // loud noise, then silence long enough for the tail to end
 };
 
 class TestSignal {

@@ -102,7 +102,8 @@ void automationThread(EffectInstance& e, Shared& shared, uint64_t seed) {
     while (!shared.audioDone) {
         shared.keepPace(2);
         int index = random.below(count);
-        e.setParameter(index, random.chance(0.9) ? random.uniform(0.0f, 1.0f) : wildParameterValue(random));
+        e.setParameter(index, random.chance(0.9) ? random.uniform(0.0f, 1.0f)
+                                                 : wildParameterValue(random));
         (void)e.parameterValue(random.below(count));
         (void)e.text(opParameterText, random.below(count));
         (void)e.text(opParameterUnit, random.below(count));
@@ -111,7 +112,7 @@ void automationThread(EffectInstance& e, Shared& shared, uint64_t seed) {
     shared.finished[2] = true;
 }
 
-} // namespace
+}  // namespace
 
 std::string runThreadsCheck(CheckContext& context) {
     const std::shared_ptr<PluginLibrary> module = openPluginLibrary(context.pluginPath);
@@ -156,6 +157,7 @@ std::string runThreadsCheck(CheckContext& context) {
     }
     for (std::thread& t : threads) t.join();
     if (!shared.failure.empty()) throw CheckFailure(shared.failure);
-    return std::to_string(shared.progress[0]) + " blocks against " + std::to_string(shared.progress[1]) +
-           " interface and " + std::to_string(shared.progress[2]) + " automation calls";
+    return std::to_string(shared.progress[0]) + " blocks against " +
+           std::to_string(shared.progress[1]) + " interface and " +
+           std::to_string(shared.progress[2]) + " automation calls";
 }

@@ -29,7 +29,7 @@ int runValidate(const CommandLine& line) {
     return runValidator(options) ? exitSuccess : exitProcessing;
 }
 
-} // namespace
+}  // namespace
 
 extern const HostCommand validateCommand;
 const HostCommand validateCommand{

@@ -135,11 +135,12 @@ private:
 // FNV-1a: each check's own stream of randomness, from the run's seed and its name.
 uint64_t nameHash(const char* name) {
     uint64_t h = 14695981039346656037ull;
-    for (const char* c = name; *c != '\0'; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    for (const char* c = name; *c != '\0'; ++c)
+        h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
     return h;
 }
 
-} // namespace
+}  // namespace
 
 void abandonRun(const std::string& reason) {
     std::fflush(stdout);
@@ -149,7 +150,8 @@ void abandonRun(const std::string& reason) {
 
 std::string validatorCheckNames() {
     std::string names;
-    for (const ValidatorCheck& c : validatorChecks()) names += (names.empty() ? "" : ", ") + std::string(c.name);
+    for (const ValidatorCheck& c : validatorChecks())
+        names += (names.empty() ? "" : ", ") + std::string(c.name);
     return names;
 }
 
@@ -159,8 +161,8 @@ bool runValidator(const ValidatorOptions& options) {
         for (const ValidatorCheck& c : validatorChecks())
             if (options.only == c.name) onlyCheck = &c;
         if (onlyCheck == nullptr)
-            throw usageError("unknown check '" + options.only + "'; checks are: " +
-                             validatorCheckNames());
+            throw usageError("unknown check '" + options.only +
+                             "'; checks are: " + validatorCheckNames());
     }
     std::printf("validate %s, seed %llu%s\n", options.pluginPath.c_str(),
                 static_cast<unsigned long long>(options.seed), options.quick ? ", quick" : "");
@@ -195,7 +197,8 @@ bool runValidator(const ValidatorOptions& options) {
             failure = std::string("unexpected error: ") + e.what();
         }
         watchdog.checkEnded();
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (!skip.empty()) {
             ++skipped;
             std::printf("SKIP %s: %s\n", check.name, skip.c_str());

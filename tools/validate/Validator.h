@@ -7,9 +7,9 @@
 struct ValidatorOptions {
     std::string pluginPath;
     uint64_t seed = 0;
-    std::string only; // empty: every check
+    std::string only;  // empty: every check
     bool quick = false;
-    double timeLimitSeconds = 120.0; // per check; past it the check fails as hung
+    double timeLimitSeconds = 120.0;  // per check; past it the check fails as hung
 };
 
 // [main thread] Answers true when every check that ran passed. A check that crashes the

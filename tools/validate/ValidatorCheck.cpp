@@ -14,10 +14,10 @@ std::string runEditorCheck(CheckContext& context);
 
 const std::vector<ValidatorCheck>& validatorChecks() {
     static const std::vector<ValidatorCheck> checks = {
-        {"open-close", runOpenCloseCheck}, {"programs", runProgramsCheck},
+        {"open-close", runOpenCloseCheck},  {"programs", runProgramsCheck},
         {"processing", runProcessingCheck}, {"automation", runAutomationCheck},
-        {"bad-input", runBadInputCheck},   {"state", runStateCheck},
-        {"threads", runThreadsCheck},      {"realtime", runRealtimeCheck},
+        {"bad-input", runBadInputCheck},    {"state", runStateCheck},
+        {"threads", runThreadsCheck},       {"realtime", runRealtimeCheck},
         {"dispatcher", runDispatcherCheck}, {"editor", runEditorCheck},
     };
     return checks;

@@ -95,11 +95,11 @@ PLATFORM_API IDataObject* DesktopCreateDataObject(LPCSTR text, const LPCSTR* fil
                                                   BOOL wideNames);
 
 struct DesktopDragResult {
-    HWND target;         // window whose drop target took the last point, or NULL
-    DWORD enterEffect;   // what DragEnter answered (DROPEFFECT_NONE without a target)
-    DWORD lastEffect;    // what the last DragEnter or DragOver answered
-    DWORD dropEffect;    // what Drop answered; DROPEFFECT_NONE when nothing was dropped
-    BOOL dropped;        // Drop was called
+    HWND target;        // window whose drop target took the last point, or NULL
+    DWORD enterEffect;  // what DragEnter answered (DROPEFFECT_NONE without a target)
+    DWORD lastEffect;   // what the last DragEnter or DragOver answered
+    DWORD dropEffect;   // what Drop answered; DROPEFFECT_NONE when nothing was dropped
+    BOOL dropped;       // Drop was called
     int enterCalls, overCalls, leaveCalls, dropCalls;
 };
 
@@ -124,7 +124,7 @@ struct DesktopBlockTransferStats {
     LONG transfers;
     LONG windowTransfers;
     long long windowPixels;
-    RECT windowArea;   // all zero while windowTransfers is 0
+    RECT windowArea;  // all zero while windowTransfers is 0
 };
 // Any thread. A copy of the counters; DesktopResetBlockTransferStats sets them to zero.
 PLATFORM_API void DesktopGetBlockTransferStats(DesktopBlockTransferStats* stats);

@@ -9,13 +9,13 @@
 // ---- Records --------------------------------------------------------------------------
 
 struct BITMAP {
-    LONG bmType;       // always 0
+    LONG bmType;  // always 0
     LONG bmWidth;
     LONG bmHeight;
-    LONG bmWidthBytes; // bytes of one row as the device stores it (word-aligned for 1 bit)
-    WORD bmPlanes;     // 1
-    WORD bmBitsPixel;  // 1 for monochrome, 32 for colour
-    LPVOID bmBits;     // null: device bitmaps do not expose their memory
+    LONG bmWidthBytes;  // bytes of one row as the device stores it (word-aligned for 1 bit)
+    WORD bmPlanes;      // 1
+    WORD bmBitsPixel;   // 1 for monochrome, 32 for colour
+    LPVOID bmBits;      // null: device bitmaps do not expose their memory
 };
 // 24 bytes on a 32-bit build, 32 on a 64-bit one (the pointer is naturally aligned).
 static_assert(sizeof(BITMAP) == (sizeof(void*) == 8 ? 32 : 24));
@@ -26,7 +26,7 @@ static_assert(offsetof(BITMAP, bmBitsPixel) == 18 &&
 
 struct LOGPEN {
     UINT lopnStyle;
-    POINT lopnWidth; // only x counts
+    POINT lopnWidth;  // only x counts
     COLORREF lopnColor;
 };
 static_assert(sizeof(LOGPEN) == 16 && offsetof(LOGPEN, lopnWidth) == 4 &&
@@ -42,7 +42,7 @@ static_assert(sizeof(LOGBRUSH) == 8 + sizeof(ULONG_PTR) && offsetof(LOGBRUSH, lb
 
 #define LF_FACESIZE 32
 struct LOGFONTA {
-    LONG lfHeight; // < 0: character height (em) in pixels; > 0: cell height; 0: default
+    LONG lfHeight;  // < 0: character height (em) in pixels; > 0: cell height; 0: default
     LONG lfWidth;
     LONG lfEscapement;
     LONG lfOrientation;
@@ -55,7 +55,7 @@ struct LOGFONTA {
     BYTE lfClipPrecision;
     BYTE lfQuality;
     BYTE lfPitchAndFamily;
-    CHAR lfFaceName[LF_FACESIZE]; // need not be terminated within the 32 bytes
+    CHAR lfFaceName[LF_FACESIZE];  // need not be terminated within the 32 bytes
 };
 static_assert(sizeof(LOGFONTA) == 60 && offsetof(LOGFONTA, lfItalic) == 20 &&
               offsetof(LOGFONTA, lfPitchAndFamily) == 27 && offsetof(LOGFONTA, lfFaceName) == 28);
@@ -256,8 +256,8 @@ PLATFORM_API COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
 // [any thread; drawing lock] CLR_INVALID outside the context's surface or visible area.
 PLATFORM_API COLORREF GetPixel(HDC hdc, int x, int y);
 // [any thread; drawing lock]
-PLATFORM_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx,
-                         int sy, DWORD rop);
+PLATFORM_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
+                         DWORD rop);
 
 // ---- Text (8-bit Windows-1252) ----------------------------------------------------------
 

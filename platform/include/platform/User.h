@@ -228,8 +228,7 @@ PLATFORM_API int WINAPI GetClassNameA(HWND hwnd, LPSTR buffer, int bufferChars);
 // answers FALSE or -1 is destroyed again and NULL is returned.
 PLATFORM_API HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName,
                                          DWORD style, int x, int y, int width, int height,
-                                         HWND parent, HMENU menu, HINSTANCE instance,
-                                         LPVOID param);
+                                         HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 // Sends WM_DESTROY to the window and then to its children (parent first), then
 // WM_NCDESTROY children first; revokes any drop target still registered for them.
 PLATFORM_API BOOL WINAPI DestroyWindow(HWND hwnd);

@@ -44,8 +44,8 @@ typedef const WCHAR* LPCWSTR;
 #endif
 
 // Handles are distinct opaque pointer types so that one cannot be passed for another.
-#define PLATFORM_DECLARE_HANDLE(name) \
-    struct name##__;                  \
+#define PLATFORM_DECLARE_HANDLE(name)                                                              \
+    struct name##__;                                                                               \
     typedef struct name##__* name
 PLATFORM_DECLARE_HANDLE(HWND);
 PLATFORM_DECLARE_HANDLE(HDC);
@@ -65,7 +65,7 @@ typedef void* HGDIOBJ;
 typedef void* HANDLE;
 typedef HANDLE HGLOBAL;
 
-#define RGB(r, g, b) \
+#define RGB(r, g, b)                                                                               \
     ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
 #define GetRValue(c) ((BYTE)((c)&0xFF))
 #define GetGValue(c) ((BYTE)(((c) >> 8) & 0xFF))

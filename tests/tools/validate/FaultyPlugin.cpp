@@ -24,13 +24,14 @@ struct {
 
 int32_t dispatch(PluginDescriptor*, int32_t opcode, int32_t, int32_t, void* pointer, float) {
     if (opcode == opIdentify) return codeIdentify;
-    if (opcode == opParameterName && pointer != nullptr) std::strcpy(static_cast<char*>(pointer), "Level");
+    if (opcode == opParameterName && pointer != nullptr)
+        std::strcpy(static_cast<char*>(pointer), "Level");
 #ifdef FAULT_EDITOR
     if (opcode == opEditorBounds && pointer != nullptr) {
         *static_cast<void**>(pointer) = &editorBounds;
         return 1;
     }
-    if (opcode == opEditorOpen) return 1; // "opened", but nothing appears in the host's window
+    if (opcode == opEditorOpen) return 1;  // "opened", but nothing appears in the host's window
 #endif
     return 0;
 }
@@ -57,17 +58,22 @@ void process(PluginDescriptor*, float** inputs, float** outputs, int32_t frames,
         }
 }
 
-void processAdd(PluginDescriptor* d, float** in, float** out, int32_t frames) { process(d, in, out, frames, false); }
-void processReplace(PluginDescriptor* d, float** in, float** out, int32_t frames) { process(d, in, out, frames, true); }
+void processAdd(PluginDescriptor* d, float** in, float** out, int32_t frames) {
+    process(d, in, out, frames, false);
+}
+void processReplace(PluginDescriptor* d, float** in, float** out, int32_t frames) {
+    process(d, in, out, frames, true);
+}
 void changeParameter(PluginDescriptor*, int32_t index, float value) {
     if (index == 0) parameterStore = value;
 }
-float parameterValue(PluginDescriptor*, int32_t index) { return index == 0 ? parameterStore : 0.0f; }
+float parameterValue(PluginDescriptor*, int32_t index) {
+    return index == 0 ? parameterStore : 0.0f;
+}
 
-} // namespace
+}  // namespace
 
-extern "C" LRM_EXPORT PluginDescriptor* faultyMain(HostCallback)
-    __asm__("main");
+extern "C" LRM_EXPORT PluginDescriptor* faultyMain(HostCallback) __asm__("main");
 
 extern "C" PluginDescriptor* faultyMain(HostCallback) {
     // One shared record is enough for a plug-in that is never opened twice at once in the

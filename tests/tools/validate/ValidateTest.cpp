@@ -43,7 +43,8 @@ TEST(Validate, TheSameSeedGivesTheSameRun) {
     auto withoutTimes = [](std::string s) {
         for (size_t end; (end = s.find(" s)")) != std::string::npos;) {
             size_t start = end;
-            while (start > 0 && (std::isdigit(static_cast<unsigned char>(s[start - 1])) || s[start - 1] == '.'))
+            while (start > 0 &&
+                   (std::isdigit(static_cast<unsigned char>(s[start - 1])) || s[start - 1] == '.'))
                 --start;
             s.erase(start, end + 2 - start);
         }
@@ -67,8 +68,8 @@ class BrokenPlugin : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(BrokenPlugin, FailsTheCheckThatLooksForItsFault) {
     const Fault& f = GetParam();
-    ValidatorRun run = validate(std::string("--quick --seed 3 ") + f.options + " --only " + f.check +
-                                " " + f.plugin);
+    ValidatorRun run = validate(std::string("--quick --seed 3 ") + f.options + " --only " +
+                                f.check + " " + f.plugin);
     EXPECT_NE(run.exitCode, 0) << run.out;
     // A sanitizer build leaves crash reports to the sanitizer, which prints its own.
     EXPECT_TRUE(run.out.find(std::string("FAIL ") + f.check + ":") != std::string::npos ||
@@ -76,18 +77,16 @@ TEST_P(BrokenPlugin, FailsTheCheckThatLooksForItsFault) {
         << run.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, BrokenPlugin,
-                         ::testing::Values(
-                             Fault{"NaNOutput", NAN_PLUGIN_PATH, "processing", ""},
-                             Fault{"NaNAfterBadInput", NAN_PLUGIN_PATH, "bad-input", ""},
-                             Fault{"AllocationInProcess", ALLOCATING_PLUGIN_PATH, "realtime", ""},
-                             // The watchdog ends a run that would otherwise never finish.
-                             Fault{"HangInProcess", HANGING_PLUGIN_PATH, "threads", "--time-limit 2"},
-                             Fault{"CrashInProcess", CRASHING_PLUGIN_PATH, "processing", ""},
-                             Fault{"EditorWithoutWindow", EDITOR_PLUGIN_PATH, "editor", ""}),
-                         [](const ::testing::TestParamInfo<Fault>& info) {
-                             return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BrokenPlugin,
+    ::testing::Values(Fault{"NaNOutput", NAN_PLUGIN_PATH, "processing", ""},
+                      Fault{"NaNAfterBadInput", NAN_PLUGIN_PATH, "bad-input", ""},
+                      Fault{"AllocationInProcess", ALLOCATING_PLUGIN_PATH, "realtime", ""},
+                      // The watchdog ends a run that would otherwise never finish.
+                      Fault{"HangInProcess", HANGING_PLUGIN_PATH, "threads", "--time-limit 2"},
+                      Fault{"CrashInProcess", CRASHING_PLUGIN_PATH, "processing", ""},
+                      Fault{"EditorWithoutWindow", EDITOR_PLUGIN_PATH, "editor", ""}),
+    [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.label); });
 
 // Under valgrind the heap calls go to valgrind, not to the validator's counter: the realtime
 // check measures nothing, and must say so rather than pass. An allocating plug-in shows that
@@ -102,7 +101,8 @@ TEST(Validate, RealtimeCheckSkipsWhenItsCounterSeesNoAllocations) {
     if (std::system((valgrind + HOST_PROGRAM + " --help >/dev/null 2>&1").c_str()) != 0)
         GTEST_SKIP() << "valgrind cannot run " << HOST_PROGRAM << " here";
     for (const char* plugin : {PLUGIN_PATH, ALLOCATING_PLUGIN_PATH}) {
-        ValidatorRun run = validate(std::string("--quick --seed 3 --only realtime ") + plugin, valgrind);
+        ValidatorRun run =
+            validate(std::string("--quick --seed 3 --only realtime ") + plugin, valgrind);
         EXPECT_EQ(run.exitCode, 0) << plugin << "\n" << run.out;
         EXPECT_NE(run.out.find("\nSKIP realtime: not measured: "), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("PASS"), std::string::npos) << run.out;
@@ -111,4 +111,4 @@ TEST(Validate, RealtimeCheckSkipsWhenItsCounterSeesNoAllocations) {
 #endif
 }
 
-} // namespace
+}  // namespace
