@@ -11,6 +11,7 @@
 #include "platform/Kernel.h"
 #include "platform/Ole.h"
 #include "platform/Shell.h"
+#include "tests/support/ShortcutFile.h"
 
 namespace droptest {
 
@@ -100,38 +101,6 @@ inline std::vector<uint8_t> dropListBytes(const std::vector<std::string>& names)
     return bytes;
 }
 
-inline void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// A shortcut file whose link information names targetPath as its local base path.
-inline std::vector<uint8_t> shortcutBytes(const std::string& targetPath) {
-    constexpr size_t headerSize = 0x4C;
-    constexpr size_t volumeIdSize = 0x11;
-    std::vector<uint8_t> b(headerSize, 0);
-    put32(b, 0, headerSize);
-    const uint8_t clsid[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
-    std::memcpy(b.data() + 4, clsid, sizeof(clsid));
-    put32(b, 0x14, 0x2);  // link information only
-    put32(b, 0x3C, 1);
-    const size_t at = b.size();
-    const size_t base = 0x1C + volumeIdSize;
-    const size_t suffix = base + targetPath.size() + 1;
-    const size_t size = suffix + 1;
-    b.resize(at + size, 0);
-    put32(b, at, static_cast<uint32_t>(size));
-    put32(b, at + 4, 0x1C);
-    put32(b, at + 8, 0x1);  // volume identifier and local base path
-    put32(b, at + 12, 0x1C);
-    put32(b, at + 16, static_cast<uint32_t>(base));
-    put32(b, at + 20, 0);
-    put32(b, at + 24, static_cast<uint32_t>(suffix));
-    put32(b, at + 0x1C, volumeIdSize);
-    put32(b, at + 0x1C + 4, 3);  // fixed drive
-    put32(b, at + 0x1C + 12, 0x10);
-    std::memcpy(b.data() + at + base, targetPath.data(), targetPath.size());
-    b.resize(b.size() + 4, 0);  // an empty extra-data block ends the file
-    return b;
-}
+using linkfile::shortcutBytes;
 
 }  // namespace droptest

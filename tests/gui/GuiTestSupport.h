@@ -19,6 +19,7 @@
 #include "platform/Desktop.h"
 #include "platform/Gdi.h"
 #include "platform/Module.h"
+#include "tests/support/GdiTestCanvas.h"
 
 namespace guitest {
 
@@ -67,43 +68,7 @@ using BitmapRef = std::unique_ptr<GuiBitmap, ReleaseBitmap>;
 inline BitmapRef loadBitmap(int32_t id) { return BitmapRef(new GuiBitmap(id)); }
 
 // A memory device context holding a colour bitmap, filled with one colour.
-class MemorySurface {
-public:
-    MemorySurface(int w, int h, COLORREF fill = RGB(0, 0, 0)) : width(w), height(h) {
-        HDC screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        bitmap = CreateCompatibleBitmap(screen, w, h);
-        ReleaseDC(nullptr, screen);
-        previous = SelectObject(dc, bitmap);
-        HBRUSH b = CreateSolidBrush(fill);
-        RECT r{0, 0, w, h};
-        FillRect(dc, &r, b);
-        DeleteObject(b);
-    }
-    ~MemorySurface() {
-        SelectObject(dc, previous);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    MemorySurface(const MemorySurface&) = delete;
-    MemorySurface& operator=(const MemorySurface&) = delete;
-
-    COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
-    std::vector<COLORREF> pixels() const {
-        std::vector<COLORREF> all;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) all.push_back(at(x, y));
-        return all;
-    }
-
-    const int width;
-    const int height;
-    HDC dc;
-    HBITMAP bitmap;
-
-private:
-    HGDIOBJ previous;
-};
+using MemorySurface = GdiTestCanvas;
 
 // The window as it shows on the desktop, as COLORREF values.
 struct Capture {

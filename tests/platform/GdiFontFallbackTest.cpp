@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <string>
 
-#include "GdiTestCanvas.h"
+#include "tests/support/GdiTestCanvas.h"
 #include "platform/Fonts.h"
 #include "platform/Gdi.h"
 

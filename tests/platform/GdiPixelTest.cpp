@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "GdiTestCanvas.h"
+#include "tests/support/GdiTestCanvas.h"
 #include "platform/Gdi.h"
 #include "tests/support/TestSeed.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "GdiTestCanvas.h"
+#include "tests/support/GdiTestCanvas.h"
 #include "platform/Gdi.h"
 
 namespace {

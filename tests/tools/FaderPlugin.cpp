@@ -132,8 +132,7 @@ float parameterValue(PluginDescriptor*, int32_t index) { return index == 0 ? lev
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default")))
-PluginDescriptor* faderMain(HostCallback) __asm__("main");
+extern "C" LRM_EXPORT PluginDescriptor* faderMain(HostCallback) __asm__("main");
 
 extern "C" PluginDescriptor* faderMain(HostCallback callback) {
     if (callback == nullptr || callback(nullptr, 1, 0, 0, nullptr, 0.0f) == 0) return nullptr;

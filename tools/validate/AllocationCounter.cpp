@@ -5,13 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LRM_SANITIZER_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define LRM_SANITIZER_HEAP 1
-#endif
-#endif
+#include "tools/Sanitized.h"
 
 namespace {
 
@@ -37,7 +31,7 @@ void noteFreed(size_t size) {
 
 }  // namespace
 
-#ifdef LRM_SANITIZER_HEAP
+#ifdef LRM_SANITIZED
 
 // The sanitizer runtime calls these around every allocation it serves.
 extern "C" {

@@ -18,13 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LRM_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define LRM_SANITIZED 1
-#endif
-#endif
+#include "tools/Sanitized.h"
 
 namespace {
 

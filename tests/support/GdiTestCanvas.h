@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/Gdi.h"
 
@@ -33,6 +34,13 @@ public:
         DeleteObject(b);
     }
     COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
+    // Every pixel, row by row.
+    std::vector<COLORREF> pixels() const {
+        std::vector<COLORREF> all;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) all.push_back(at(x, y));
+        return all;
+    }
     // One row as text: '#' where the pixel is ink, '.' elsewhere.
     std::string row(int y, COLORREF ink) const {
         std::string s;
