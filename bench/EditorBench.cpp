@@ -10,6 +10,7 @@
 //        bench/editor-instructions.sh; needs a build with valgrind's header).
 #include "bench/MarkdownSummary.h"
 #include "hostkit/HostedEffect.h"
+#include "hostkit/PluginLibrary.h"
 #include "platform/Desktop.h"
 #include "platform/Kernel.h"
 
@@ -20,7 +21,6 @@
 #endif
 
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,14 +40,7 @@ constexpr LONG windowX = 50, windowY = 30;
 constexpr DWORD dragMs = 2000, dragStepMs = 10;
 
 // [bench thread] lirandomere.so beside the running executable.
-std::string defaultPluginPath() {
-    char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    std::string path = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string(".");
-    const auto slash = path.find_last_of('/');
-    return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) +
-           "/lirandomere.so";
-}
+std::string defaultPluginPath() { return PluginLibrary::executableFolder() + "/lirandomere.so"; }
 
 double threadSeconds() {
     timespec t{};

@@ -6,11 +6,11 @@
 #include "bench/MarkdownSummary.h"
 #include "bench/NoiseBuffer.h"
 #include "hostkit/HostedEffect.h"
+#include "hostkit/PluginLibrary.h"
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,14 +37,7 @@ constexpr float instanceRates[] = {44100.0f, 192000.0f};
 constexpr int32_t instanceBlockFrames = 512;
 
 // [bench thread] lirandomere.so beside the running executable.
-std::string defaultPluginPath() {
-    char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    std::string path = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string(".");
-    const auto slash = path.find_last_of('/');
-    return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) +
-           "/lirandomere.so";
-}
+std::string defaultPluginPath() { return PluginLibrary::executableFolder() + "/lirandomere.so"; }
 
 // [bench thread] One effect of the plug-in at path, not yet switched on; null with error set
 // when the module, its main or a usable descriptor is missing.

@@ -1,6 +1,7 @@
 #include "hostkit/PluginLibrary.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 std::shared_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std::string& error,
                                                    Unload unload) {
@@ -32,4 +33,12 @@ void* PluginLibrary::base() const {
     if (mainEntry_ == nullptr || dladdr(reinterpret_cast<void*>(mainEntry_), &info) == 0)
         return nullptr;
     return info.dli_fbase;
+}
+
+std::string PluginLibrary::executableFolder(const std::string& fallbackPath) {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    const std::string path = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : fallbackPath;
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
 }

@@ -27,6 +27,10 @@ public:
     // [any] The library's load base address, as dladdr reports it for main.
     void* base() const;
 
+    // [any] The folder of the running executable, where the plug-in sits in a build; the
+    // folder of fallbackPath when the system does not tell.
+    static std::string executableFolder(const std::string& fallbackPath = ".");
+
 private:
     PluginLibrary() = default;
 

@@ -4,6 +4,7 @@
 #include "tools/ParameterValue.h"
 #include "tools/PendingFile.h"
 #include "hostkit/HostedEffect.h"
+#include "hostkit/PluginLibrary.h"
 #include "tools/Suggestion.h"
 #include "tools/ToolError.h"
 
@@ -34,14 +35,6 @@ std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
-}
-
-std::string executableFolder(const std::string& fallbackArgv0) {
-    char buffer[4096];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    std::string path = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : fallbackArgv0;
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 std::vector<uint8_t> readChunkFile(const std::string& path) {
@@ -147,7 +140,7 @@ const char* const effectOptionsHelp =
 
 std::string pluginPath(const CommandLine& line) {
     if (line.has("--plugin")) return line.value("--plugin");
-    return executableFolder(line.programPath()) + "/" + pluginFileName;
+    return PluginLibrary::executableFolder(line.programPath()) + "/" + pluginFileName;
 }
 
 std::unique_ptr<HostedEffect> loadPlugin(const CommandLine& line,
