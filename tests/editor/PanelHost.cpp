@@ -1,6 +1,6 @@
 #include "tests/editor/PanelHost.h"
 
-#include <png.h>
+#include "tests/support/PngFile.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,28 +13,7 @@ namespace {
 const char* const panelFontFiles[] = {"/usr/share/fonts/X11/75dpi/helvR08-ISO8859-1.pcf.gz"};
 
 bool readPng(const std::string& path, Capture& out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    bool ok = false;
-    if (!setjmp(png_jmpbuf(png))) {
-        png_init_io(png, f);
-        png_read_info(png, info);
-        out.width = static_cast<LONG>(png_get_image_width(png, info));
-        out.height = static_cast<LONG>(png_get_image_height(png, info));
-        ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGBA &&
-             png_get_bit_depth(png, info) == 8;
-        if (ok) {
-            out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
-            for (LONG y = 0; y < out.height; ++y)
-                png_read_row(png, out.rgba.data() + static_cast<size_t>(y) * out.width * 4,
-                             nullptr);
-        }
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return ok;
+    return readRgbaPng(path, out.rgba, out.width, out.height);
 }
 
 }  // namespace

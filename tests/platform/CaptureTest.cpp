@@ -2,7 +2,7 @@
 // read back as RGBA and through a PNG file.
 #include <gtest/gtest.h>
 
-#include <png.h>
+#include "tests/support/PngFile.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,27 +23,7 @@ uint32_t pixelAt(const std::vector<BYTE>& rgba, LONG width, LONG x, LONG y) {
 }
 
 bool readPng(const std::string& path, std::vector<BYTE>* rgba, LONG* width, LONG* height) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    bool ok = false;
-    if (!setjmp(png_jmpbuf(png))) {
-        png_init_io(png, f);
-        png_read_info(png, info);
-        *width = static_cast<LONG>(png_get_image_width(png, info));
-        *height = static_cast<LONG>(png_get_image_height(png, info));
-        ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGBA &&
-             png_get_bit_depth(png, info) == 8;
-        if (ok) {
-            rgba->resize(static_cast<size_t>(*width) * *height * 4);
-            for (LONG y = 0; y < *height; ++y)
-                png_read_row(png, rgba->data() + static_cast<size_t>(y) * *width * 4, nullptr);
-        }
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return ok;
+    return readRgbaPng(path, *rgba, *width, *height);
 }
 
 class CaptureTest : public ::testing::Test {
