@@ -30,9 +30,12 @@ struct CombLanes {
     float store[tuning::combCount];
 };
 
-// The four all-passes of one channel: their lines and feedback.
+// The four all-passes of one channel: where each line is read and written for the run, the
+// shortest line's length and their feedback.
 struct AllpassLanes {
-    LineSet<tuning::allpassCount> lines;
+    const float* reads[tuning::allpassCount];
+    float* writes[tuning::allpassCount];
+    int32_t shortest;
     float feedback[tuning::allpassCount];
 };
 
@@ -75,7 +78,7 @@ struct KernelTable {
     // order.
     void (*combs)(CombLanes& lanes, const float* input, float* sum, int32_t n);
     // n samples of the four all-passes in series, acc filtered in place.
-    void (*allpasses)(AllpassLanes& lanes, float* acc, int32_t n);
+    void (*allpasses)(const AllpassLanes& lanes, float* acc, int32_t n);
     // n samples of wet = (acc x gain) x wet, stored back into acc when keepWet, and
     // out = dry x own + wet (replacing) or out + wet (adding). Answers whether any wet sample is a NaN or an
     // infinity.

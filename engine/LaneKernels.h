@@ -361,40 +361,46 @@ template <int W>
     for (int g = 0; g < G; ++g) store(c.store + g * W, store_[g]);
 }
 
-// An all-pass reads only what it wrote a whole line ago, so within a run in which no line
-// wraps every instant is independent: lanes go across time. The four run one after the
-// other on each vector, which stays in a register between them.
+// An all-pass reads only what it wrote a whole line ago, and its line lies straight in
+// memory, so with lines of a vector or more every instant of a vector is independent: lanes
+// go across time. The four run one after the other on each vector, which stays in a register
+// between them. Shorter lines take one sample at a time.
 template <int W>
-[[gnu::always_inline]] inline void allpassesBody(AllpassLanes& a, float* pieceAcc, int32_t frames) {
+[[gnu::always_inline]] inline void allpassesBody(const AllpassLanes& a, float* acc, int32_t n) {
     using F = typename Lanes<W>::F;
+    const float* reads[tuning::allpassCount];
+    float* writes[tuning::allpassCount];
     float feedback[tuning::allpassCount];
 #pragma GCC unroll 4
-    for (int k = 0; k < tuning::allpassCount; ++k) feedback[k] = a.feedback[k];
-    eachRun<W>(a.lines, frames, [&](float* const* rows, int32_t at, int32_t n) LRM_INLINE_LAMBDA {
-        float* acc = pieceAcc + at;
-        int32_t t = 0;
+    for (int k = 0; k < tuning::allpassCount; ++k) {
+        reads[k] = a.reads[k];
+        writes[k] = a.writes[k];
+        feedback[k] = a.feedback[k];
+    }
+    int32_t t = 0;
+    if (a.shortest >= W) {
 #pragma GCC unroll 2
         for (; t + W <= n; t += W) {
             F x = load<F>(acc + t);
 #pragma GCC unroll 4
             for (int k = 0; k < tuning::allpassCount; ++k) {
-                const F delayed = flushed<W>(load<F>(rows[k] + t));
-                store(rows[k] + t, step::allpassFeed(delayed, feedback[k], x));
+                const F delayed = flushed<W>(load<F>(reads[k] + t));
+                store(writes[k] + t, step::allpassFeed(delayed, feedback[k], x));
                 x = step::allpassOut(delayed, x);
             }
             store(acc + t, x);
         }
-        for (; t < n; ++t) {
-            float x = acc[t];
+    }
+    for (; t < n; ++t) {
+        float x = acc[t];
 #pragma GCC unroll 4
-            for (int k = 0; k < tuning::allpassCount; ++k) {
-                const float delayed = flushedOne(rows[k][t]);
-                rows[k][t] = step::allpassFeed(delayed, feedback[k], x);
-                x = step::allpassOut(delayed, x);
-            }
-            acc[t] = x;
+        for (int k = 0; k < tuning::allpassCount; ++k) {
+            const float delayed = flushedOne(reads[k][t]);
+            writes[k][t] = step::allpassFeed(delayed, feedback[k], x);
+            x = step::allpassOut(delayed, x);
         }
-    });
+        acc[t] = x;
+    }
 }
 
 // Lanes holding a NaN or an infinity (all exponent bits set).
@@ -938,7 +944,7 @@ template <int W>
     attributes void combs_##table(CombLanes& c, const float* input, float* sum, int32_t n) {       \
         combsBody<width>(c, input, sum, n);                                                        \
     }                                                                                              \
-    attributes void allpasses_##table(AllpassLanes& a, float* acc, int32_t n) {                    \
+    attributes void allpasses_##table(const AllpassLanes& a, float* acc, int32_t n) {              \
         allpassesBody<width>(a, acc, n);                                                           \
     }                                                                                              \
     attributes bool mixWet_##table(const WetMix& m, bool replacing, int32_t n) {                   \

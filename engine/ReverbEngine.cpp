@@ -412,14 +412,21 @@ void ReverbEngine::runCombs(int32_t channel, const float* combIn, float* sum, in
     for (int32_t k = 0; k < tuning::combCount; ++k) tank[k].filterStore = lanes.store[k];
 }
 
-// The four all-passes in series.
+// The four all-passes in series, over the whole piece at once.
 void ReverbEngine::runAllpasses(int32_t channel, float* acc, int32_t frames) {
     AllpassFilter* chain = &allpasses[channel * tuning::allpassCount];
     AllpassLanes lanes;
-    takeLines(chain, lanes.lines);
-    for (int32_t k = 0; k < tuning::allpassCount; ++k) lanes.feedback[k] = chain[k].feedback;
+    lanes.shortest = chain[0].line.length();
+    for (int32_t k = 0; k < tuning::allpassCount; ++k) {
+        SlidingDelayLine& line = chain[k].line;
+        line.roomFor(frames);
+        lanes.reads[k] = line.readPosition();
+        lanes.writes[k] = line.writePosition();
+        lanes.shortest = std::min(lanes.shortest, line.length());
+        lanes.feedback[k] = chain[k].feedback;
+    }
     kernels->allpasses(lanes, acc, frames);
-    returnLines(chain, lanes.lines);
+    for (int32_t k = 0; k < tuning::allpassCount; ++k) chain[k].line.advanceBy(frames);
 }
 
 void ReverbEngine::recoverIfNonFinite(int32_t channel, bool wetNonFinite) {
