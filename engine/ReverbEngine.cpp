@@ -1,6 +1,7 @@
 #include "engine/ReverbEngine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -30,6 +31,21 @@ int32_t scaledLength(int32_t tableLength, float scale) {
 void silenceNonFinite(float* samples, int32_t frames) {
     for (int32_t j = 0; j < frames; ++j)
         if (!std::isfinite(samples[j])) samples[j] = 0.0f;
+}
+
+// Whether every sample is +0.0: a line or store holding -0.0 could pass its sign on.
+bool allPositiveZero(const float* samples, int32_t frames) {
+    uint32_t bits = 0;
+    for (int32_t j = 0; j < frames; ++j) bits |= std::bit_cast<uint32_t>(samples[j]);
+    return bits == 0;
+}
+
+// Whether every sample is zero of either sign: a comb adds its input to +0.0 before anything
+// else sees it, so an input of -0.0 is silence as well.
+bool allZero(const float* samples, int32_t frames) {
+    uint32_t bits = 0;
+    for (int32_t j = 0; j < frames; ++j) bits |= std::bit_cast<uint32_t>(samples[j]) << 1;
+    return bits == 0;
 }
 
 constexpr int32_t inputSlots = tuning::channelMax;
@@ -165,6 +181,7 @@ void ReverbEngine::recalculate() {
 
 void ReverbEngine::clearMemory() {
     for (CombFilter& filter : combs) filter.reset();
+    for (bool& silent : combsSilent) silent = true;
     for (AllpassFilter& filter : allpasses) filter.reset();
     for (PreDelayLine& line : preDelays) line.reset();
     for (InputFilters& f : filters) {
@@ -396,9 +413,20 @@ template <class Filter, int32_t N> void returnLines(Filter* filters, const LineS
 
 }  // namespace
 
-// The eight combs side by side.
+// The eight combs side by side. Combs in exact silence stay so while their input is silent:
+// they give +0.0 and write +0.0 over +0.0, and only their cursors move. Whether they are is
+// looked at only when a silent piece has left every store +0.0, as at the end of a tail.
 void ReverbEngine::runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames) {
     CombFilter* tank = &combs[channel * tuning::combCount];
+    bool& silent = combsSilent[channel];
+    if (silent && allZero(combIn, frames)) {
+        std::fill(sum, sum + frames, 0.0f);
+        for (int32_t k = 0; k < tuning::combCount; ++k) {
+            DelayLine& line = tank[k].line;
+            line.seek((line.cursor() + frames) % line.length());
+        }
+        return;
+    }
     CombLanes lanes;
     takeLines(tank, lanes.lines);
     for (int32_t k = 0; k < tuning::combCount; ++k) {
@@ -410,6 +438,11 @@ void ReverbEngine::runCombs(int32_t channel, const float* combIn, float* sum, in
     kernels->combs(lanes, combIn, sum, frames);
     returnLines(tank, lanes.lines);
     for (int32_t k = 0; k < tuning::combCount; ++k) tank[k].filterStore = lanes.store[k];
+    silent = allPositiveZero(lanes.store, tuning::combCount) && allZero(combIn, frames);
+    for (int32_t k = 0; k < tuning::combCount && silent; ++k) {
+        DelayLine& line = tank[k].line;
+        silent = allPositiveZero(line.data(), line.length());
+    }
 }
 
 // The four all-passes in series, over the whole piece at once.
@@ -450,6 +483,7 @@ void ReverbEngine::silenceChannel(int32_t channel) {
         CombFilter& filter = combs[channel * tuning::combCount + k];
         filter.reset();
     }
+    combsSilent[channel] = true;
     for (int32_t k = 0; k < tuning::allpassCount; ++k)
         allpasses[channel * tuning::allpassCount + k].reset();
     preDelays[channel].reset();

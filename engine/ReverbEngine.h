@@ -102,6 +102,9 @@ private:
     AllpassFilter allpasses[tuning::channelMax * tuning::allpassCount];
     PreDelayLine preDelays[tuning::channelMax];
     InputFilters filters[tuning::channelMax];
+    // Per channel, whether its combs are known to be in exact silence: every line and store
+    // +0.0, so that a silent piece needs no combs run.
+    bool combsSilent[tuning::channelMax] = {false, false};
 
     // Snapshot of the inputs and one channel's intermediate signals, one piece at a time.
     std::unique_ptr<float[]> scratch;

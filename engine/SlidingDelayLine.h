@@ -11,8 +11,9 @@
 
 class SlidingDelayLine {
 public:
-    // Room for a whole piece past the line, so a piece never slides in its middle.
-    static constexpr int32_t slack = tuning::pieceFrames;
+    // Room for some pieces past the line: a piece never slides in its middle, and the slides
+    // are few.
+    static constexpr int32_t slack = 4 * tuning::pieceFrames;
 
     SlidingDelayLine() = default;
     SlidingDelayLine(const SlidingDelayLine&) = delete;
@@ -33,7 +34,7 @@ public:
         if (++next == end) slide();
     }
     // [audio thread; caller holds the effect's lock] For loops over n samples at once (n at
-    // most slack): roomFor(n) first, then the samples read from readPosition() on and written
+    // most a piece): roomFor(n) first, then the samples read from readPosition() on and written
     // from writePosition() on, then advanceBy(n). Sample t is read as written t - length
     // samples into the run, or before it.
     void roomFor(int32_t n) {

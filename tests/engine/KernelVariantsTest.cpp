@@ -150,4 +150,35 @@ TYPED_TEST(KernelVariants, FadingStoresAreFlushed) {
     EXPECT_GT(zeroStores, 0);  // the tail did reach zero
 }
 
+// A tail that dies away leaves the combs in exact silence, which the engine then skips while
+// the input stays silent; the first sound after it must come out as the model's does.
+TYPED_TEST(KernelVariants, CombsWakeFromExactSilence) {
+    std::mt19937 rng(testSeed(45));
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    ProgramRecord program = plainProgram();
+    program.decay = 0.001f;
+    for (int32_t channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        auto impl = startedAt<TypeParam>(program, 44100.0f, channels);
+        auto model = startedAt<ReferenceAdapter>(program, 44100.0f, channels);
+        for (int32_t block = 0; block < 60; ++block) {
+            // A quiet sound, a long silence in which its tail reaches +0.0, then sound again.
+            const float level = block < 2 ? 1e-30f : block >= 55 ? 1.0f : 0.0f;
+            Buffers a(block < 55 ? 4096 : block % 2 ? 512 : 301);
+            for (int c = 0; c < 2; ++c)
+                for (float& v : a.in[c]) v = level * noise(rng);
+            Buffers b = a;
+            impl->process(a.inputs, a.outputs, 2, a.frames(), true);
+            model->process(b.inputs, b.outputs, 2, b.frames(), true);
+            for (int c = 0; c < channels; ++c)
+                ASSERT_EQ(firstDifference(a.out[c], b.out[c]), -1)
+                    << "block " << block << " channel " << c;
+            if (block == 54)
+                for (int32_t c = 0; c < channels; ++c)
+                    for (int32_t k = 0; k < 8; ++k)
+                        ASSERT_EQ(impl->engine.comb(c, k).filterStore, 0.0f) << "the tail died";
+        }
+    }
+}
+
 }  // namespace
