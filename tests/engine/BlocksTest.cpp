@@ -16,6 +16,7 @@
 #include "engine/DelayLine.h"
 #include "engine/Flush.h"
 #include "engine/PreDelayLine.h"
+#include "engine/SlidingDelayLine.h"
 
 namespace {
 
@@ -158,6 +159,42 @@ TEST(CombFilter, SubnormalsInLineAndStoreAreFlushed) {
     comb.line.write(std::numeric_limits<float>::denorm_min());
     EXPECT_EQ(bitsOf(comb.step(0.0f)), 0u);
     EXPECT_EQ(bitsOf(comb.filterStore), 0u);
+}
+
+// Whatever the line's length against its slack, and whether a caller goes one sample at a
+// time or in runs of up to a piece, every sample read is the one written a line ago, across
+// the slides back to the memory's start (which overlap when the line is longer than the slack).
+TEST(SlidingDelayLine, ReadsWhatWasWrittenALineAgoAcrossSlides) {
+    constexpr int32_t slack = SlidingDelayLine::slack;
+    for (int32_t length : {1, 7, slack - 1, slack + 5, 3 * slack}) {
+        for (bool runs : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "length " << length << (runs ? ", runs" : ""));
+            SlidingDelayLine line;
+            ASSERT_TRUE(line.resize(length));
+            const int32_t total = 3 * slack + 2 * length;
+            auto valueAt = [](int32_t t) { return static_cast<float>(t + 1); };
+            auto expected = [&](int32_t t) { return t < length ? 0.0f : valueAt(t - length); };
+            for (int32_t t = 0, step = 1; t < total; step = step % tuning::pieceFrames + 97) {
+                if (!runs) {
+                    ASSERT_EQ(line.read(), expected(t)) << t;
+                    line.write(valueAt(t));
+                    line.advance();
+                    ++t;
+                    continue;
+                }
+                const int32_t n = std::min(step, total - t);
+                line.roomFor(n);
+                const float* from = line.readPosition();
+                float* to = line.writePosition();
+                for (int32_t j = 0; j < n; ++j) {
+                    ASSERT_EQ(from[j], expected(t + j)) << t + j;
+                    to[j] = valueAt(t + j);
+                }
+                line.advanceBy(n);
+                t += n;
+            }
+        }
+    }
 }
 
 TEST(AllpassFilter, ImpulseResponseInvertsThenHalvesEachTrip) {
