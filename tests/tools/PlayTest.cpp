@@ -319,6 +319,17 @@ TEST_F(LivePanelTest, ServerShowsTheHeadlessPanelPixelForPixel) {
     const Window w = start({"--program", "Hall"});
     ASSERT_NE(w, 0u);
     const std::vector<uint32_t> shown = steadyPixels(w);
+    // The editor's frame, a child window, is a window of its own on the server.
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(display, w, &root, &parent, &children, &count));
+    ASSERT_EQ(count, 1u);
+    XWindowAttributes frame{};
+    XGetWindowAttributes(display, children[0], &frame);
+    XFree(children);
+    EXPECT_EQ(frame.map_state, IsViewable);
+    EXPECT_EQ(std::vector<int>({frame.x, frame.y, frame.width, frame.height}),
+              std::vector<int>({0, 0, panelWidth, panelHeight}));
     ASSERT_EQ(shown.size(), expected.size());
     int wrong = 0;
     for (size_t i = 0; i < shown.size(); ++i)
