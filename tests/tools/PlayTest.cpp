@@ -1,7 +1,8 @@
-// play: real-time playback on ALSA's null device. A recording of a play in which nothing
-// moved is the offline render, bit for bit; the audio thread never touches the heap; under a
-// private X server the window's keys bypass and quit, looping repeats the file, and closing
-// the window ends the play.
+// play: real-time playback on ALSA's null device and on a paced test device. A recording of a
+// play in which nothing moved is the offline render, bit for bit, also when the player was
+// stalled into an underrun (counted, recovered); the audio thread never touches the heap;
+// under a private X server the window's keys bypass and quit, looping repeats the file, and
+// closing the window ends the play.
 #include "HostRun.h"
 #include "SoundFiles.h"
 #include "tests/support/X11Probe.h"
@@ -11,9 +12,14 @@
 #include <png.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -29,7 +35,38 @@ protected:
         argv.insert(argv.end(), extra.begin(), extra.end());
         return argv;
     }
+
+    // The render of in.wav with the options, for comparing a take with.
+    void render(const std::vector<std::string>& options) {
+        std::vector<std::string> args{"render", "-q",           "--bits",
+                                      "float",  path("in.wav"), path("render.wav")};
+        args.insert(args.end(), options.begin(), options.end());
+        HostResult rendered = runHost(args);
+        ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+    }
+
+    // The take (stereo) holds the render of a file of the given channels, every sample equal.
+    void expectTakeIsTheRender(int channels) {
+        const Sound rendered = readSound(path("render.wav"));
+        const Sound take = readSound(path("take.wav"));
+        ASSERT_EQ(take.channels, 2);
+        ASSERT_EQ(take.sampleRate, rate);
+        ASSERT_EQ(take.frames(), rendered.frames());
+        int64_t differing = 0;
+        for (int64_t i = 0; i < take.frames(); ++i)
+            for (int c = 0; c < 2; ++c)
+                differing +=
+                    take.samples[i * 2 + c] != rendered.samples[i * channels + c % channels];
+        EXPECT_EQ(differing, 0);
+    }
 };
+
+// The count after "underruns: " in a play's report, if there is one.
+std::optional<long> underrunsIn(const std::string& report) {
+    const size_t at = report.find("underruns: ");
+    if (at == std::string::npos) return std::nullopt;
+    return std::atol(report.c_str() + at + 11);
+}
 
 // Mono and stereo: what was sent is the render of the same input (a mono file on both outputs).
 TEST_F(PlayTest, RecordingOfAnUntouchedPlayIsTheRenderBitForBit) {
@@ -37,11 +74,7 @@ TEST_F(PlayTest, RecordingOfAnUntouchedPlayIsTheRenderBitForBit) {
         SCOPED_TRACE(channels);
         writeSound(path("in.wav"), testSignal(channels, rate, 0.6, 41 + channels, wav16));
         const std::vector<std::string> options{"--program", "1", "--tail", "0.4"};
-        std::vector<std::string> renderArgs{"render", "-q",           "--bits",
-                                            "float",  path("in.wav"), path("render.wav")};
-        renderArgs.insert(renderArgs.end(), options.begin(), options.end());
-        HostResult rendered = runHost(renderArgs);
-        ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+        render(options);
 
         std::vector<std::string> extra = options;
         extra.insert(extra.end(), {"--record", path("take.wav")});
@@ -51,18 +84,67 @@ TEST_F(PlayTest, RecordingOfAnUntouchedPlayIsTheRenderBitForBit) {
         EXPECT_NE(played.err.find("heap calls on the audio thread while processing: 0"),
                   std::string::npos)
             << played.err;
-
-        const Sound render = readSound(path("render.wav"));
-        const Sound take = readSound(path("take.wav"));
-        ASSERT_EQ(take.channels, 2);
-        ASSERT_EQ(take.sampleRate, rate);
-        ASSERT_EQ(take.frames(), render.frames());
-        int64_t differing = 0;
-        for (int64_t i = 0; i < take.frames(); ++i)
-            for (int c = 0; c < 2; ++c)
-                differing += take.samples[i * 2 + c] != render.samples[i * channels + c % channels];
-        EXPECT_EQ(differing, 0);
+        expectTakeIsTheRender(channels);
     }
+}
+
+// A device paced by the clock, as a sound card is (ALSA's null device takes everything at
+// once and never underruns), named "paced" by an ALSA configuration of the test's own.
+class PacedDeviceTest : public PlayTest {
+protected:
+    void SetUp() override {
+        PlayTest::SetUp();
+        std::ofstream(path("alsa.conf")) << "pcm_type.lrmpaced { lib \"" PACED_DEVICE_PATH "\" }\n"
+                                         << "pcm.paced { type lrmpaced }\n";
+        // Only the player started below reads these; the play runs without a window.
+        setenv("ALSA_CONFIG_PATH", path("alsa.conf").c_str(), 1);
+        if (const char* d = std::getenv("DISPLAY")) display = d;
+        unsetenv("DISPLAY");
+    }
+    void TearDown() override {
+        unsetenv("ALSA_CONFIG_PATH");
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        PlayTest::TearDown();
+    }
+    std::string display;
+};
+
+// The player stopped for longer than the device's buffer (a tenth of a second) falls behind
+// the sound: the device reports the underrun, the player recovers, counts it, and plays
+// everything to the end, so what was sent is still the whole render.
+TEST_F(PacedDeviceTest, AStalledPlayerRecoversCountsTheUnderrunAndPlaysToTheEnd) {
+    writeSound(path("in.wav"), testSignal(2, rate, 1.0, 23, wav16));
+    const std::vector<std::string> options{"--program", "1", "--tail", "0.2"};
+    render(options);
+    std::vector<std::string> args{"play",  path("in.wav"), "--device",
+                                  "paced", "--record",     path("take.wav")};
+    args.insert(args.end(), options.begin(), options.end());
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = startHost(args, path("err.txt"));
+    ASSERT_GT(pid, 0);
+    // Stalled once the sound runs: the message comes just before the audio thread starts.
+    bool playing = false;
+    for (int i = 0; i < 1000 && !playing; ++i) {
+        playing = readBytes(path("err.txt")).find("without a window") != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(playing) << readBytes(path("err.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGCONT);
+    const int status = waitBounded(pid, playTimeoutMs);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::string err = readBytes(path("err.txt"));
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << err;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << err;
+    const std::optional<long> underruns = underrunsIn(err);
+    ASSERT_TRUE(underruns) << err;
+    EXPECT_GE(*underruns, 1) << err;
+    // The device took the sound at its own pace: no faster than it lasts.
+    EXPECT_GE(seconds, 1.2) << err;
+    expectTakeIsTheRender(2);
 }
 
 TEST_F(PlayTest, RefusesWhatItCannotPlay) {
