@@ -38,6 +38,17 @@ int recordXError(Display*, XErrorEvent* e) {
     return 0;
 }
 
+// A broken connection (the server went away) goes first to the process-wide I/O error
+// handler, whose default prints and ends the process, then to the connection's exit handler.
+// For our connection the first says nothing and the second marks it lost, so the program
+// decides how to end. Other connections keep the handler they had.
+std::atomic<Display*> watchedDisplay{nullptr};
+XIOErrorHandler previousIOErrorHandler = nullptr;
+int quietIOError(Display* display) {
+    if (display == watchedDisplay.load() || !previousIOErrorHandler) return 0;
+    return previousIOErrorHandler(display);
+}
+
 int buttonKey(unsigned button) {
     switch (button) {
     case Button1: return VK_LBUTTON;
@@ -171,15 +182,28 @@ struct X11Display::Connection {
     bool plainLayout = true;  // the server's pixels are 0x00RRGGBB like the surfaces'
     int redShift = 16, greenShift = 8, blueShift = 0;
 
-    std::mutex mutex;  // every Xlib call on this connection, and the records below
+    std::atomic<bool> lost{false};  // set inside whichever Xlib call found the connection broken
+    std::mutex mutex;               // every Xlib call on this connection, and the records below
     std::map<HWND, Shown> shown;
     std::deque<InputEvent> pending;
     HWND grabbing = nullptr;  // the window that holds the pointer while a button is down
 
     ~Connection() {
-        for (auto& [hwnd, s] : shown) destroyWindow(s);
-        if (gc) XFreeGC(display, gc);
-        if (display) XCloseDisplay(display);
+        if (!display) return;
+        if (watchedDisplay.load() == display) watchedDisplay.store(nullptr);
+        if (lost.load()) {
+            // Nothing can be asked of the server any more; only our side is let go.
+            for (auto& [hwnd, s] : shown)
+                if (s.shared) shmdt(s.shm.shmaddr);
+        } else {
+            for (auto& [hwnd, s] : shown) destroyWindow(s);
+            if (gc) XFreeGC(display, gc);
+        }
+        XCloseDisplay(display);
+    }
+
+    static void markLost(Display*, void* connection) {
+        static_cast<Connection*>(connection)->lost.store(true);
     }
 
     bool findX(Window xwindow, Place* out) {
@@ -572,6 +596,10 @@ std::unique_ptr<X11Display> X11Display::open(const char* displayName, bool allow
     c->display = XOpenDisplay(displayName && *displayName ? displayName : nullptr);
     if (!c->display) return nullptr;
     XSetErrorHandler(recordXError);
+    watchedDisplay.store(c->display);
+    const XIOErrorHandler before = XSetIOErrorHandler(quietIOError);
+    if (before != quietIOError) previousIOErrorHandler = before;
+    XSetIOErrorExitHandler(c->display, Connection::markLost, c.get());
     c->screen = DefaultScreen(c->display);
     c->root = RootWindow(c->display, c->screen);
     c->visual = DefaultVisual(c->display, c->screen);
@@ -607,12 +635,15 @@ bool X11Display::usesSharedMemory() const {
     return c_->shmUsed;
 }
 
+bool X11Display::lost() const { return c_->lost.load(); }
+
 void X11Display::present(HWND window, const Surface& surface, RECT screenRect) {
     // Asked before the lock: the window procedure answers, and may itself poll the devices.
     char title[titleChars] = {};
     GetWindowTextA(window, title, static_cast<int>(sizeof title));
 
     std::lock_guard lock(c_->mutex);
+    if (c_->lost.load()) return;
     Connection::Shown& s = c_->shown[window];
     if (!s.xwindow) c_->create(window, s, title, surface.width, surface.height, screenRect);
     if (s.width != surface.width || s.height != surface.height) {
@@ -640,6 +671,7 @@ void X11Display::present(HWND window, const Surface& surface, RECT screenRect) {
 
 void X11Display::arrange(HWND window, const std::vector<Pane>& children) {
     std::lock_guard lock(c_->mutex);
+    if (c_->lost.load()) return;
     // Kept for a window not shown yet: its children appear with it.
     Connection::Shown& s = c_->shown[window];
     s.family = children;
@@ -648,6 +680,7 @@ void X11Display::arrange(HWND window, const std::vector<Pane>& children) {
 
 void X11Display::withdraw(HWND window) {
     std::lock_guard lock(c_->mutex);
+    if (c_->lost.load()) return;
     auto it = c_->shown.find(window);
     if (it == c_->shown.end()) return;
     Connection::Shown& s = it->second;
@@ -662,9 +695,10 @@ void X11Display::withdraw(HWND window) {
 
 bool X11Display::nextInput(InputEvent* out) {
     std::lock_guard lock(c_->mutex);
-    while (c_->pending.empty() && XPending(c_->display) > 0) {
+    while (!c_->lost.load() && c_->pending.empty() && XPending(c_->display) > 0) {
         XEvent e;
         XNextEvent(c_->display, &e);
+        if (c_->lost.load()) break;  // the event was never read
         if (e.type == MappingNotify) {
             XRefreshKeyboardMapping(&e.xmapping);
             continue;
@@ -679,6 +713,7 @@ bool X11Display::nextInput(InputEvent* out) {
 
 void X11Display::refreshDevices() {
     std::lock_guard lock(c_->mutex);
+    if (c_->lost.load()) return;
     // Positions are measured from one of our windows, whose place on the desktop is known,
     // so a window manager that moved it changes nothing.
     Connection::Place reference;

@@ -28,6 +28,9 @@ public:
 
     // Any thread. Updates go through shared memory (false before the first window shows).
     bool usesSharedMemory() const;
+    // Any thread. The connection broke (the server went away): every call above does nothing
+    // from then on, and Xlib does not end the process.
+    bool lost() const;
 
 private:
     struct Connection;

@@ -488,6 +488,28 @@ TEST_F(X11Display, APressInAChildArrivesThereAndItsDragMayLeaveIt) {
     EXPECT_EQ(lastOf(WM_LBUTTONUP)->lParam, MAKELPARAM(hostW + 30 - 10 - 20, hostH + 20 - 10 - 15));
 }
 
+// The server goes away under a shown window: the process lives on, the loss is reported,
+// the desktop's calls keep answering and the window can still be painted and destroyed.
+TEST_F(X11Display, ALostServerIsReportedAndEndsNothing) {
+    HWND w = openWindow("lost");
+    HWND child = openChild(w, RECT{10, 10, 60, 40}, RGB(200, 60, 60));
+    DesktopPumpMessages();
+    EXPECT_FALSE(DesktopDisplayLost());
+    XCloseDisplay(display);
+    display = nullptr;
+    server.stop();
+    EXPECT_TRUE(pumpUntil([] { return DesktopDisplayLost() != FALSE; }));
+    InvalidateRect(w, nullptr, TRUE);
+    DesktopPumpMessages();
+    POINT p{};
+    EXPECT_TRUE(GetCursorPos(&p));
+    GetAsyncKeyState(VK_LBUTTON);
+    ShowWindow(child, SW_HIDE);
+    EXPECT_TRUE(DestroyWindow(w));
+    DesktopUseHeadlessDisplay();
+    EXPECT_FALSE(DesktopDisplayLost());
+}
+
 TEST(X11DisplayOpen, UnknownDisplayIsRefusedAndTheDesktopStaysHeadless) {
     DesktopReset();
     EXPECT_FALSE(DesktopUseX11Display(":9999", 0));

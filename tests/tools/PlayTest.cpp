@@ -231,6 +231,42 @@ TEST_F(PlayTest, ClosingTheWindowEndsThePlay) {
     EXPECT_NE(r.err.find("window closed"), std::string::npos) << r.err;
 }
 
+// The X server goes away during a recorded play: the program does not die with it but stops
+// the sound, keeps the take (a whole, readable file of what was played: the start of the
+// render) and says why it ended, failing.
+TEST_F(PlayTest, LosingTheDisplayStopsThePlayAndKeepsTheTake) {
+    XvfbServer server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    Display* display = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    writeSound(path("in.wav"), testSignal(2, rate, 3.0, 17, wav16));
+    const std::vector<std::string> options{"--program", "1", "--tail", "0"};
+    render(options);
+    std::vector<std::string> extra = options;
+    extra.insert(extra.end(), {"--record", path("take.wav")});
+    auto running = std::async(std::launch::async, [&] {
+        return runWithDisplay(play(extra), server.name(), playTimeoutMs);
+    });
+    const Window w = findTopLevel(display, "Lirandomere", 10000);
+    XCloseDisplay(display);
+    ASSERT_NE(w, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    server.stop();
+    const ProgramRun r = running.get();
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("the X display went away"), std::string::npos) << r.err;
+
+    const Sound rendered = readSound(path("render.wav"));
+    const Sound take = readSound(path("take.wav"));
+    ASSERT_EQ(take.channels, 2) << "the take is not a readable file";
+    EXPECT_GT(take.frames(), 0);
+    ASSERT_LT(take.frames(), rendered.frames()) << "the play did not stop with the display";
+    int64_t differing = 0;
+    for (size_t i = 0; i < take.samples.size(); ++i)
+        differing += take.samples[i] != rendered.samples[i];
+    EXPECT_EQ(differing, 0);
+}
+
 // A plug-in with an editor: its window opens through the editor operations and is idled; a
 // real drag of its fader reaches it through the server's pointer, the host hears the edit
 // begin and end, the window shows the knob where the pointer went and the sound follows.
