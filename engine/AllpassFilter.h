@@ -1,14 +1,14 @@
 // A Schroeder all-pass of fixed feedback: the tank's series element.
 #pragma once
 
-#include "engine/DelayLine.h"
+#include "engine/SlidingDelayLine.h"
 #include "engine/EngineTuning.h"
 #include "engine/Flush.h"
 #include "engine/SampleSteps.h"
 
 struct AllpassFilter {
     float feedback = tuning::allpassFeedback;
-    DelayLine line;
+    SlidingDelayLine line;
 
     // [any thread; caller holds the effect's lock] Silences the line.
     void reset() { line.clear(); }

@@ -22,7 +22,7 @@ DelayLine& DelayLine::operator=(DelayLine&& other) noexcept {
 
 bool DelayLine::reserve(int32_t n) {
     if (capacity_ >= n) return true;
-    std::unique_ptr<float[]> grown(new (std::nothrow) float[n]);
+    std::unique_ptr<float[]> grown(new (std::nothrow) float[n + guard]);
     if (!grown) return false;
     std::copy(buffer.get(), buffer.get() + length_, grown.get());
     buffer = std::move(grown);

@@ -40,6 +40,11 @@ public:
         if (cursor_ >= length_) cursor_ -= length_;
     }
 
+    // Every line has `guard` samples of room past its end, where a vector loop whose last tile
+    // crosses the end reads and writes the line's first samples (LineRuns).
+    static constexpr int32_t guard = 16;
+    // [audio thread; caller holds the effect's lock] The cursor to an index inside the length.
+    void seek(int32_t index) { cursor_ = index; }
     bool hasBuffer() const { return buffer != nullptr; }
     int32_t length() const { return length_; }
     int32_t capacity() const { return capacity_; }

@@ -12,14 +12,31 @@
 #include "engine/EngineTuning.h"
 #include "engine/InputFilters.h"
 
-// The eight combs of one channel as the kernels see them: where each line's run starts and
-// the loop settings. The store values go in and come back out.
+// Delay lines as a kernel runs them: each line's samples, length and cursor. The kernel moves
+// the cursors on; every line has DelayLine::guard samples of room past its end.
+template <int32_t N> struct LineSet {
+    float* base[N];
+    int32_t length[N];
+    int32_t cursor[N];
+};
+
+// The eight combs of one channel as the kernels see them: their lines and the loop settings.
+// The store values go in and come back out.
 struct CombLanes {
-    float* rows[tuning::combCount];
+    LineSet<tuning::combCount> lines;
     float feedback[tuning::combCount];
     float damp1[tuning::combCount];
     float damp2[tuning::combCount];
     float store[tuning::combCount];
+};
+
+// The four all-passes of one channel: where each line is read and written for the run, the
+// shortest line's length and their feedback.
+struct AllpassLanes {
+    const float* reads[tuning::allpassCount];
+    float* writes[tuning::allpassCount];
+    int32_t shortest;
+    float feedback[tuning::allpassCount];
 };
 
 // The last stage of a channel: the tank's output through the gate and the wet gain into a
@@ -58,11 +75,10 @@ struct KernelTable {
     bool (*gatePair)(ChannelGate (&gates)[2], const float* left, const float* right,
                      float* const gains[2], int32_t n);
     // n samples of all eight combs, each fed input[t]; sum[t] = their outputs added in comb
-    // order. No row may wrap within n.
+    // order.
     void (*combs)(CombLanes& lanes, const float* input, float* sum, int32_t n);
-    // n samples of one all-pass whose run starts at line (no wrap within n), acc filtered in
-    // place.
-    void (*allpass)(float* line, float feedback, float* acc, int32_t n);
+    // n samples of the four all-passes in series, acc filtered in place.
+    void (*allpasses)(const AllpassLanes& lanes, float* acc, int32_t n);
     // n samples of wet = (acc x gain) x wet, stored back into acc when keepWet, and
     // out = dry x own + wet (replacing) or out + wet (adding). Answers whether any wet sample is a NaN or an
     // infinity.

@@ -22,6 +22,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/DelayLine.h"
 #include "engine/Flush.h"
 #include "engine/GateRamp.h"
 #include "engine/KernelTable.h"
@@ -58,7 +59,8 @@ template <class F> [[gnu::always_inline]] inline void store(float* p, F v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-// Whether any lane of a comparison's result is set. The 8-lane form folds onto 4 lanes.
+// Whether any lane of a comparison's result is set, and whether any bit of a vector is. The
+// 8-lane forms fold onto 4 lanes.
 #if defined(LRM_LANE_MASKS_SSE2)
 [[gnu::always_inline]] inline bool anyLane(Int4 m) {
     return _mm_movemask_ps(std::bit_cast<__m128>(m)) != 0;
@@ -78,6 +80,20 @@ template <class F> [[gnu::always_inline]] inline void store(float* p, F v) {
                         __builtin_shufflevector(m, m, 4, 5, 6, 7)));
 }
 
+#if defined(LRM_LANE_MASKS_SSE2)
+[[gnu::always_inline]] inline bool anyBits(Int4 v) {
+    const __m128i zero = _mm_cmpeq_epi32(std::bit_cast<__m128i>(v), _mm_setzero_si128());
+    return _mm_movemask_epi8(zero) != 0xffff;
+}
+#else
+[[gnu::always_inline]] inline bool anyBits(Int4 v) { return anyLane(Int4(v != 0)); }
+#endif
+
+[[gnu::always_inline]] inline bool anyBits(Int8 v) {
+    return anyBits(Int4(__builtin_shufflevector(v, v, 0, 1, 2, 3) |
+                        __builtin_shufflevector(v, v, 4, 5, 6, 7)));
+}
+
 // A scalar's truth value, for the bodies that run one lane as a plain number.
 [[gnu::always_inline]] inline bool anyLane(bool m) { return m; }
 
@@ -90,31 +106,12 @@ template <int W>
     return std::bit_cast<typename Lanes<W>::F>(bits & keep);
 }
 
-// Collects, lane by lane, the smallest magnitude of the vectors it is shown, and whether any
-// of them was other than +0.0: a lane is tiny when it held something other than +0.0 under
-// its limit. Silence (all +0.0) is never tiny.
-template <int W> struct TinyWatch {
-    using F = typename Lanes<W>::F;
+// The absolute value lane by lane (the sign bit cleared).
+template <int W>
+[[gnu::always_inline]] inline typename Lanes<W>::F magnitude(typename Lanes<W>::F v) {
     using I = typename Lanes<W>::I;
-    F lowest;
-    I seen;
-    TinyWatch() = default;
-    [[gnu::always_inline]] static F magnitude(F v) {
-        return std::bit_cast<F>(std::bit_cast<I>(v) & 0x7fffffff);
-    }
-    // Starts with the first vector shown.
-    [[gnu::always_inline]] explicit TinyWatch(F v)
-        : lowest(magnitude(v)),
-          seen(std::bit_cast<I>(v)) {}
-    [[gnu::always_inline]] void add(F v) {
-        const F m = magnitude(v);
-        lowest = m < lowest ? m : lowest;
-        seen |= std::bit_cast<I>(v);
-    }
-    template <class Limit> [[gnu::always_inline]] I tiny(Limit limit) const {
-        return (lowest < limit) & (seen != 0);
-    }
-};
+    return std::bit_cast<typename Lanes<W>::F>(std::bit_cast<I>(v) & 0x7fffffff);
+}
 
 [[gnu::always_inline]] inline float flushedOne(float v) {
     uint32_t bits;
@@ -156,6 +153,56 @@ template <int W> struct TinyWatch {
     }
 }
 
+// Lambdas handed to the run loop below are inlined like the lane helpers.
+#define LRM_INLINE_LAMBDA __attribute__((always_inline))
+
+// The first W samples of a line into its guard, or back.
+template <int W> [[gnu::always_inline]] inline void copyTile(const float* from, float* to) {
+    store(to, load<typename Lanes<W>::F>(from));
+}
+
+// A set of lines run side by side over n samples, in runs that end where the first of them
+// wraps: run(rows, at, length) takes samples at .. at + length - 1 with each line's run
+// starting at rows[k]. Where every line holds a tile more than the run, a run goes on to the
+// end of the tile that holds the wrap: the lines that wrap inside it read and write their
+// first samples through their guards (the run reaches none of a line's first W samples
+// directly then), so only a piece's last samples are left to one-at-a-time ends. The cursors
+// move on.
+template <int W, int32_t N, class Run>
+[[gnu::always_inline]] inline void eachRun(LineSet<N>& lines, int32_t n, Run run) {
+    int32_t shortest = lines.length[0];
+#pragma GCC unroll 8
+    for (int32_t k = 1; k < N; ++k) shortest = std::min(shortest, lines.length[k]);
+    for (int32_t done = 0; done < n;) {
+        int32_t length = n - done;
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < N; ++k)
+            length = std::min(length, lines.length[k] - lines.cursor[k]);
+        const int32_t tiled = (length + W - 1) & -W;
+        if (tiled != length && tiled <= n - done && tiled + W <= shortest) {
+            length = tiled;
+#pragma GCC unroll 8
+            for (int32_t k = 0; k < N; ++k)
+                if (lines.cursor[k] + length > lines.length[k])
+                    copyTile<W>(lines.base[k], lines.base[k] + lines.length[k]);
+        }
+        float* rows[N];
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < N; ++k) rows[k] = lines.base[k] + lines.cursor[k];
+        run(rows, done, length);
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < N; ++k) {
+            lines.cursor[k] += length;
+            if (lines.cursor[k] >= lines.length[k]) {
+                if (lines.cursor[k] > lines.length[k])
+                    copyTile<W>(lines.base[k] + lines.length[k], lines.base[k]);
+                lines.cursor[k] -= lines.length[k];
+            }
+        }
+        done += length;
+    }
+}
+
 // What the combs write into their lines is flushed there: a line never holds a zero exponent
 // field other than +0.0, so the lines are read as they are. Writes need the flush only when
 // they may be tiny, and they may only be so when a store or an input is: a sum of two numbers
@@ -168,8 +215,8 @@ constexpr float smallestExactInput = 0x1p-103f;
 // samples of each of W combs, turned so that one vector holds all combs at one instant.
 // Every product and sum is the one-sample step's, in its order.
 template <int W>
-[[gnu::always_inline]] inline void combsBody(CombLanes& c, const float* input, float* sum,
-                                             int32_t n) {
+[[gnu::always_inline]] inline void combsBody(CombLanes& c, const float* pieceInput, float* pieceSum,
+                                             int32_t frames) {
     using F = typename Lanes<W>::F;
     using I = typename Lanes<W>::I;
     constexpr int G = tuning::combCount / W;  // groups of W combs
@@ -182,128 +229,177 @@ template <int W>
         store_[g] = load<F>(c.store + g * W);
         tinyStore[g] = 0x1p-102f / feedback[g];
     }
-    float* rows[tuning::combCount];
     F rowFeedback[tuning::combCount];  // comb k's feedback in every lane
 #pragma GCC unroll 8
     for (int k = 0; k < tuning::combCount; ++k) {
-        rows[k] = c.rows[k];
 #pragma GCC unroll 8
         for (int l = 0; l < W; ++l) rowFeedback[k][l] = c.feedback[k];
     }
 
-    int32_t t = 0;
-    for (; t + W <= n; t += W) {
-        F tile[G][W];
-#pragma GCC unroll 8
-        for (int k = 0; k < tuning::combCount; ++k) tile[k / W][k % W] = load<F>(rows[k] + t);
-        F s = tile[0][0];
-#pragma GCC unroll 8
-        for (int k = 1; k < tuning::combCount; ++k) s = s + tile[k / W][k % W];
-        store(sum + t, s);
-#pragma GCC unroll 8
-        for (int g = 0; g < G; ++g) transpose(tile[g]);
-        // Only the store is serial; what goes back into the lines (store x feedback + input)
-        // is computed after turning the stores back, one vector per comb for W instants.
-        // The flushes are a rarely taken branch, off the serial chain: the chain runs on the
-        // plain sums, and only where a store or an input of the tile is tiny are they looked
-        // at; if a store is a subnormal, the tile runs again with the flush in the chain.
-        F first[G];
-        TinyWatch<W> watch[G];
-#pragma GCC unroll 8
-        for (int g = 0; g < G; ++g) {
-            first[g] = store_[g];
-            store_[g] = step::combStore(tile[g][0], store_[g], d1[g], d2[g]);
-            tile[g][0] = store_[g];
-            watch[g] = TinyWatch<W>(store_[g]);
-        }
-#pragma GCC unroll 8
-        for (int j = 1; j < W; ++j) {
-#pragma GCC unroll 8
-            for (int g = 0; g < G; ++g) {
-                store_[g] = step::combStore(tile[g][j], store_[g], d1[g], d2[g]);
-                tile[g][j] = store_[g];
-                watch[g].add(store_[g]);
-            }
-        }
-        const F in = load<F>(input + t);
-        const TinyWatch<W> inputWatch(in);
-        I tiny = inputWatch.tiny(smallestExactInput);
-#pragma GCC unroll 8
-        for (int g = 0; g < G; ++g) tiny |= watch[g].tiny(tinyStore[g]);
-        // Stores all of FLT_MIN or more (or all +0.0) are as the flush leaves them.
-        I subnormal{};
-#pragma GCC unroll 8
-        for (int g = 0; g < G; ++g) subnormal |= watch[g].tiny(FLT_MIN);
-        const bool exact = __builtin_expect(anyLane(tiny), 0);
-        if (exact && anyLane(subnormal)) {
-#pragma GCC unroll 8
-            for (int g = 0; g < G; ++g) store_[g] = first[g];
+    eachRun<W>(c.lines, frames, [&](float* const* rows, int32_t at, int32_t n) LRM_INLINE_LAMBDA {
+        const float* input = pieceInput + at;
+        float* sum = pieceSum + at;
+        int32_t t = 0;
+        for (; t + W <= n; t += W) {
+            F tile[G][W];
 #pragma GCC unroll 8
             for (int k = 0; k < tuning::combCount; ++k) tile[k / W][k % W] = load<F>(rows[k] + t);
+            F s = tile[0][0];
+#pragma GCC unroll 8
+            for (int k = 1; k < tuning::combCount; ++k) s = s + tile[k / W][k % W];
+            store(sum + t, s);
 #pragma GCC unroll 8
             for (int g = 0; g < G; ++g) transpose(tile[g]);
+            // Only the store is serial; what goes back into the lines (store x feedback + input)
+            // is computed after turning the stores back, one vector per comb for W instants.
+            // The flushes are a rarely taken branch, off the serial chain: the chain runs on the
+            // plain sums and keeps only the smallest magnitude of its stores. Where that or an
+            // input of the tile is small, the tile is looked at closer (silence, all +0.0, is
+            // small too but needs no flush); if a store is a subnormal, the tile runs again with
+            // the flush in the chain.
+            F first[G], lowest[G];
 #pragma GCC unroll 8
-            for (int j = 0; j < W; ++j) {
+            for (int g = 0; g < G; ++g) {
+                first[g] = store_[g];
+                store_[g] = step::combStore(tile[g][0], store_[g], d1[g], d2[g]);
+                tile[g][0] = store_[g];
+                lowest[g] = magnitude<W>(store_[g]);
+            }
+#pragma GCC unroll 8
+            for (int j = 1; j < W; ++j) {
 #pragma GCC unroll 8
                 for (int g = 0; g < G; ++g) {
-                    store_[g] = flushed<W>(step::combStore(tile[g][j], store_[g], d1[g], d2[g]));
+                    store_[g] = step::combStore(tile[g][j], store_[g], d1[g], d2[g]);
                     tile[g][j] = store_[g];
+                    const F m = magnitude<W>(store_[g]);
+                    lowest[g] = m < lowest[g] ? m : lowest[g];
                 }
             }
-        }
+            const F in = load<F>(input + t);
+            const F inMagnitude = magnitude<W>(in);
+            I small = inMagnitude < smallestExactInput;
 #pragma GCC unroll 8
-        for (int g = 0; g < G; ++g) transpose(tile[g]);
-        if (!exact) {
+            for (int g = 0; g < G; ++g) small |= lowest[g] < tinyStore[g];
+            bool exact = false, flushStores = false;
+            if (__builtin_expect(anyLane(small), 0)) {
+                // Small only through values that are +0.0 is no reason to flush; in silence
+                // every value is, and one test of all their bits says so.
+                I seen[G];
+                I seenAll = std::bit_cast<I>(in);
 #pragma GCC unroll 8
-            for (int k = 0; k < tuning::combCount; ++k)
-                store(rows[k] + t, step::combFeed(tile[k / W][k % W], rowFeedback[k], in));
-        } else {
+                for (int g = 0; g < G; ++g) {
+                    seen[g] = std::bit_cast<I>(tile[g][0]);
 #pragma GCC unroll 8
-            for (int k = 0; k < tuning::combCount; ++k)
-                store(rows[k] + t,
-                      flushed<W>(step::combFeed(tile[k / W][k % W], rowFeedback[k], in)));
-        }
-    }
-    // The last samples of a run that fill no whole tile, one instant at a time.
-    for (; t < n; ++t) {
-        float s = 0.0f;
+                    for (int j = 1; j < W; ++j) seen[g] |= std::bit_cast<I>(tile[g][j]);
+                    seenAll |= seen[g];
+                }
+                if (anyBits(seenAll)) {
+                    I tiny = (std::bit_cast<I>(in) != 0) & (inMagnitude < smallestExactInput);
+                    // Stores all of FLT_MIN or more (or all +0.0) are as the flush leaves them.
+                    I subnormal{};
 #pragma GCC unroll 8
-        for (int g = 0; g < G; ++g) {
-            F out;
+                    for (int g = 0; g < G; ++g) {
+                        const I nonzero = seen[g] != 0;
+                        tiny |= (lowest[g] < tinyStore[g]) & nonzero;
+                        subnormal |= (lowest[g] < FLT_MIN) & nonzero;
+                    }
+                    exact = anyLane(tiny);
+                    flushStores = exact && anyLane(subnormal);
+                }
+                if (flushStores) {
 #pragma GCC unroll 8
-            for (int k = 0; k < W; ++k) out[k] = rows[g * W + k][t];
-            store_[g] = flushed<W>(step::combStore(out, store_[g], d1[g], d2[g]));
-            const F written = flushed<W>(step::combFeed(store_[g], feedback[g], input[t]));
+                    for (int g = 0; g < G; ++g) store_[g] = first[g];
 #pragma GCC unroll 8
-            for (int k = 0; k < W; ++k) {
-                rows[g * W + k][t] = written[k];
-                s = (g == 0 && k == 0) ? out[k] : s + out[k];
+                    for (int k = 0; k < tuning::combCount; ++k)
+                        tile[k / W][k % W] = load<F>(rows[k] + t);
+#pragma GCC unroll 8
+                    for (int g = 0; g < G; ++g) transpose(tile[g]);
+#pragma GCC unroll 8
+                    for (int j = 0; j < W; ++j) {
+#pragma GCC unroll 8
+                        for (int g = 0; g < G; ++g) {
+                            store_[g] =
+                                flushed<W>(step::combStore(tile[g][j], store_[g], d1[g], d2[g]));
+                            tile[g][j] = store_[g];
+                        }
+                    }
+                }
+            }
+#pragma GCC unroll 8
+            for (int g = 0; g < G; ++g) transpose(tile[g]);
+            if (!exact) {
+#pragma GCC unroll 8
+                for (int k = 0; k < tuning::combCount; ++k)
+                    store(rows[k] + t, step::combFeed(tile[k / W][k % W], rowFeedback[k], in));
+            } else {
+#pragma GCC unroll 8
+                for (int k = 0; k < tuning::combCount; ++k)
+                    store(rows[k] + t,
+                          flushed<W>(step::combFeed(tile[k / W][k % W], rowFeedback[k], in)));
             }
         }
-        sum[t] = s;
-    }
+        // The last samples of a run that fill no whole tile, one instant at a time.
+        for (; t < n; ++t) {
+            float s = 0.0f;
+#pragma GCC unroll 8
+            for (int g = 0; g < G; ++g) {
+                F out;
+#pragma GCC unroll 8
+                for (int k = 0; k < W; ++k) out[k] = rows[g * W + k][t];
+                store_[g] = flushed<W>(step::combStore(out, store_[g], d1[g], d2[g]));
+                const F written = flushed<W>(step::combFeed(store_[g], feedback[g], input[t]));
+#pragma GCC unroll 8
+                for (int k = 0; k < W; ++k) {
+                    rows[g * W + k][t] = written[k];
+                    s = (g == 0 && k == 0) ? out[k] : s + out[k];
+                }
+            }
+            sum[t] = s;
+        }
+    });
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) store(c.store + g * W, store_[g]);
 }
 
-// An all-pass reads only what it wrote a whole line ago, so within a run that does not
-// wrap every instant is independent: lanes go across time.
+// An all-pass reads only what it wrote a whole line ago, and its line lies straight in
+// memory, so with lines of a vector or more every instant of a vector is independent: lanes
+// go across time. The four run one after the other on each vector, which stays in a register
+// between them. Shorter lines take one sample at a time.
 template <int W>
-[[gnu::always_inline]] inline void allpassBody(float* line, float feedback, float* acc, int32_t n) {
+[[gnu::always_inline]] inline void allpassesBody(const AllpassLanes& a, float* acc, int32_t n) {
     using F = typename Lanes<W>::F;
-    int32_t t = 0;
+    const float* reads[tuning::allpassCount];
+    float* writes[tuning::allpassCount];
+    float feedback[tuning::allpassCount];
 #pragma GCC unroll 4
-    for (; t + W <= n; t += W) {
-        const F x = load<F>(acc + t);
-        const F delayed = flushed<W>(load<F>(line + t));
-        store(line + t, step::allpassFeed(delayed, feedback, x));
-        store(acc + t, step::allpassOut(delayed, x));
+    for (int k = 0; k < tuning::allpassCount; ++k) {
+        reads[k] = a.reads[k];
+        writes[k] = a.writes[k];
+        feedback[k] = a.feedback[k];
+    }
+    int32_t t = 0;
+    if (a.shortest >= W) {
+#pragma GCC unroll 2
+        for (; t + W <= n; t += W) {
+            F x = load<F>(acc + t);
+#pragma GCC unroll 4
+            for (int k = 0; k < tuning::allpassCount; ++k) {
+                const F delayed = flushed<W>(load<F>(reads[k] + t));
+                store(writes[k] + t, step::allpassFeed(delayed, feedback[k], x));
+                x = step::allpassOut(delayed, x);
+            }
+            store(acc + t, x);
+        }
     }
     for (; t < n; ++t) {
-        const float x = acc[t];
-        const float delayed = flushedOne(line[t]);
-        line[t] = step::allpassFeed(delayed, feedback, x);
-        acc[t] = step::allpassOut(delayed, x);
+        float x = acc[t];
+#pragma GCC unroll 4
+        for (int k = 0; k < tuning::allpassCount; ++k) {
+            const float delayed = flushedOne(reads[k][t]);
+            writes[k][t] = step::allpassFeed(delayed, feedback[k], x);
+            x = step::allpassOut(delayed, x);
+        }
+        acc[t] = x;
     }
 }
 
@@ -827,7 +923,7 @@ template <int W>
 
 // Defines the KernelTable `table` named `label`: every stage's body at `lanes` lanes, in
 // functions carrying `attributes` (a target for the processor's encoding, or nothing).
-#define LRM_KERNEL_TABLE(table, label, lanes, attributes)                                          \
+#define LRM_KERNEL_TABLE(table, label, width, attributes)                                          \
     namespace {                                                                                    \
     attributes void input_##table(int32_t stages, InputFilters& f, float mix, const float* own,    \
                                   const float* other, float* x, int32_t n) {                       \
@@ -846,28 +942,29 @@ template <int W>
         return gatePairAny(g, left, right, gains, n);                                              \
     }                                                                                              \
     attributes void combs_##table(CombLanes& c, const float* input, float* sum, int32_t n) {       \
-        combsBody<lanes>(c, input, sum, n);                                                        \
+        combsBody<width>(c, input, sum, n);                                                        \
     }                                                                                              \
-    attributes void allpass_##table(float* line, float feedback, float* acc, int32_t n) {          \
-        allpassBody<lanes>(line, feedback, acc, n);                                                \
+    attributes void allpasses_##table(const AllpassLanes& a, float* acc, int32_t n) {              \
+        allpassesBody<width>(a, acc, n);                                                           \
     }                                                                                              \
     attributes bool mixWet_##table(const WetMix& m, bool replacing, int32_t n) {                   \
-        return mixWetAny<lanes>(m, replacing, n);                                                  \
+        return mixWetAny<width>(m, replacing, n);                                                  \
     }                                                                                              \
     attributes bool copyChecked_##table(float* to, const float* from, int32_t n) {                 \
-        return copyCheckedBody<lanes>(to, from, n);                                                \
+        return copyCheckedBody<width>(to, from, n);                                                \
     }                                                                                              \
     attributes void scale_##table(float* to, const float* from, float gain, int32_t n) {           \
-        scaleBody<lanes>(to, from, gain, n);                                                       \
+        scaleBody<width>(to, from, gain, n);                                                       \
     }                                                                                              \
     }                                                                                              \
+    static_assert(width <= DelayLine::guard, "a tile crosses a line's end by its guard only");     \
     const KernelTable kernels::table{.name = label,                                                \
                                      .input = input_##table,                                       \
                                      .inputPair = inputPair_##table,                               \
                                      .gate = gate_##table,                                         \
                                      .gatePair = gatePair_##table,                                 \
                                      .combs = combs_##table,                                       \
-                                     .allpass = allpass_##table,                                   \
+                                     .allpasses = allpasses_##table,                               \
                                      .mixWet = mixWet_##table,                                     \
                                      .copyChecked = copyChecked_##table,                           \
                                      .scale = scale_##table};

@@ -378,42 +378,55 @@ void ReverbEngine::runPreDelay(int32_t channel, const float* x, float gain, floa
     line.advanceBy(frames);
 }
 
-// The eight combs side by side, in runs that end where the first of their lines wraps.
+namespace {
+
+// Lines as the kernels take them, and their cursors back where the kernel left them.
+template <class Filter, int32_t N> void takeLines(Filter* filters, LineSet<N>& set) {
+    for (int32_t k = 0; k < N; ++k) {
+        DelayLine& line = filters[k].line;
+        set.base[k] = line.data();
+        set.length[k] = line.length();
+        set.cursor[k] = line.cursor();
+    }
+}
+
+template <class Filter, int32_t N> void returnLines(Filter* filters, const LineSet<N>& set) {
+    for (int32_t k = 0; k < N; ++k) filters[k].line.seek(set.cursor[k]);
+}
+
+}  // namespace
+
+// The eight combs side by side.
 void ReverbEngine::runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames) {
     CombFilter* tank = &combs[channel * tuning::combCount];
     CombLanes lanes;
+    takeLines(tank, lanes.lines);
     for (int32_t k = 0; k < tuning::combCount; ++k) {
         lanes.feedback[k] = tank[k].feedback;
         lanes.damp1[k] = tank[k].damp1;
         lanes.damp2[k] = tank[k].damp2;
         lanes.store[k] = tank[k].filterStore;
     }
-    for (int32_t done = 0; done < frames;) {
-        int32_t run = frames - done;
-        for (int32_t k = 0; k < tuning::combCount; ++k) {
-            DelayLine& line = tank[k].line;
-            run = std::min(run, line.length() - line.cursor());
-            lanes.rows[k] = line.data() + line.cursor();
-        }
-        kernels->combs(lanes, combIn + done, sum + done, run);
-        for (int32_t k = 0; k < tuning::combCount; ++k) tank[k].line.advanceBy(run);
-        done += run;
-    }
+    kernels->combs(lanes, combIn, sum, frames);
+    returnLines(tank, lanes.lines);
     for (int32_t k = 0; k < tuning::combCount; ++k) tank[k].filterStore = lanes.store[k];
 }
 
-// The all-passes one after the other over the piece, each in runs up to its own wrap.
+// The four all-passes in series, over the whole piece at once.
 void ReverbEngine::runAllpasses(int32_t channel, float* acc, int32_t frames) {
+    AllpassFilter* chain = &allpasses[channel * tuning::allpassCount];
+    AllpassLanes lanes;
+    lanes.shortest = chain[0].line.length();
     for (int32_t k = 0; k < tuning::allpassCount; ++k) {
-        AllpassFilter& filter = allpasses[channel * tuning::allpassCount + k];
-        DelayLine& line = filter.line;
-        for (int32_t done = 0; done < frames;) {
-            const int32_t run = std::min(frames - done, line.length() - line.cursor());
-            kernels->allpass(line.data() + line.cursor(), filter.feedback, acc + done, run);
-            line.advanceBy(run);
-            done += run;
-        }
+        SlidingDelayLine& line = chain[k].line;
+        line.roomFor(frames);
+        lanes.reads[k] = line.readPosition();
+        lanes.writes[k] = line.writePosition();
+        lanes.shortest = std::min(lanes.shortest, line.length());
+        lanes.feedback[k] = chain[k].feedback;
     }
+    kernels->allpasses(lanes, acc, frames);
+    for (int32_t k = 0; k < tuning::allpassCount; ++k) chain[k].line.advanceBy(frames);
 }
 
 void ReverbEngine::recoverIfNonFinite(int32_t channel, bool wetNonFinite) {

@@ -172,6 +172,7 @@ TEST(AllpassFilter, SubnormalFromTheLineIsFlushed) {
     AllpassFilter allpass;
     allpass.line.resize(1);
     allpass.line.write(-std::numeric_limits<float>::denorm_min());
+    allpass.line.advance();
     EXPECT_EQ(bitsOf(allpass.step(0.0f)), 0u);
 }
 

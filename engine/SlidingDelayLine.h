@@ -1,0 +1,59 @@
+// A delay line kept straight in memory: the samples still to be read lie in one run that ends
+// where the next sample goes, so a vector loop reads what it wrote a line ago with no wrap.
+// When the writing reaches the end of the memory, those samples slide back to its start, once
+// every `slack` samples.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/EngineTuning.h"
+
+class SlidingDelayLine {
+public:
+    // Room for a whole piece past the line, so a piece never slides in its middle.
+    static constexpr int32_t slack = tuning::pieceFrames;
+
+    SlidingDelayLine() = default;
+    SlidingDelayLine(const SlidingDelayLine&) = delete;
+    SlidingDelayLine& operator=(const SlidingDelayLine&) = delete;
+
+    // [any thread, set-up only: allocates; caller holds the effect's lock] New length n (at
+    // least 1), every sample 0. The memory only grows. False when memory could not be had: the
+    // line stays as it was.
+    bool resize(int32_t n);
+    // [any thread; caller holds the effect's lock] Every sample becomes 0.
+    void clear();
+
+    // [audio thread; caller holds the effect's lock] The sample written a line ago, the next
+    // one written, and moving on.
+    float read() const { return buffer[next - length_]; }
+    void write(float v) { buffer[next] = v; }
+    void advance() {
+        if (++next == end) slide();
+    }
+    // [audio thread; caller holds the effect's lock] For loops over n samples at once (n at
+    // most slack): roomFor(n) first, then the samples read from readPosition() on and written
+    // from writePosition() on, then advanceBy(n). Sample t is read as written t - length
+    // samples into the run, or before it.
+    void roomFor(int32_t n) {
+        if (next + n > end) slide();
+    }
+    const float* readPosition() const { return buffer.get() + next - length_; }
+    float* writePosition() { return buffer.get() + next; }
+    void advanceBy(int32_t n) { next += n; }
+
+    bool hasBuffer() const { return buffer != nullptr; }
+    int32_t length() const { return length_; }
+    // The samples the line holds memory for.
+    int32_t capacity() const { return allocated; }
+
+private:
+    void slide();
+
+    std::unique_ptr<float[]> buffer;
+    int32_t length_ = 0;
+    int32_t next = 0;  // where the next sample goes, length_ to end
+    int32_t end = 0;   // length_ + slack
+    int32_t allocated = 0;
+};
