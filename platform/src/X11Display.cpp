@@ -191,14 +191,9 @@ struct X11Display::Connection {
     ~Connection() {
         if (!display) return;
         if (watchedDisplay.load() == display) watchedDisplay.store(nullptr);
-        if (lost.load()) {
-            // Nothing can be asked of the server any more; only our side is let go.
-            for (auto& [hwnd, s] : shown)
-                if (s.shared) shmdt(s.shm.shmaddr);
-        } else {
-            for (auto& [hwnd, s] : shown) destroyWindow(s);
-            if (gc) XFreeGC(display, gc);
-        }
+        // On a lost connection Xlib drops the requests and still frees its side of each.
+        for (auto& [hwnd, s] : shown) destroyWindow(s);
+        if (gc) XFreeGC(display, gc);
         XCloseDisplay(display);
     }
 
@@ -298,7 +293,6 @@ struct X11Display::Connection {
                 else
                     XUnmapWindow(display, pane.xwindow);
                 pane.mapped = show;
-                if (!show && grabbing == p.window) releaseGrab();
             }
         }
         restack(s);
@@ -348,6 +342,8 @@ struct X11Display::Connection {
                 s.lost = unite(s.lost, unite(area, pane.area));
             pane.origin = origin;
             pane.area = area;
+            // The server ends a grab whose window no longer shows (an ancestor was hidden).
+            if (grabbing == p.window && isEmpty(area)) releaseGrab();
         }
     }
 
