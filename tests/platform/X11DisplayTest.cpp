@@ -423,6 +423,14 @@ TEST_F(X11Display, ChildWindowsAreServerWindowsPlacedAndStackedAsTheDesktopHasTh
     expectChildren(top[1], {{RECT{60, 40, 100, 80}, true}});
     expectServerMatches(w, xw);
 
+    // Drawn through the grandchild's own context outside painting: on the server at once.
+    HDC dc = GetDC(inA);
+    fill(dc, RECT{5, 5, 25, 20}, RGB(255, 0, 255));
+    ReleaseDC(inA, dc);
+    const std::vector<uint32_t> drawn = headlessPixels(w);
+    EXPECT_EQ(drawn[(10 + 15 + 6) * hostW + 10 + 20 + 6], 0xFF00FFu);
+    EXPECT_EQ(serverPixels(xw), drawn);
+
     ShowWindow(hidden, SW_SHOW);
     ShowWindow(b, SW_HIDE);
     MoveWindow(a, 5, 50, 60, 40, TRUE);
