@@ -303,6 +303,7 @@ int runPlay(const CommandLine& line) {
     host->start(static_cast<float>(setup.sampleRate), blockFrames, channels);
     RealtimePlayer::Report report;
     bool closed = false;
+    bool displayLost = false;
     const std::vector<float> valuesBefore = parameterValues(*host);
     int idles = 0;
     bool hadEditor = false;
@@ -336,6 +337,8 @@ int runPlay(const CommandLine& line) {
                 if (c == 'q' || c == 'Q') quit = true;
             }
             if (!window.open()) quit = closed = true;
+            // The X server went away: the sound stops and what was sent is kept.
+            if (shown && DesktopDisplayLost()) quit = displayLost = true;
             if (interrupted.load()) quit = true;
             window.idle();
             if (GetTickCount() - lastRefresh >= statusRefreshMs) {
@@ -364,7 +367,10 @@ int runPlay(const CommandLine& line) {
     if (!quiet) {
         std::fprintf(stderr, "played %s of %s on \"%s\"%s\n",
                      clock(report.framesPlayed, reader.sampleRate()).c_str(),
-                     fileName(inPath).c_str(), device.c_str(), closed ? " (window closed)" : "");
+                     fileName(inPath).c_str(), device.c_str(),
+                     closed        ? " (window closed)"
+                     : displayLost ? " (X display lost)"
+                                   : "");
         std::fprintf(stderr, "underruns: %lld\n", static_cast<long long>(report.underruns));
         std::fprintf(stderr, "heap calls on the audio thread while processing: %lld\n",
                      static_cast<long long>(report.heapCalls));
@@ -375,6 +381,9 @@ int runPlay(const CommandLine& line) {
     }
     if (report.deviceFailed)
         throw processingError("audio device \"" + device + "\" failed while playing");
+    if (displayLost)
+        throw processingError("the X display went away; playing stopped" +
+                              (record ? ", what was played is in " + recordPath : std::string()));
     return exitSuccess;
 }
 
@@ -399,7 +408,8 @@ const HostCommand playCommand{
     "device, followed by the reverb tail, and shows the plug-in's editor in a window on the X\n"
     "display (DISPLAY); without a display it plays without a window. In the window or the\n"
     "terminal, space toggles bypass and q quits; closing the window quits as well. Underruns\n"
-    "are counted and reported at the end.\n"
+    "are counted and reported at the end. When the X display goes away, playing stops, the\n"
+    "recording keeps what was played and the command fails.\n"
     "\n"
     "  --loop                 repeat the file until stopped (no tail)\n"
     "  --device NAME          ALSA playback device (default \"default\"; \"null\" plays nowhere)\n"

@@ -88,6 +88,10 @@ PLATFORM_API BOOL DesktopDisplayUsesSharedMemory(void) {
     return x11Display() && x11Display()->usesSharedMemory() ? TRUE : FALSE;
 }
 
+PLATFORM_API BOOL DesktopDisplayLost(void) {
+    return x11Display() && x11Display()->lost() ? TRUE : FALSE;
+}
+
 // ---- Screen and host windows ------------------------------------------------------------------
 
 PLATFORM_API void DesktopSetScreenSize(LONG width, LONG height) {

@@ -1,7 +1,10 @@
 // The seam between the desktop and whatever shows it. The desktop hands a backend each
-// top-level window's surface after painting and takes the input the backend gathered.
-// Headless is the default; the X11 backend shows the windows on an X server.
+// top-level window's surface after painting, tells it how the window's children lie, and
+// takes the input the backend gathered. Headless is the default; the X11 backend shows the
+// windows on an X server.
 #pragma once
+
+#include <vector>
 
 #include "Surface.h"
 
@@ -18,13 +21,26 @@ public:
         POINT to{0, 0};         // screen position, for a move
         int key = 0;            // for a key
         bool down = false;      // for a key
-        HWND window = nullptr;  // the top-level window the event belongs to, if any
+        HWND window = nullptr;  // the window (top-level or child) the event belongs to, if any
         RECT area{0, 0, 0, 0};  // for an exposure
+    };
+    // One child window of a top-level window's family.
+    struct Pane {
+        HWND window = nullptr;
+        HWND parent = nullptr;  // the top-level window or another child
+        RECT rect{0, 0, 0, 0};  // in the parent's client coordinates
+        bool visible = false;   // its own visibility; it shows when its ancestors do too
     };
 
     virtual ~DisplayBackend() = default;
     // User-interface thread. The window's surface changed; it sits at screenRect.
     virtual void present(HWND window, const Surface& surface, RECT screenRect) = 0;
+    // User-interface thread. The children of a top-level window as they are now: parents
+    // before their children, each parent's children topmost first.
+    virtual void arrange(HWND window, const std::vector<Pane>& children) = 0;
+    // User-interface thread. Whether arrange is worth calling (the headless desktop composes
+    // children into the surface and needs nothing more).
+    virtual bool showsChildren() const { return false; }
     // User-interface thread. The window is hidden or destroyed.
     virtual void withdraw(HWND window) = 0;
     // User-interface thread. The next input event from the device, if any.

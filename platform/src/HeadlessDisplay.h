@@ -7,6 +7,7 @@
 class HeadlessDisplay : public DisplayBackend {
 public:
     void present(HWND, const Surface&, RECT) override {}
+    void arrange(HWND, const std::vector<Pane>&) override {}
     void withdraw(HWND) override {}
     bool nextInput(InputEvent*) override { return false; }
 };

@@ -79,10 +79,32 @@ void deliverPendingInput() {
         postButtonMessage(fired.key, fired.down, fired.to, fired.keyFlags);
 }
 
+namespace {
+void addPanes(const Window* parent, std::vector<DisplayBackend::Pane>* out) {
+    for (const Window* c : parent->children)
+        out->push_back(DisplayBackend::Pane{c->handle, parent->handle, c->rect, c->visible()});
+    for (const Window* c : parent->children) addPanes(c, out);
+}
+
+void arrangeTop(Window* top) {
+    DisplayBackend& backend = displayBackend();
+    if (!backend.showsChildren()) return;
+    std::vector<DisplayBackend::Pane> panes;
+    addPanes(top, &panes);
+    backend.arrange(top->handle, panes);
+}
+}  // namespace
+
+void arrangeWindow(HWND hwnd) {
+    if (Window* top = WindowTree::topLevelOf(WindowTree::instance().find(hwnd))) arrangeTop(top);
+}
+
 void presentWindow(HWND hwnd) {
     Window* top = WindowTree::topLevelOf(WindowTree::instance().find(hwnd));
-    if (top && top->surface && WindowTree::shownOnScreen(top))
+    if (top && top->surface && WindowTree::shownOnScreen(top)) {
+        arrangeTop(top);
         displayBackend().present(top->handle, *top->surface, WindowTree::screenRect(top));
+    }
 }
 
 // Any thread; the queue takes its own lock.

@@ -15,3 +15,6 @@ HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWN
 void deliverPendingInput();
 // User-interface thread. Shows the window's top-level surface to the display backend.
 void presentWindow(HWND hwnd);
+// User-interface thread. Tells the display backend how the children of the window's
+// top-level window lie now (after one was created, moved, shown, hidden or destroyed).
+void arrangeWindow(HWND hwnd);

@@ -194,7 +194,9 @@ PLATFORM_API HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR
         return nullptr;
     }
     if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
-    return tree.find(hwnd) ? hwnd : nullptr;
+    if (!tree.find(hwnd)) return nullptr;
+    if (treeParent) arrangeWindow(hwnd);
+    return hwnd;
 }
 
 // User-interface thread; no lock.
@@ -206,8 +208,15 @@ PLATFORM_API BOOL WINAPI DestroyWindow(HWND hwnd) {
         w->style &= ~WS_VISIBLE;
         uncover(w);
     }
+    Window* top = WindowTree::topLevelOf(w);
+    const HWND topHandle = top->handle;
     sendDestroy(hwnd);
     finishDestroy(hwnd);
+    // The display lets go of the window, or of the child it showed inside its top-level one.
+    if (topHandle == hwnd)
+        displayBackend().withdraw(hwnd);
+    else
+        arrangeWindow(topHandle);
     return TRUE;
 }
 
@@ -270,6 +279,7 @@ PLATFORM_API BOOL WINAPI ShowWindow(HWND hwnd, int command) {
         w->style &= ~WS_VISIBLE;
         uncover(w);
     }
+    if (w->parent) arrangeWindow(hwnd);
     return wasVisible ? TRUE : FALSE;
 }
 
@@ -286,6 +296,7 @@ PLATFORM_API BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int heig
     if (repaint && w->visible() && w->parent)
         WindowTree::instance().invalidate(w->parent, &old, true);
     WindowTree::instance().setRect(w, now);
+    if (w->parent) arrangeWindow(hwnd);
     if (w->surface || repaint)
         WindowTree::instance().invalidate(w, nullptr, true);  // a resized surface starts blank
     if (old.left != now.left || old.top != now.top)
@@ -422,7 +433,10 @@ LONG_PTR setLong(HWND hwnd, int index, LONG_PTR value, size_t width) {
         return previous;
     }
     switch (index) {
-    case GWL_STYLE: w->style = static_cast<DWORD>(value); break;
+    case GWL_STYLE:
+        w->style = static_cast<DWORD>(value);
+        if (w->parent) arrangeWindow(hwnd);  // the visible bit may have changed
+        break;
     case GWL_EXSTYLE: w->exStyle = static_cast<DWORD>(value); break;
     case GWL_WNDPROC:
         if (width != sizeof(LONG_PTR) || !value) {  // a window procedure does not fit 32 bits

@@ -1,8 +1,9 @@
-// The backend that shows the desktop's top-level windows on an X server: one X window per
-// top-level window (its children are composed into its surface, as on the headless
-// desktop), changed rectangles pushed through shared memory where the server offers it and
-// as plain images otherwise, and the server's pointer, buttons and keys as the desktop's
-// input.
+// The backend that shows the desktop's windows on an X server: one X window per top-level
+// window and, inside it, one X window per child window, stacked as the desktop's z-order.
+// The family still draws into the top-level surface (as on the headless desktop); each X
+// window gets the changed part of the surface it shows, through shared memory where the
+// server offers it and as plain images otherwise. The server's pointer, buttons and keys
+// are the desktop's input.
 #pragma once
 
 #include <memory>
@@ -19,12 +20,17 @@ public:
     X11Display& operator=(const X11Display&) = delete;
 
     void present(HWND window, const Surface& surface, RECT screenRect) override;
+    void arrange(HWND window, const std::vector<Pane>& children) override;
+    bool showsChildren() const override { return true; }
     void withdraw(HWND window) override;
     bool nextInput(InputEvent* out) override;
     void refreshDevices() override;
 
     // Any thread. Updates go through shared memory (false before the first window shows).
     bool usesSharedMemory() const;
+    // Any thread. The connection broke (the server went away): every call above does nothing
+    // from then on, and Xlib does not end the process.
+    bool lost() const;
 
 private:
     struct Connection;

@@ -1,7 +1,8 @@
 // The desktop shown on a real X server (a private Xvfb): what the server shows equals the
-// headless capture pixel for pixel, through shared memory and through plain images; exposed
-// parts are painted again; the server's pointer and buttons arrive as the layer's messages
-// and key state; the window manager's close request closes the window.
+// headless capture pixel for pixel, through shared memory and through plain images; child
+// windows are X windows of their own, placed, stacked, shown and hidden as the desktop's;
+// exposed parts are painted again; the server's pointer and buttons arrive as the layer's
+// messages and key state; the window manager's close request closes the window.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,14 +26,17 @@ namespace {
 
 constexpr int hostX = 30, hostY = 40, hostW = 200, hostH = 120;
 constexpr char testClass[] = "X11DisplayTestWindow";
+constexpr char childClass[] = "X11DisplayTestChild";
 
 struct Seen {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    HWND hwnd;
 };
 std::vector<Seen> seen;
 int paints = 0;
+std::map<HWND, int> paintsOf;  // by window, top-level and children alike
 
 void fill(HDC dc, RECT r, COLORREF c) {
     HBRUSH b = CreateSolidBrush(c);
@@ -60,13 +65,31 @@ void drawPicture(HDC dc) {
 LRESULT CALLBACK recordingProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
     if (message == WM_PAINT) {
         ++paints;
+        ++paintsOf[hwnd];
         PAINTSTRUCT ps{};
         HDC dc = BeginPaint(hwnd, &ps);
         drawPicture(dc);
         EndPaint(hwnd, &ps);
         return 0;
     }
-    seen.push_back(Seen{message, wp, lp});
+    seen.push_back(Seen{message, wp, lp, hwnd});
+    return DefWindowProcA(hwnd, message, wp, lp);
+}
+
+// A child painted in the colour its user data holds, with a dark edge along its top.
+LRESULT CALLBACK childProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
+    if (message == WM_PAINT) {
+        ++paintsOf[hwnd];
+        PAINTSTRUCT ps{};
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r{};
+        GetClientRect(hwnd, &r);
+        fill(dc, r, static_cast<COLORREF>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
+        fill(dc, RECT{0, 0, r.right, 2}, RGB(20, 20, 20));
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    seen.push_back(Seen{message, wp, lp, hwnd});
     return DefWindowProcA(hwnd, message, wp, lp);
 }
 
@@ -102,15 +125,20 @@ protected:
         DesktopReset();
         seen.clear();
         paints = 0;
+        paintsOf.clear();
         WNDCLASSA wc{};
         wc.lpfnWndProc = recordingProc;
         wc.lpszClassName = testClass;
+        RegisterClassA(&wc);
+        wc.lpfnWndProc = childProc;
+        wc.lpszClassName = childClass;
         RegisterClassA(&wc);
     }
     void TearDown() override {
         DesktopReset();
         DesktopUseHeadlessDisplay();
         UnregisterClassA(testClass, nullptr);
+        UnregisterClassA(childClass, nullptr);
         if (display) XCloseDisplay(display);
     }
 
@@ -169,6 +197,86 @@ protected:
                 ADD_FAILURE() << "pixel " << i % hostW << "," << i / hostW << ": server "
                               << std::hex << got[i] << " headless " << expected[i];
         EXPECT_EQ(wrong, 0);
+    }
+
+    HWND openChild(HWND parent, RECT r, COLORREF colour, bool visible = true) {
+        HWND c =
+            CreateWindowExA(0, childClass, "", WS_CHILD | (visible ? WS_VISIBLE : 0), r.left, r.top,
+                            r.right - r.left, r.bottom - r.top, parent, nullptr, nullptr, nullptr);
+        EXPECT_NE(c, nullptr);
+        SetWindowLongPtrA(c, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
+        InvalidateRect(c, nullptr, TRUE);
+        return c;
+    }
+
+    // A window with a child and a grandchild, shown on the server.
+    struct Family {
+        HWND top;
+        Window xtop;
+        HWND child, grandchild;
+    };
+    Family openFamily(const char* title) {
+        Family f{};
+        f.top = openWindow(title);
+        f.xtop = serverWindow(title);
+        EXPECT_NE(f.xtop, 0u);
+        f.child = openChild(f.top, RECT{10, 10, 110, 70}, RGB(200, 60, 60));
+        f.grandchild = openChild(f.child, RECT{20, 15, 60, 45}, RGB(60, 200, 60));
+        return f;
+    }
+
+    // The cursor once the desktop sees it at the point (polled without pumping, as a drag
+    // loop does), or where it is after a few seconds.
+    static POINT cursorOnceAt(POINT want) {
+        POINT p{};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (GetCursorPos(&p) && (p.x != want.x || p.y != want.y) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return p;
+    }
+
+    // The server's children of an X window, bottom first, as the server stacks them.
+    std::vector<Window> serverChildren(Window w) {
+        XSync(display, False);
+        Window root = 0, parent = 0, *list = nullptr;
+        unsigned n = 0;
+        std::vector<Window> out;
+        if (XQueryTree(display, w, &root, &parent, &list, &n) && list) {
+            out.assign(list, list + n);
+            XFree(list);
+        }
+        return out;
+    }
+
+    // Each child's rectangle in its parent and whether the server maps it, bottom first.
+    struct Placed {
+        RECT rect;
+        bool mapped;
+        bool operator==(const Placed& o) const {
+            return mapped == o.mapped && rect.left == o.rect.left && rect.top == o.rect.top &&
+                   rect.right == o.rect.right && rect.bottom == o.rect.bottom;
+        }
+    };
+    std::vector<Placed> placedChildren(Window w) {
+        std::vector<Placed> out;
+        for (Window c : serverChildren(w)) {
+            XWindowAttributes a{};
+            XGetWindowAttributes(display, c, &a);
+            out.push_back(
+                Placed{RECT{a.x, a.y, a.x + a.width, a.y + a.height}, a.map_state != IsUnmapped});
+        }
+        return out;
+    }
+    // Pumps until the server's children of w are placed as expected.
+    void expectChildren(Window w, const std::vector<Placed>& expected) {
+        std::vector<Placed> got;
+        EXPECT_TRUE(pumpUntil([&] { return (got = placedChildren(w)) == expected; }, 3000));
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(got[i] == expected[i])
+                << "child " << i << ": " << got[i].rect.left << "," << got[i].rect.top << " "
+                << got[i].rect.right << "," << got[i].rect.bottom << " mapped " << got[i].mapped;
     }
 
     int xdotool(const std::vector<std::string>& args) {
@@ -245,11 +353,7 @@ TEST_F(X11Display, PointerPressDragAndReleaseArriveAsMessagesAndKeyState) {
     // A drag loop polls without pumping: the devices must follow the server, also outside.
     ASSERT_EQ(
         xdotool({"mousemove", std::to_string(hostX + hostW + 40), std::to_string(hostY + 10)}), 0);
-    POINT p{};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (GetCursorPos(&p) && p.x != hostX + hostW + 40 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const POINT p = cursorOnceAt(POINT{hostX + hostW + 40, hostY + 10});
     EXPECT_EQ(p.x, hostX + hostW + 40);
     EXPECT_EQ(p.y, hostY + 10);
     EXPECT_NE(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
@@ -296,6 +400,122 @@ TEST_F(X11Display, KeysAndTheCloseRequestReachTheWindow) {
         XSync(display, False);
         return serverWindow("keys") == 0;
     }));
+}
+
+// Child windows are the server's windows too: each inside its parent's, where the desktop
+// has it, stacked as the desktop's z-order (the later sibling on top), mapped while it is
+// shown, moved, unmapped and destroyed with the desktop's window; the composed picture,
+// children cut by their parents included, equals the headless one.
+TEST_F(X11Display, ChildWindowsAreServerWindowsPlacedAndStackedAsTheDesktopHasThem) {
+    const Family f = openFamily("children");
+    const HWND w = f.top, a = f.child, inA = f.grandchild;
+    const Window xw = f.xtop;
+    HWND b = openChild(w, RECT{90, 40, 170, 100}, RGB(60, 60, 200));
+    openChild(b, RECT{60, 40, 100, 80}, RGB(240, 220, 40));  // reaches past its parent
+    HWND hidden = openChild(w, RECT{150, 5, 180, 35}, RGB(0, 160, 160), false);
+
+    expectChildren(xw, {{RECT{10, 10, 110, 70}, true},
+                        {RECT{90, 40, 170, 100}, true},
+                        {RECT{150, 5, 180, 35}, false}});
+    const std::vector<Window> top = serverChildren(xw);
+    ASSERT_EQ(top.size(), 3u);
+    expectChildren(top[0], {{RECT{20, 15, 60, 45}, true}});
+    expectChildren(top[1], {{RECT{60, 40, 100, 80}, true}});
+    expectServerMatches(w, xw);
+
+    // Drawn through the grandchild's own context outside painting: on the server at once.
+    HDC dc = GetDC(inA);
+    fill(dc, RECT{5, 5, 25, 20}, RGB(255, 0, 255));
+    ReleaseDC(inA, dc);
+    const std::vector<uint32_t> drawn = headlessPixels(w);
+    EXPECT_EQ(drawn[(10 + 15 + 6) * hostW + 10 + 20 + 6], 0xFF00FFu);
+    EXPECT_EQ(serverPixels(xw), drawn);
+
+    ShowWindow(hidden, SW_SHOW);
+    ShowWindow(b, SW_HIDE);
+    MoveWindow(a, 5, 50, 60, 40, TRUE);
+    expectChildren(xw, {{RECT{5, 50, 65, 90}, true},
+                        {RECT{90, 40, 170, 100}, false},
+                        {RECT{150, 5, 180, 35}, true}});
+    expectServerMatches(w, xw);
+
+    DestroyWindow(b);
+    DestroyWindow(inA);
+    expectChildren(xw, {{RECT{5, 50, 65, 90}, true}, {RECT{150, 5, 180, 35}, true}});
+    expectChildren(serverChildren(xw)[0], {});
+    expectServerMatches(w, xw);
+}
+
+// The server forgets only a child's pixels: that child alone is painted again, and shows
+// what it showed before.
+TEST_F(X11Display, AnExposedChildAloneIsPaintedAgain) {
+    const Family f = openFamily("exposed child");
+    const HWND w = f.top, a = f.child, inA = f.grandchild;
+    const Window xw = f.xtop;
+    expectChildren(xw, {{RECT{10, 10, 110, 70}, true}});
+    expectServerMatches(w, xw);
+    const std::vector<Window> top = serverChildren(xw);
+    ASSERT_EQ(top.size(), 1u);
+    const std::vector<Window> inner = serverChildren(top[0]);
+    ASSERT_EQ(inner.size(), 1u);
+
+    const std::map<HWND, int> before = paintsOf;
+    XClearArea(display, inner[0], 0, 0, 0, 0, True);
+    XSync(display, False);
+    ASSERT_TRUE(pumpUntil([&] { return paintsOf[inA] > before.at(inA); }));
+    DesktopPumpMessages();
+    EXPECT_EQ(paintsOf[w], before.at(w));
+    EXPECT_EQ(paintsOf[a], before.at(a));
+    expectServerMatches(w, xw);
+}
+
+// A press inside a grandchild comes to it in its own coordinates; the pointer stays with it
+// through a drag that leaves the whole window, so the release comes to it as well.
+TEST_F(X11Display, APressInAChildArrivesThereAndItsDragMayLeaveIt) {
+    const Family f = openFamily("child press");
+    const HWND inA = f.grandchild;
+    expectChildren(f.xtop, {{RECT{10, 10, 110, 70}, true}});
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(hostX + 10 + 20 + 5),
+                       std::to_string(hostY + 10 + 15 + 6)}),
+              0);
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([] { return sawMessage(WM_LBUTTONDOWN); }));
+    EXPECT_EQ(lastOf(WM_LBUTTONDOWN)->hwnd, inA);
+    EXPECT_EQ(lastOf(WM_LBUTTONDOWN)->lParam, MAKELPARAM(5, 6));
+
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(hostX + hostW + 30),
+                       std::to_string(hostY + hostH + 20)}),
+              0);
+    const POINT p = cursorOnceAt(POINT{hostX + hostW + 30, hostY + hostH + 20});
+    EXPECT_EQ(p.x, hostX + hostW + 30);
+    EXPECT_EQ(p.y, hostY + hostH + 20);
+    EXPECT_NE(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([] { return sawMessage(WM_LBUTTONUP); }));
+    EXPECT_EQ(lastOf(WM_LBUTTONUP)->hwnd, inA);
+    EXPECT_EQ(lastOf(WM_LBUTTONUP)->lParam, MAKELPARAM(hostW + 30 - 10 - 20, hostH + 20 - 10 - 15));
+}
+
+// The server goes away under a shown window: the process lives on, the loss is reported,
+// the desktop's calls keep answering and the window can still be painted and destroyed.
+TEST_F(X11Display, ALostServerIsReportedAndEndsNothing) {
+    HWND w = openWindow("lost");
+    HWND child = openChild(w, RECT{10, 10, 60, 40}, RGB(200, 60, 60));
+    DesktopPumpMessages();
+    EXPECT_FALSE(DesktopDisplayLost());
+    XCloseDisplay(display);
+    display = nullptr;
+    server.stop();
+    EXPECT_TRUE(pumpUntil([] { return DesktopDisplayLost() != FALSE; }));
+    InvalidateRect(w, nullptr, TRUE);
+    DesktopPumpMessages();
+    POINT p{};
+    EXPECT_TRUE(GetCursorPos(&p));
+    GetAsyncKeyState(VK_LBUTTON);
+    ShowWindow(child, SW_HIDE);
+    EXPECT_TRUE(DestroyWindow(w));
+    DesktopUseHeadlessDisplay();
+    EXPECT_FALSE(DesktopDisplayLost());
 }
 
 TEST(X11DisplayOpen, UnknownDisplayIsRefusedAndTheDesktopStaysHeadless) {

@@ -91,10 +91,13 @@ XvfbServer::XvfbServer(int width, int height) {
     name_ = ":" + number;
 }
 
-XvfbServer::~XvfbServer() {
+XvfbServer::~XvfbServer() { stop(); }
+
+void XvfbServer::stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitBounded(pid_, stopTimeoutMs);
+    pid_ = -1;
 }
 
 int XvfbServer::run(const std::vector<std::string>& argv, int timeoutMs) const {

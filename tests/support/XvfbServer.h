@@ -20,6 +20,9 @@ public:
     const std::string& error() const { return error_; }
     // ":N", what DISPLAY names.
     const std::string& name() const { return name_; }
+    // Stops the server now, as when a display goes away under its clients; the test's own
+    // connections to it must be closed first (Xlib ends a process whose server is gone).
+    void stop();
 
     // Runs argv (looked up on PATH) with DISPLAY naming this server; the exit code, or -1
     // when it could not start, died from a signal or ran past timeoutMs (it is killed then).

@@ -1,7 +1,8 @@
-// play: real-time playback on ALSA's null device. A recording of a play in which nothing
-// moved is the offline render, bit for bit; the audio thread never touches the heap; under a
-// private X server the window's keys bypass and quit, looping repeats the file, and closing
-// the window ends the play.
+// play: real-time playback on ALSA's null device and on a paced test device. A recording of a
+// play in which nothing moved is the offline render, bit for bit, also when the player was
+// stalled into an underrun (counted, recovered); the audio thread never touches the heap;
+// under a private X server the window's keys bypass and quit, looping repeats the file, and
+// closing the window ends the play.
 #include "HostRun.h"
 #include "SoundFiles.h"
 #include "tests/support/X11Probe.h"
@@ -11,9 +12,14 @@
 #include <png.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -29,7 +35,38 @@ protected:
         argv.insert(argv.end(), extra.begin(), extra.end());
         return argv;
     }
+
+    // The render of in.wav with the options, for comparing a take with.
+    void render(const std::vector<std::string>& options) {
+        std::vector<std::string> args{"render", "-q",           "--bits",
+                                      "float",  path("in.wav"), path("render.wav")};
+        args.insert(args.end(), options.begin(), options.end());
+        HostResult rendered = runHost(args);
+        ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+    }
+
+    // The take (stereo) holds the render of a file of the given channels, every sample equal.
+    void expectTakeIsTheRender(int channels) {
+        const Sound rendered = readSound(path("render.wav"));
+        const Sound take = readSound(path("take.wav"));
+        ASSERT_EQ(take.channels, 2);
+        ASSERT_EQ(take.sampleRate, rate);
+        ASSERT_EQ(take.frames(), rendered.frames());
+        int64_t differing = 0;
+        for (int64_t i = 0; i < take.frames(); ++i)
+            for (int c = 0; c < 2; ++c)
+                differing +=
+                    take.samples[i * 2 + c] != rendered.samples[i * channels + c % channels];
+        EXPECT_EQ(differing, 0);
+    }
 };
+
+// The count after "underruns: " in a play's report, if there is one.
+std::optional<long> underrunsIn(const std::string& report) {
+    const size_t at = report.find("underruns: ");
+    if (at == std::string::npos) return std::nullopt;
+    return std::atol(report.c_str() + at + 11);
+}
 
 // Mono and stereo: what was sent is the render of the same input (a mono file on both outputs).
 TEST_F(PlayTest, RecordingOfAnUntouchedPlayIsTheRenderBitForBit) {
@@ -37,11 +74,7 @@ TEST_F(PlayTest, RecordingOfAnUntouchedPlayIsTheRenderBitForBit) {
         SCOPED_TRACE(channels);
         writeSound(path("in.wav"), testSignal(channels, rate, 0.6, 41 + channels, wav16));
         const std::vector<std::string> options{"--program", "1", "--tail", "0.4"};
-        std::vector<std::string> renderArgs{"render", "-q",           "--bits",
-                                            "float",  path("in.wav"), path("render.wav")};
-        renderArgs.insert(renderArgs.end(), options.begin(), options.end());
-        HostResult rendered = runHost(renderArgs);
-        ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+        render(options);
 
         std::vector<std::string> extra = options;
         extra.insert(extra.end(), {"--record", path("take.wav")});
@@ -51,18 +84,67 @@ TEST_F(PlayTest, RecordingOfAnUntouchedPlayIsTheRenderBitForBit) {
         EXPECT_NE(played.err.find("heap calls on the audio thread while processing: 0"),
                   std::string::npos)
             << played.err;
-
-        const Sound render = readSound(path("render.wav"));
-        const Sound take = readSound(path("take.wav"));
-        ASSERT_EQ(take.channels, 2);
-        ASSERT_EQ(take.sampleRate, rate);
-        ASSERT_EQ(take.frames(), render.frames());
-        int64_t differing = 0;
-        for (int64_t i = 0; i < take.frames(); ++i)
-            for (int c = 0; c < 2; ++c)
-                differing += take.samples[i * 2 + c] != render.samples[i * channels + c % channels];
-        EXPECT_EQ(differing, 0);
+        expectTakeIsTheRender(channels);
     }
+}
+
+// A device paced by the clock, as a sound card is (ALSA's null device takes everything at
+// once and never underruns), named "paced" by an ALSA configuration of the test's own.
+class PacedDeviceTest : public PlayTest {
+protected:
+    void SetUp() override {
+        PlayTest::SetUp();
+        std::ofstream(path("alsa.conf")) << "pcm_type.lrmpaced { lib \"" PACED_DEVICE_PATH "\" }\n"
+                                         << "pcm.paced { type lrmpaced }\n";
+        // Only the player started below reads these; the play runs without a window.
+        setenv("ALSA_CONFIG_PATH", path("alsa.conf").c_str(), 1);
+        if (const char* d = std::getenv("DISPLAY")) display = d;
+        unsetenv("DISPLAY");
+    }
+    void TearDown() override {
+        unsetenv("ALSA_CONFIG_PATH");
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        PlayTest::TearDown();
+    }
+    std::string display;
+};
+
+// The player stopped for longer than the device's buffer (a tenth of a second) falls behind
+// the sound: the device reports the underrun, the player recovers, counts it, and plays
+// everything to the end, so what was sent is still the whole render.
+TEST_F(PacedDeviceTest, AStalledPlayerRecoversCountsTheUnderrunAndPlaysToTheEnd) {
+    writeSound(path("in.wav"), testSignal(2, rate, 1.0, 23, wav16));
+    const std::vector<std::string> options{"--program", "1", "--tail", "0.2"};
+    render(options);
+    std::vector<std::string> args{"play",  path("in.wav"), "--device",
+                                  "paced", "--record",     path("take.wav")};
+    args.insert(args.end(), options.begin(), options.end());
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = startHost(args, path("err.txt"));
+    ASSERT_GT(pid, 0);
+    // Stalled once the sound runs: the message comes just before the audio thread starts.
+    bool playing = false;
+    for (int i = 0; i < 1000 && !playing; ++i) {
+        playing = readBytes(path("err.txt")).find("without a window") != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(playing) << readBytes(path("err.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGCONT);
+    const int status = waitBounded(pid, playTimeoutMs);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::string err = readBytes(path("err.txt"));
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << err;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << err;
+    const std::optional<long> underruns = underrunsIn(err);
+    ASSERT_TRUE(underruns) << err;
+    EXPECT_GE(*underruns, 1) << err;
+    // The device took the sound at its own pace: no faster than it lasts.
+    EXPECT_GE(seconds, 1.2) << err;
+    expectTakeIsTheRender(2);
 }
 
 TEST_F(PlayTest, RefusesWhatItCannotPlay) {
@@ -147,6 +229,42 @@ TEST_F(PlayTest, ClosingTheWindowEndsThePlay) {
     XCloseDisplay(display);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("window closed"), std::string::npos) << r.err;
+}
+
+// The X server goes away during a recorded play: the program does not die with it but stops
+// the sound, keeps the take (a whole, readable file of what was played: the start of the
+// render) and says why it ended, failing.
+TEST_F(PlayTest, LosingTheDisplayStopsThePlayAndKeepsTheTake) {
+    XvfbServer server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    Display* display = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    writeSound(path("in.wav"), testSignal(2, rate, 3.0, 17, wav16));
+    const std::vector<std::string> options{"--program", "1", "--tail", "0"};
+    render(options);
+    std::vector<std::string> extra = options;
+    extra.insert(extra.end(), {"--record", path("take.wav")});
+    auto running = std::async(std::launch::async, [&] {
+        return runWithDisplay(play(extra), server.name(), playTimeoutMs);
+    });
+    const Window w = findTopLevel(display, "Lirandomere", 10000);
+    XCloseDisplay(display);
+    ASSERT_NE(w, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    server.stop();
+    const ProgramRun r = running.get();
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("the X display went away"), std::string::npos) << r.err;
+
+    const Sound rendered = readSound(path("render.wav"));
+    const Sound take = readSound(path("take.wav"));
+    ASSERT_EQ(take.channels, 2) << "the take is not a readable file";
+    EXPECT_GT(take.frames(), 0);
+    ASSERT_LT(take.frames(), rendered.frames()) << "the play did not stop with the display";
+    int64_t differing = 0;
+    for (size_t i = 0; i < take.samples.size(); ++i)
+        differing += take.samples[i] != rendered.samples[i];
+    EXPECT_EQ(differing, 0);
 }
 
 // A plug-in with an editor: its window opens through the editor operations and is idled; a
@@ -319,6 +437,17 @@ TEST_F(LivePanelTest, ServerShowsTheHeadlessPanelPixelForPixel) {
     const Window w = start({"--program", "Hall"});
     ASSERT_NE(w, 0u);
     const std::vector<uint32_t> shown = steadyPixels(w);
+    // The editor's frame, a child window, is a window of its own on the server.
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(display, w, &root, &parent, &children, &count));
+    ASSERT_EQ(count, 1u);
+    XWindowAttributes frame{};
+    XGetWindowAttributes(display, children[0], &frame);
+    XFree(children);
+    EXPECT_EQ(frame.map_state, IsViewable);
+    EXPECT_EQ(std::vector<int>({frame.x, frame.y, frame.width, frame.height}),
+              std::vector<int>({0, 0, panelWidth, panelHeight}));
     ASSERT_EQ(shown.size(), expected.size());
     int wrong = 0;
     for (size_t i = 0; i < shown.size(); ++i)

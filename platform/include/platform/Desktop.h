@@ -25,8 +25,8 @@ PLATFORM_API void DesktopReset(void);
 
 // ---- Display -----------------------------------------------------------------------------
 // Where the desktop's windows show. Headless (the default) keeps them in memory; an X server
-// shows each visible top-level window as a window of its own, its pointer, buttons and keys
-// become the desktop's input and its window manager's close button sends WM_CLOSE.
+// shows each visible window, top-level or child, as a window of its own, its pointer, buttons
+// and keys become the desktop's input and its window manager's close button sends WM_CLOSE.
 #define DESKTOP_X11_NO_SHARED_MEMORY 0x1u
 // User-interface thread, before any window shows. Opens the named X display (NULL or "":
 // the DISPLAY variable) and shows the desktop there from now on, with the real clock;
@@ -38,6 +38,10 @@ PLATFORM_API void DesktopUseHeadlessDisplay(void);
 // User-interface thread. TRUE when the display takes updates through shared memory (known
 // once a window has shown).
 PLATFORM_API BOOL DesktopDisplayUsesSharedMemory(void);
+// User-interface thread. TRUE once the X display in use has gone away (its server ended or
+// the connection broke). The process goes on: the windows stay on the desktop but show
+// nowhere and no input comes from the display, until DesktopUseHeadlessDisplay.
+PLATFORM_API BOOL DesktopDisplayLost(void);
 
 // ---- Clock -------------------------------------------------------------------------------
 #define DESKTOP_CLOCK_REAL 0
