@@ -2,6 +2,25 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
+
+SlidingDelayLine::SlidingDelayLine(SlidingDelayLine&& other) noexcept
+    : buffer(std::move(other.buffer)),
+      length_(std::exchange(other.length_, 0)),
+      next(std::exchange(other.next, 0)),
+      end(std::exchange(other.end, 0)),
+      allocated(std::exchange(other.allocated, 0)) {}
+
+SlidingDelayLine& SlidingDelayLine::operator=(SlidingDelayLine&& other) noexcept {
+    if (this != &other) {
+        buffer = std::move(other.buffer);
+        length_ = std::exchange(other.length_, 0);
+        next = std::exchange(other.next, 0);
+        end = std::exchange(other.end, 0);
+        allocated = std::exchange(other.allocated, 0);
+    }
+    return *this;
+}
 
 bool SlidingDelayLine::resize(int32_t n) {
     n = std::max<int32_t>(n, 1);

@@ -16,8 +16,12 @@ public:
     static constexpr int32_t slack = 4 * tuning::pieceFrames;
 
     SlidingDelayLine() = default;
+    // Copying a line by accident would duplicate or alias its memory; moving is fine.
     SlidingDelayLine(const SlidingDelayLine&) = delete;
     SlidingDelayLine& operator=(const SlidingDelayLine&) = delete;
+    SlidingDelayLine(SlidingDelayLine&& other) noexcept;
+    SlidingDelayLine& operator=(SlidingDelayLine&& other) noexcept;
+    ~SlidingDelayLine() = default;
 
     // [any thread, set-up only: allocates; caller holds the effect's lock] New length n (at
     // least 1), every sample 0. The memory only grows. False when memory could not be had: the

@@ -173,10 +173,12 @@ TYPED_TEST(KernelVariants, CombsWakeFromExactSilence) {
             for (int c = 0; c < channels; ++c)
                 ASSERT_EQ(firstDifference(a.out[c], b.out[c]), -1)
                     << "block " << block << " channel " << c;
-            if (block == 54)
-                for (int32_t c = 0; c < channels; ++c)
+            if (block == 54) {
+                for (int32_t c = 0; c < channels; ++c) {
                     for (int32_t k = 0; k < 8; ++k)
                         ASSERT_EQ(impl->engine.comb(c, k).filterStore, 0.0f) << "the tail died";
+                }
+            }
         }
     }
 }
