@@ -26,7 +26,7 @@ std::shared_ptr<WindowClass> ClassRegistry::add(const WNDCLASSA& wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    for (const auto& c : classes_) {
+    for (const auto& c : classes) {
         if (matches(*c, wc.lpszClassName) &&
             (c->instance == wc.hInstance || c->isGlobal() || (wc.style & CS_GLOBALCLASS))) {
             SetLastError(ERROR_CLASS_ALREADY_EXISTS);
@@ -35,8 +35,8 @@ std::shared_ptr<WindowClass> ClassRegistry::add(const WNDCLASSA& wc) {
     }
     auto c = std::make_shared<WindowClass>();
     c->name = wc.lpszClassName;
-    c->atom = nextAtom_++;
-    if (nextAtom_ == 0) nextAtom_ = 0xC000;
+    c->atom = nextAtom++;
+    if (nextAtom == 0) nextAtom = 0xC000;
     c->style = wc.style;
     c->proc = wc.lpfnWndProc;
     c->classExtraBytes = wc.cbClsExtra;
@@ -45,7 +45,7 @@ std::shared_ptr<WindowClass> ClassRegistry::add(const WNDCLASSA& wc) {
     c->icon = wc.hIcon;
     c->cursor = wc.hCursor;
     c->background = wc.hbrBackground;
-    classes_.push_back(c);
+    classes.push_back(c);
     return c;
 }
 
@@ -54,13 +54,13 @@ bool ClassRegistry::remove(LPCSTR nameOrAtom, HINSTANCE instance) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return false;
     }
-    for (auto it = classes_.begin(); it != classes_.end(); ++it) {
+    for (auto it = classes.begin(); it != classes.end(); ++it) {
         if (!matches(**it, nameOrAtom) || (*it)->instance != instance) continue;
         if ((*it)->liveWindows > 0) {
             SetLastError(ERROR_CLASS_HAS_WINDOWS);
             return false;
         }
-        classes_.erase(it);
+        classes.erase(it);
         return true;
     }
     SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
@@ -69,9 +69,9 @@ bool ClassRegistry::remove(LPCSTR nameOrAtom, HINSTANCE instance) {
 
 std::shared_ptr<WindowClass> ClassRegistry::find(LPCSTR nameOrAtom, HINSTANCE instance) const {
     if (!nameOrAtom) return nullptr;
-    for (const auto& c : classes_)
+    for (const auto& c : classes)
         if (!c->isGlobal() && c->instance == instance && matches(*c, nameOrAtom)) return c;
-    for (const auto& c : classes_)
+    for (const auto& c : classes)
         if (c->isGlobal() && matches(*c, nameOrAtom)) return c;
     return nullptr;
 }

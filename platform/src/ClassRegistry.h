@@ -22,6 +22,6 @@ public:
 
 private:
     static bool matches(const WindowClass& c, LPCSTR nameOrAtom);
-    std::vector<std::shared_ptr<WindowClass>> classes_;
-    ATOM nextAtom_ = 0xC000;  // string atoms live from 0xC000 on
+    std::vector<std::shared_ptr<WindowClass>> classes;
+    ATOM nextAtom = 0xC000;  // string atoms live from 0xC000 on
 };

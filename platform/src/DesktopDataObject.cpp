@@ -23,10 +23,10 @@ HRESULT DesktopDataObject::QueryInterface(REFIID iid, void** object) {
     return E_NOINTERFACE;
 }
 
-ULONG DesktopDataObject::AddRef() { return ++references_; }
+ULONG DesktopDataObject::AddRef() { return ++references; }
 
 ULONG DesktopDataObject::Release() {
-    const ULONG left = --references_;
+    const ULONG left = --references;
     if (left == 0) delete this;
     return left;
 }

@@ -39,7 +39,7 @@ private:
     HGLOBAL makeText() const;
     HGLOBAL makeFileList() const;
 
-    std::atomic<ULONG> references_{1};
+    std::atomic<ULONG> references{1};
     std::optional<std::string> text_;
     std::optional<std::vector<std::string>> files_;
     bool wideNames_;

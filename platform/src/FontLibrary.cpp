@@ -98,16 +98,16 @@ FontLibrary& FontLibrary::instance() {
 
 FontLibrary::FontLibrary() {
     FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib) == 0) library_ = lib;
+    if (FT_Init_FreeType(&lib) == 0) library = lib;
 }
 
 FT_FaceRec_* FontLibrary::open(const std::string& path) {
-    auto it = faces_.find(path);
-    if (it != faces_.end()) return it->second;
+    auto it = faces.find(path);
+    if (it != faces.end()) return it->second;
     FT_Face face = nullptr;
     const std::string file = root_ + path;
-    if (!library_ || FT_New_Face(library_, file.c_str(), 0, &face) != 0) face = nullptr;
-    faces_[path] = face;
+    if (!library || FT_New_Face(library, file.c_str(), 0, &face) != 0) face = nullptr;
+    faces[path] = face;
     return face;
 }
 
@@ -217,11 +217,11 @@ bool FontLibrary::applySize(const ResolvedFont& font) {
 }
 
 void FontLibrary::setRoot(const std::string& root) {
-    glyphs_.clear();
-    glyphBytes_ = 0;
-    for (auto& [path, face] : faces_)
+    glyphs.clear();
+    glyphBytes = 0;
+    for (auto& [path, face] : faces)
         if (face) FT_Done_Face(face);
-    faces_.clear();
+    faces.clear();
     root_ = root;
 }
 
@@ -230,14 +230,14 @@ const Glyph& FontLibrary::glyph(const ResolvedFont& font, uint8_t character) {
     std::snprintf(key, sizeof key, "%p/%d/%d/%d%d%d/%u", static_cast<void*>(font.face),
                   font.pixelSize, font.strike, font.boldSynth, font.italicSynth,
                   font.symbolEncoding, character);
-    auto it = glyphs_.find(key);
-    if (it != glyphs_.end()) return it->second;
-    if (glyphs_.size() >= maxCachedGlyphs || glyphBytes_ >= maxCachedGlyphBytes) {
-        glyphs_.clear();
-        glyphBytes_ = 0;
+    auto it = glyphs.find(key);
+    if (it != glyphs.end()) return it->second;
+    if (glyphs.size() >= maxCachedGlyphs || glyphBytes >= maxCachedGlyphBytes) {
+        glyphs.clear();
+        glyphBytes = 0;
     }
-    const Glyph& g = glyphs_.emplace(key, render(font, character)).first->second;
-    glyphBytes_ += g.coverage.size();
+    const Glyph& g = glyphs.emplace(key, render(font, character)).first->second;
+    glyphBytes += g.coverage.size();
     return g;
 }
 

@@ -37,9 +37,9 @@ private:
     Glyph render(const ResolvedFont& font, uint8_t character);
     Glyph boxGlyph(const ResolvedFont& font, uint8_t character) const;
 
-    FT_LibraryRec_* library_ = nullptr;
-    std::map<std::string, FT_FaceRec_*> faces_;  // null entries: files that did not open
-    std::map<std::string, Glyph> glyphs_;
-    size_t glyphBytes_ = 0;
+    FT_LibraryRec_* library = nullptr;
+    std::map<std::string, FT_FaceRec_*> faces;  // null entries: files that did not open
+    std::map<std::string, Glyph> glyphs;
+    size_t glyphBytes = 0;
     std::string root_;
 };

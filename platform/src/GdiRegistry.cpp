@@ -51,36 +51,36 @@ GdiRegistry::GdiRegistry() {
 GdiObject* GdiRegistry::addStock(int which, std::unique_ptr<GdiObject> object) {
     object->stock = true;
     GdiObject* raw = object.get();
-    objects_.emplace(raw, std::move(object));
+    objects.emplace(raw, std::move(object));
     stock_[which] = raw;
     return raw;
 }
 
 HGDIOBJ GdiRegistry::add(std::unique_ptr<GdiObject> object) {
     GdiObject* raw = object.get();
-    objects_.emplace(raw, std::move(object));
+    objects.emplace(raw, std::move(object));
     return handleOf(raw);
 }
 
 GdiObject* GdiRegistry::find(HGDIOBJ handle) const {
-    auto it = objects_.find(handle);
-    return it == objects_.end() ? nullptr : it->second.get();
+    auto it = objects.find(handle);
+    return it == objects.end() ? nullptr : it->second.get();
 }
 
 bool GdiRegistry::remove(GdiObject* object) {
     if (!object || object->stock || object->selections > 0) return false;
-    return objects_.erase(object) == 1;
+    return objects.erase(object) == 1;
 }
 
 HDC GdiRegistry::add(std::unique_ptr<DeviceContext> dc) {
     DeviceContext* raw = dc.get();
-    contexts_.emplace(raw, std::move(dc));
+    contexts.emplace(raw, std::move(dc));
     return handleOf(raw);
 }
 
 DeviceContext* GdiRegistry::find(HDC handle) const {
-    auto it = contexts_.find(handle);
-    return it == contexts_.end() ? nullptr : it->second.get();
+    auto it = contexts.find(handle);
+    return it == contexts.end() ? nullptr : it->second.get();
 }
 
 void GdiRegistry::remove(DeviceContext* dc) {
@@ -88,7 +88,7 @@ void GdiRegistry::remove(DeviceContext* dc) {
     gdiRebind(dc->brush, static_cast<GdiBrush*>(nullptr));
     gdiRebind(dc->font, static_cast<GdiFont*>(nullptr));
     gdiRebind(dc->bitmap, static_cast<GdiBitmap*>(nullptr));
-    contexts_.erase(dc);
+    contexts.erase(dc);
 }
 
 GdiObject* GdiRegistry::stock(int which) const {

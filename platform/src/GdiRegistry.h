@@ -45,8 +45,8 @@ private:
     GdiRegistry();
     GdiObject* addStock(int which, std::unique_ptr<GdiObject> object);
 
-    std::unordered_map<const void*, std::unique_ptr<GdiObject>> objects_;
-    std::unordered_map<const void*, std::unique_ptr<DeviceContext>> contexts_;
+    std::unordered_map<const void*, std::unique_ptr<GdiObject>> objects;
+    std::unordered_map<const void*, std::unique_ptr<DeviceContext>> contexts;
     std::unordered_map<int, GdiObject*> stock_;
     GdiBitmap* defaultBitmap_ = nullptr;
 };

@@ -25,14 +25,14 @@ HGLOBAL GlobalMemory::allocate(UINT flags, size_t bytes) {
     // A moveable block's handle is the record's address, never the memory's.
     HGLOBAL h = b->moveable ? static_cast<HGLOBAL>(b.get()) : static_cast<HGLOBAL>(b->bytes.get());
     std::lock_guard lock(mutex_);
-    blocks_[h] = std::move(b);
+    blocks[h] = std::move(b);
     return h;
 }
 
 LPVOID GlobalMemory::lock(HGLOBAL h) {
     std::lock_guard lock(mutex_);
-    auto it = blocks_.find(h);
-    if (it == blocks_.end()) {
+    auto it = blocks.find(h);
+    if (it == blocks.end()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
@@ -45,8 +45,8 @@ LPVOID GlobalMemory::lock(HGLOBAL h) {
 
 bool GlobalMemory::unlock(HGLOBAL h) {
     std::lock_guard lock(mutex_);
-    auto it = blocks_.find(h);
-    if (it == blocks_.end()) {
+    auto it = blocks.find(h);
+    if (it == blocks.end()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
@@ -62,8 +62,8 @@ bool GlobalMemory::unlock(HGLOBAL h) {
 
 size_t GlobalMemory::size(HGLOBAL h) {
     std::lock_guard lock(mutex_);
-    auto it = blocks_.find(h);
-    if (it == blocks_.end()) {
+    auto it = blocks.find(h);
+    if (it == blocks.end()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
@@ -72,12 +72,12 @@ size_t GlobalMemory::size(HGLOBAL h) {
 
 bool GlobalMemory::free(HGLOBAL h) {
     std::lock_guard lock(mutex_);
-    auto it = blocks_.find(h);
-    if (it == blocks_.end()) {
+    auto it = blocks.find(h);
+    if (it == blocks.end()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    blocks_.erase(it);
+    blocks.erase(it);
     return true;
 }
 

@@ -29,5 +29,5 @@ public:
 
 private:
     std::mutex mutex_;
-    std::unordered_map<HGLOBAL, std::unique_ptr<Block>> blocks_;
+    std::unordered_map<HGLOBAL, std::unique_ptr<Block>> blocks;
 };

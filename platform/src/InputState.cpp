@@ -17,7 +17,7 @@ DWORD InputState::realTicks() const {
     return static_cast<DWORD>(ms);
 }
 
-DWORD InputState::nowLocked() const { return mode_ == ClockMode::real ? realTicks() : virtualNow_; }
+DWORD InputState::nowLocked() const { return mode_ == ClockMode::real ? realTicks() : virtualNow; }
 
 DWORD InputState::tickCount() {
     std::lock_guard lock(mutex_);
@@ -42,14 +42,14 @@ void InputState::advance(DWORD milliseconds) {
     if (mode_ == ClockMode::virtualTime) {
         // Step from event time to event time so that each fires with the devices as they
         // were at its moment.
-        const DWORD target = virtualNow_ + milliseconds;
+        const DWORD target = virtualNow + milliseconds;
         for (;;) {
             DWORD next = target;
-            for (const Event& e : timeline_)
-                if (static_cast<int32_t>(e.due - virtualNow_) >= 0 &&
+            for (const Event& e : timeline)
+                if (static_cast<int32_t>(e.due - virtualNow) >= 0 &&
                     static_cast<int32_t>(e.due - next) < 0)
                     next = e.due;
-            virtualNow_ = next;
+            virtualNow = next;
             fireDueLocked();
             if (next == target) break;
         }
@@ -60,8 +60,8 @@ void InputState::advance(DWORD milliseconds) {
 void InputState::setClockMode(ClockMode mode, DWORD start) {
     std::lock_guard lock(mutex_);
     mode_ = mode;
-    virtualNow_ = start;
-    timeline_.clear();  // event times were relative to the old clock
+    virtualNow = start;
+    timeline.clear();  // event times were relative to the old clock
 }
 
 InputState::ClockMode InputState::clockMode() {
@@ -89,16 +89,16 @@ bool InputState::keyDown(int virtualKey) {
 bool InputState::keyDownLocked(int virtualKey) const {
     if (virtualKey < 0 || virtualKey > 255) return false;
     switch (virtualKey) {
-    case VK_SHIFT: return keys_[VK_SHIFT] || keys_[VK_LSHIFT] || keys_[VK_RSHIFT];
-    case VK_CONTROL: return keys_[VK_CONTROL] || keys_[VK_LCONTROL] || keys_[VK_RCONTROL];
-    case VK_MENU: return keys_[VK_MENU] || keys_[VK_LMENU] || keys_[VK_RMENU];
-    default: return keys_[virtualKey];
+    case VK_SHIFT: return keys[VK_SHIFT] || keys[VK_LSHIFT] || keys[VK_RSHIFT];
+    case VK_CONTROL: return keys[VK_CONTROL] || keys[VK_LCONTROL] || keys[VK_RCONTROL];
+    case VK_MENU: return keys[VK_MENU] || keys[VK_LMENU] || keys[VK_RMENU];
+    default: return keys[virtualKey];
     }
 }
 
 void InputState::setKey(int virtualKey, bool down) {
     std::lock_guard lock(mutex_);
-    if (virtualKey >= 0 && virtualKey <= 255) keys_[virtualKey] = down;
+    if (virtualKey >= 0 && virtualKey <= 255) keys[virtualKey] = down;
 }
 
 WPARAM InputState::mouseKeyFlags() {
@@ -121,42 +121,42 @@ void InputState::schedule(DWORD afterMilliseconds, const Event& e) {
     std::lock_guard lock(mutex_);
     Event copy = e;
     copy.due = nowLocked() + afterMilliseconds;
-    copy.order = nextOrder_++;
-    timeline_.push_back(copy);
+    copy.order = nextOrder++;
+    timeline.push_back(copy);
 }
 
 size_t InputState::pendingEvents() {
     std::lock_guard lock(mutex_);
-    return timeline_.size();
+    return timeline.size();
 }
 
 std::vector<InputState::Event> InputState::takeFiredButtons() {
     std::lock_guard lock(mutex_);
     fireDueLocked();
     std::vector<Event> out;
-    out.swap(firedButtons_);
+    out.swap(firedButtons);
     return out;
 }
 
 void InputState::reset() {
     std::lock_guard lock(mutex_);
     mode_ = ClockMode::real;
-    virtualNow_ = 0;
+    virtualNow = 0;
     cursor_ = POINT{0, 0};
-    keys_.fill(false);
-    timeline_.clear();
-    firedButtons_.clear();
+    keys.fill(false);
+    timeline.clear();
+    firedButtons.clear();
 }
 
 void InputState::fireDueLocked() {
-    if (timeline_.empty()) return;
+    if (timeline.empty()) return;
     const DWORD now = nowLocked();
     // Wrap-safe: an event is due when now is not before it.
     auto isDue = [now](const Event& e) { return static_cast<int32_t>(now - e.due) >= 0; };
     std::vector<Event> due;
-    std::copy_if(timeline_.begin(), timeline_.end(), std::back_inserter(due), isDue);
+    std::copy_if(timeline.begin(), timeline.end(), std::back_inserter(due), isDue);
     if (due.empty()) return;
-    std::erase_if(timeline_, isDue);
+    std::erase_if(timeline, isDue);
     std::sort(due.begin(), due.end(), [](const Event& a, const Event& b) {
         return a.due != b.due ? static_cast<int32_t>(a.due - b.due) < 0 : a.order < b.order;
     });
@@ -166,11 +166,11 @@ void InputState::fireDueLocked() {
             continue;
         }
         if (e.key < 0 || e.key > 255) continue;
-        keys_[e.key] = e.down;
+        keys[e.key] = e.down;
         if (e.key == VK_LBUTTON || e.key == VK_RBUTTON || e.key == VK_MBUTTON) {
             e.to = cursor_;
             e.keyFlags = flagsLocked();
-            firedButtons_.push_back(e);
+            firedButtons.push_back(e);
         }
     }
 }

@@ -62,10 +62,10 @@ private:
 
     std::mutex mutex_;
     ClockMode mode_ = ClockMode::real;
-    DWORD virtualNow_ = 0;
+    DWORD virtualNow = 0;
     POINT cursor_{0, 0};
-    std::array<bool, 256> keys_{};
-    std::vector<Event> timeline_;
-    unsigned long nextOrder_ = 0;
-    std::vector<Event> firedButtons_;
+    std::array<bool, 256> keys{};
+    std::vector<Event> timeline;
+    unsigned long nextOrder = 0;
+    std::vector<Event> firedButtons;
 };

@@ -9,20 +9,20 @@ MessageQueue& MessageQueue::instance() {
 
 void MessageQueue::addWindow(HWND hwnd, std::thread::id owner) {
     std::lock_guard lock(mutex_);
-    owners_[hwnd] = owner;
+    owners[hwnd] = owner;
 }
 
 void MessageQueue::removeWindow(HWND hwnd) {
     std::lock_guard lock(mutex_);
-    owners_.erase(hwnd);
-    for (auto& [thread, queue] : queues_)
+    owners.erase(hwnd);
+    for (auto& [thread, queue] : queues)
         std::erase_if(queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
 }
 
 bool MessageQueue::ownerOf(HWND hwnd, std::thread::id* owner) const {
     std::lock_guard lock(mutex_);
-    auto it = owners_.find(hwnd);
-    if (it == owners_.end()) return false;
+    auto it = owners.find(hwnd);
+    if (it == owners.end()) return false;
     *owner = it->second;
     return true;
 }
@@ -30,16 +30,16 @@ bool MessageQueue::ownerOf(HWND hwnd, std::thread::id* owner) const {
 void MessageQueue::post(std::thread::id thread, const MSG& msg) {
     {
         std::lock_guard lock(mutex_);
-        queues_[thread].push_back(msg);
+        queues[thread].push_back(msg);
     }
-    posted_.notify_all();
+    posted.notify_all();
 }
 
 bool MessageQueue::take(std::thread::id thread, HWND filterWindow, UINT filterMin, UINT filterMax,
                         bool remove, MSG* out) {
     std::lock_guard lock(mutex_);
-    auto q = queues_.find(thread);
-    if (q == queues_.end()) return false;
+    auto q = queues.find(thread);
+    if (q == queues.end()) return false;
     const HWND threadOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
     for (auto it = q->second.begin(); it != q->second.end(); ++it) {
         const bool windowOk =
@@ -57,13 +57,13 @@ bool MessageQueue::take(std::thread::id thread, HWND filterWindow, UINT filterMi
 
 void MessageQueue::waitForPost(std::thread::id thread, int milliseconds) {
     std::unique_lock lock(mutex_);
-    posted_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
-        auto q = queues_.find(thread);
-        return q != queues_.end() && !q->second.empty();
+    posted.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
+        auto q = queues.find(thread);
+        return q != queues.end() && !q->second.empty();
     });
 }
 
 void MessageQueue::clear() {
     std::lock_guard lock(mutex_);
-    queues_.clear();
+    queues.clear();
 }

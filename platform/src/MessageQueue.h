@@ -37,7 +37,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable posted_;
-    std::map<std::thread::id, std::deque<MSG>> queues_;
-    std::unordered_map<HWND, std::thread::id> owners_;
+    std::condition_variable posted;
+    std::map<std::thread::id, std::deque<MSG>> queues;
+    std::unordered_map<HWND, std::thread::id> owners;
 };

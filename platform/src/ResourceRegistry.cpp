@@ -16,22 +16,22 @@ bool ResourceRegistry::add(HINSTANCE module, WORD id, const void* bytes, size_t 
     try {
         // The copy is made before the map changes, so a failure leaves no empty entry.
         std::vector<uint8_t> copy(b, b + size);
-        resources_[{module, id}] = std::move(copy);
+        resources[{module, id}] = std::move(copy);
         return true;
     } catch (...) {
-        resources_.erase({module, id});
+        resources.erase({module, id});
         return false;
     }
 }
 
 void ResourceRegistry::removeModule(HINSTANCE module) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = resources_.begin(); it != resources_.end();)
-        it = it->first.first == module ? resources_.erase(it) : std::next(it);
+    for (auto it = resources.begin(); it != resources.end();)
+        it = it->first.first == module ? resources.erase(it) : std::next(it);
 }
 
 std::vector<uint8_t> ResourceRegistry::find(HINSTANCE module, WORD id) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = resources_.find({module, id});
-    return it == resources_.end() ? std::vector<uint8_t>{} : it->second;
+    auto it = resources.find({module, id});
+    return it == resources.end() ? std::vector<uint8_t>{} : it->second;
 }

@@ -23,5 +23,5 @@ public:
 private:
     ResourceRegistry() = default;
     mutable std::mutex mutex_;
-    std::map<std::pair<HINSTANCE, WORD>, std::vector<uint8_t>> resources_;
+    std::map<std::pair<HINSTANCE, WORD>, std::vector<uint8_t>> resources;
 };

@@ -36,10 +36,10 @@ HRESULT ShellLink::QueryInterface(REFIID iid, void** object) {
     return S_OK;
 }
 
-ULONG ShellLink::AddRef() { return ++references_; }
+ULONG ShellLink::AddRef() { return ++references; }
 
 ULONG ShellLink::Release() {
-    const ULONG left = --references_;
+    const ULONG left = --references;
     if (left == 0) delete this;
     return left;
 }
@@ -64,24 +64,24 @@ HRESULT ShellLink::GetIDList(PIDLIST_ABSOLUTE* list) {
 }
 HRESULT ShellLink::SetIDList(PCIDLIST_ABSOLUTE) { return E_NOTIMPL; }
 HRESULT ShellLink::GetDescription(LPSTR name, int nameChars) {
-    return copyOut(description_, name, nameChars);
+    return copyOut(description, name, nameChars);
 }
 HRESULT ShellLink::SetDescription(LPCSTR name) {
-    description_ = name ? name : "";
+    description = name ? name : "";
     return S_OK;
 }
 HRESULT ShellLink::GetWorkingDirectory(LPSTR dir, int dirChars) {
-    return copyOut(workingDirectory_, dir, dirChars);
+    return copyOut(workingDirectory, dir, dirChars);
 }
 HRESULT ShellLink::SetWorkingDirectory(LPCSTR dir) {
-    workingDirectory_ = dir ? dir : "";
+    workingDirectory = dir ? dir : "";
     return S_OK;
 }
 HRESULT ShellLink::GetArguments(LPSTR args, int argsChars) {
-    return copyOut(arguments_, args, argsChars);
+    return copyOut(arguments, args, argsChars);
 }
 HRESULT ShellLink::SetArguments(LPCSTR args) {
-    arguments_ = args ? args : "";
+    arguments = args ? args : "";
     return S_OK;
 }
 HRESULT ShellLink::GetHotkey(WORD* hotkey) {

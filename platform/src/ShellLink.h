@@ -51,9 +51,9 @@ public:
 private:
     ~ShellLink() = default;
 
-    std::atomic<ULONG> references_{1};
+    std::atomic<ULONG> references{1};
     ShellLinkData target_;
-    std::string description_, workingDirectory_, arguments_, iconPath_;
+    std::string description, workingDirectory, arguments, iconPath_;
     WORD hotkey_ = 0;
     int showCmd_ = 1;  // shown normally
     int icon_ = 0;

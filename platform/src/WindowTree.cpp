@@ -24,15 +24,15 @@ WindowTree& WindowTree::instance() {
 }
 
 Window* WindowTree::find(HWND hwnd) const {
-    auto it = windows_.find(hwnd);
-    return it == windows_.end() ? nullptr : it->second.get();
+    auto it = windows.find(hwnd);
+    return it == windows.end() ? nullptr : it->second.get();
 }
 
 Window* WindowTree::add(std::shared_ptr<WindowClass> windowClass, Window* parent, RECT rect,
                         DWORD style) {
     auto w = std::make_unique<Window>();
-    w->handle = reinterpret_cast<HWND>(nextHandle_);
-    nextHandle_ += 4;
+    w->handle = reinterpret_cast<HWND>(nextHandle);
+    nextHandle += 4;
     w->windowClass = std::move(windowClass);
     w->proc = w->windowClass->proc;
     w->windowClass->liveWindows++;
@@ -45,7 +45,7 @@ Window* WindowTree::add(std::shared_ptr<WindowClass> windowClass, Window* parent
     Window* raw = w.get();
     auto& siblings = parent ? parent->children : topLevels_;
     siblings.insert(siblings.begin(), raw);
-    windows_[raw->handle] = std::move(w);
+    windows[raw->handle] = std::move(w);
     return raw;
 }
 
@@ -54,18 +54,18 @@ void WindowTree::erase(Window* w) {
     std::erase(siblings, w);
     if (focus == w->handle) focus = nullptr;
     w->windowClass->liveWindows--;
-    windows_.erase(w->handle);
+    windows.erase(w->handle);
 }
 
 std::vector<HWND> WindowTree::allHandles() const {
     std::vector<HWND> out;
-    for (const auto& [h, w] : windows_) out.push_back(h);
+    for (const auto& [h, w] : windows) out.push_back(h);
     return out;
 }
 
 void WindowTree::clear() {
-    for (auto& [h, w] : windows_) w->windowClass->liveWindows--;
-    windows_.clear();
+    for (auto& [h, w] : windows) w->windowClass->liveWindows--;
+    windows.clear();
     topLevels_.clear();
     focus = nullptr;
 }

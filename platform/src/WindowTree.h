@@ -61,7 +61,7 @@ private:
     Window* nextToPaintIn(const std::vector<Window*>& siblings, std::thread::id thread,
                           HWND filter) const;
 
-    std::unordered_map<HWND, std::unique_ptr<Window>> windows_;
+    std::unordered_map<HWND, std::unique_ptr<Window>> windows;
     std::vector<Window*> topLevels_;  // z-order, topmost first
-    uintptr_t nextHandle_ = 0x10010;
+    uintptr_t nextHandle = 0x10010;
 };
