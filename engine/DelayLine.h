@@ -41,7 +41,7 @@ public:
     }
 
     // Every line has `guard` samples of room past its end, where a vector loop whose last tile
-    // crosses the end reads and writes the line's first samples (LineRuns).
+    // crosses the end reads and writes the line's first samples (the kernels' runs).
     static constexpr int32_t guard = 16;
     // [audio thread; caller holds the effect's lock] The cursor to an index inside the length.
     void seek(int32_t index) { cursor_ = index; }

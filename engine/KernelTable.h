@@ -30,8 +30,8 @@ struct CombLanes {
     float store[tuning::combCount];
 };
 
-// The four all-passes of one channel: where each line is read and written for the run, the
-// shortest line's length and their feedback.
+// The four all-passes of one channel: where each straight line is read and written from the
+// piece's first sample on, the shortest line's length and their feedback.
 struct AllpassLanes {
     const float* reads[tuning::allpassCount];
     float* writes[tuning::allpassCount];
