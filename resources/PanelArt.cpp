@@ -88,14 +88,18 @@ public:
         line(r.left, r.bottom - 1, r.right - 1, r.bottom - 1, light);
         line(r.right - 1, r.top, r.right - 1, r.bottom - 1, light);
     }
-    void text(const char* s, RECT r, COLORREF c, const char* face, int height, int weight,
-              UINT align) {
+    // The panel's proportional face at a height and weight; the caller deletes it.
+    static HFONT font(const char* face, int height, int weight) {
         LOGFONTA l{};
         l.lfHeight = height;
         l.lfWeight = weight;
         l.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
         std::strncpy(l.lfFaceName, face, LF_FACESIZE - 1);
-        HFONT f = CreateFontIndirectA(&l);
+        return CreateFontIndirectA(&l);
+    }
+    void text(const char* s, RECT r, COLORREF c, const char* face, int height, int weight,
+              UINT align) {
+        HFONT f = font(face, height, weight);
         HGDIOBJ o = SelectObject(dc, f);
         SetTextColor(dc, c);
         DrawTextA(dc, s, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | align);
@@ -217,12 +221,7 @@ constexpr COLORREF slotFloor = RGB(30, 31, 35);
 bool captionsFit = true;
 
 SIZE textExtent(Picture& p, const char* s, const char* face, int height, int weight) {
-    LOGFONTA l{};
-    l.lfHeight = height;
-    l.lfWeight = weight;
-    l.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    std::strncpy(l.lfFaceName, face, LF_FACESIZE - 1);
-    HFONT f = CreateFontIndirectA(&l);
+    HFONT f = Picture::font(face, height, weight);
     HGDIOBJ o = SelectObject(p.dc, f);
     SIZE size{};
     GetTextExtentPoint32A(p.dc, s, static_cast<int>(std::strlen(s)), &size);

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "tools/Sanitized.h"
+#include "tools/CrashHandler.h"
 
 namespace {
 
@@ -61,19 +61,7 @@ void installSignalCleanup() {
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
     action.sa_handler = cleanUpOnInterrupt;
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
-#ifndef LRM_SANITIZED
-    // Sanitizers report crashes themselves; their handlers stay in place.
-    static char alternateStack[64 * 1024];
-    stack_t stack{};
-    stack.ss_sp = alternateStack;
-    stack.ss_size = sizeof alternateStack;
-    sigaltstack(&stack, nullptr);
-    struct sigaction crash {};
-    sigemptyset(&crash.sa_mask);
-    crash.sa_handler = cleanUpOnCrash;
-    crash.sa_flags = SA_ONSTACK | SA_RESETHAND;
-    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(s, &crash, nullptr);
-#endif
+    installCrashHandler(cleanUpOnCrash);
 }
 
 int rememberTemporary(const std::string& path) {

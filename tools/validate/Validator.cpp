@@ -1,5 +1,6 @@
 #include "tools/validate/Validator.h"
 
+#include "tools/CrashHandler.h"
 #include "tools/ToolError.h"
 #include "tools/validate/CheckFailure.h"
 #include "tools/validate/CheckSkipped.h"
@@ -17,8 +18,6 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
-
-#include "tools/Sanitized.h"
 
 namespace {
 
@@ -55,22 +54,6 @@ extern "C" void onCrash(int signal) {
     }
     // The handler was reset on entry: raising again ends the process as the signal would.
     raise(signal);
-}
-
-// Sanitizers report crashes better themselves, so their handlers stay in place.
-void installCrashHandler() {
-#ifndef LRM_SANITIZED
-    static char alternateStack[64 * 1024];
-    stack_t stack{};
-    stack.ss_sp = alternateStack;
-    stack.ss_size = sizeof alternateStack;
-    sigaltstack(&stack, nullptr);
-    struct sigaction action {};
-    action.sa_handler = onCrash;
-    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(s, &action, nullptr);
-#endif
 }
 
 // Ends the process when one check runs past its limit: a hung or deadlocked plug-in cannot
@@ -162,7 +145,7 @@ bool runValidator(const ValidatorOptions& options) {
                 static_cast<unsigned long long>(options.seed), options.quick ? ", quick" : "");
     std::fflush(stdout);
 
-    installCrashHandler();
+    installCrashHandler(onCrash);
     Watchdog watchdog(options.timeLimitSeconds);
     int passed = 0, failed = 0, skipped = 0;
     try {
