@@ -397,18 +397,18 @@ void ReverbEngine::runPreDelay(int32_t channel, const float* x, float gain, floa
 
 namespace {
 
-// Lines as the kernels take them, and their cursors back where the kernel left them.
-template <class Filter, int32_t N> void takeLines(Filter* filters, LineSet<N>& set) {
-    for (int32_t k = 0; k < N; ++k) {
-        DelayLine& line = filters[k].line;
+// The comb lines as the kernels take them, and their cursors back where the kernel left them.
+void takeLines(CombFilter* tank, LineSet<tuning::combCount>& set) {
+    for (int32_t k = 0; k < tuning::combCount; ++k) {
+        DelayLine& line = tank[k].line;
         set.base[k] = line.data();
         set.length[k] = line.length();
         set.cursor[k] = line.cursor();
     }
 }
 
-template <class Filter, int32_t N> void returnLines(Filter* filters, const LineSet<N>& set) {
-    for (int32_t k = 0; k < N; ++k) filters[k].line.seek(set.cursor[k]);
+void returnLines(CombFilter* tank, const LineSet<tuning::combCount>& set) {
+    for (int32_t k = 0; k < tuning::combCount; ++k) tank[k].line.seek(set.cursor[k]);
 }
 
 }  // namespace
