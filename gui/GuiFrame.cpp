@@ -1,7 +1,9 @@
 #include "gui/GuiFrame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "gui/GuiDropTarget.h"
 #include "host/ModuleHandle.h"
@@ -99,7 +101,24 @@ void GuiFrame::paintIfDirty(GuiCanvas* canvas) {
         paint(canvas);
         markNeedsPaint(false);
     } else {
-        for (int32_t i = 0; i < childCount; ++i) children[i]->paintIfDirty(canvas);
+        // The full paint draws each child over the ones before it, so a child painted here is
+        // followed by the later ones it overlaps (each fader shares a row with its value box);
+        // otherwise the refresh would leave them covered where the full paint shows them.
+        std::vector<GuiRect> painted;
+        for (int32_t i = 0; i < childCount; ++i) {
+            GuiView* child = children[i];
+            if (child->needsPaint()) {
+                child->paintIfDirty(canvas);
+            } else if (std::any_of(painted.begin(), painted.end(), [child](const GuiRect& r) {
+                           return r.overlaps(child->bounds);
+                       })) {
+                child->paint(canvas);
+                child->markNeedsPaint(false);
+            } else {
+                continue;
+            }
+            painted.push_back(child->bounds);
+        }
     }
 }
 

@@ -19,5 +19,10 @@ struct GuiRect {
     bool contains(const GuiPoint& p) const {
         return left <= p.x && p.x <= right && top <= p.y && p.y <= bottom;
     }
+    // [any] Whether the two share a pixel when drawn (drawing leaves out the right and bottom
+    // edges).
+    bool overlaps(const GuiRect& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
 };
 static_assert(sizeof(GuiRect) == 16);

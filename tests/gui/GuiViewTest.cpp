@@ -249,3 +249,32 @@ TEST_F(GuiRoutingTest, FullPaintKeepsMarksAndTheRefreshClearsThem) {
     frame.setModalChild(nullptr);
     modal->release();
 }
+
+// A refresh paints a marked child and then every later child that overlaps what it painted,
+// as the full paint layers them; children apart from the painted ones are left alone.
+TEST_F(GuiRoutingTest, RefreshRepaintsTheLaterChildrenOverlappingAPaintedOne) {
+    struct Case {
+        const char* marked;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"A", {"A:paint", "B:paint", "C:paint"}},  // B lies over A, C over B
+        {"B", {"B:paint", "C:paint"}},
+        {"C", {"C:paint"}},
+        {"AC", {"A:paint", "B:paint", "C:paint"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.marked);
+        frame.paintIfDirty(nullptr);  // clears every mark
+        for (ProbeView* v : {a, b, c})
+            v->markNeedsPaint(std::string(k.marked).find(v->name[0]) != std::string::npos);
+        log.clear();
+        frame.paintIfDirty(nullptr);
+        EXPECT_EQ(log, k.expected);
+        for (ProbeView* v : {a, b, c}) EXPECT_FALSE(v->needsPaint()) << v->name;
+    }
+    // Children that only touch along an edge do not overlap.
+    EXPECT_FALSE((GuiRect{0, 0, 10, 10}.overlaps(GuiRect{10, 0, 20, 10})));
+    EXPECT_FALSE((GuiRect{0, 0, 10, 10}.overlaps(GuiRect{0, 10, 10, 20})));
+    EXPECT_TRUE((GuiRect{0, 20, 36, 205}.overlaps(GuiRect{0, 204, 36, 218})));
+}
