@@ -204,11 +204,16 @@ template <int W, int32_t N, class Run>
 }
 
 // What the combs write into their lines is flushed there: a line never holds a zero exponent
-// field other than +0.0, so the lines are read as they are. Writes need the flush only when
-// they may be tiny, and they may only be so when a store or an input is: a sum of two numbers
-// of 2^-103 or more (or zero) is a multiple of 2^-126, so zero or normal. Stores are watched
-// against 2^-102 / feedback (their products then reach 2^-103), inputs against 2^-103.
+// field other than +0.0, so the lines are read as they are. A flush changes nothing where no
+// sum can be tiny: a sum of two numbers of 2^-103 or more (or zero) is a multiple of 2^-126,
+// so zero or normal, and a sum with one term of 2^-102 or more is normal whatever the other.
+// So a tile needs no flush when every input reaches 2^-102 (every write, store x feedback +
+// input, is then normal) and every line sample read reaches 2^-102 / damp2 (every store,
+// sample x damp2 + store x damp1, is then normal); both are known before the serial chain
+// runs. Otherwise stores are watched against 2^-102 / feedback (their products then reach
+// 2^-103), inputs against 2^-103.
 constexpr float smallestExactInput = 0x1p-103f;
+constexpr float smallestSureTerm = 0x1p-102f;
 
 // The one-pole store of every comb is a serial chain through time, so the combs go side by
 // side in lanes. Lines are read and written a tile of W samples at a time: W consecutive
@@ -229,6 +234,14 @@ template <int W>
         store_[g] = load<F>(c.store + g * W);
         tinyStore[g] = 0x1p-102f / feedback[g];
     }
+    // The line samples' bound, the largest of the combs' (a damp2 of 0 makes it infinite: every
+    // tile is then looked at closer).
+    float sureRead = 0.0f;
+    for (int k = 0; k < tuning::combCount; ++k)
+        sureRead = std::max(sureRead, smallestSureTerm / c.damp2[k]);
+    F sureReads;
+#pragma GCC unroll 8
+    for (int l = 0; l < W; ++l) sureReads[l] = sureRead;
     F rowFeedback[tuning::combCount];  // comb k's feedback in every lane
 #pragma GCC unroll 8
     for (int k = 0; k < tuning::combCount; ++k) {
@@ -248,40 +261,49 @@ template <int W>
 #pragma GCC unroll 8
             for (int k = 1; k < tuning::combCount; ++k) s = s + tile[k / W][k % W];
             store(sum + t, s);
+            // The smallest magnitude read, in a tree beside the serial chain.
+            F read[tuning::combCount];
+#pragma GCC unroll 8
+            for (int k = 0; k < tuning::combCount; ++k) read[k] = magnitude<W>(tile[k / W][k % W]);
+#pragma GCC unroll 4
+            for (int half = tuning::combCount / 2; half >= 1; half /= 2) {
+#pragma GCC unroll 4
+                for (int k = 0; k < half; ++k)
+                    read[k] = read[k + half] < read[k] ? read[k + half] : read[k];
+            }
 #pragma GCC unroll 8
             for (int g = 0; g < G; ++g) transpose(tile[g]);
             // Only the store is serial; what goes back into the lines (store x feedback + input)
             // is computed after turning the stores back, one vector per comb for W instants.
             // The flushes are a rarely taken branch, off the serial chain: the chain runs on the
-            // plain sums and keeps only the smallest magnitude of its stores. Where that or an
-            // input of the tile is small, the tile is looked at closer (silence, all +0.0, is
-            // small too but needs no flush); if a store is a subnormal, the tile runs again with
-            // the flush in the chain.
-            F first[G], lowest[G];
+            // plain sums. Where an input or a sample read of the tile is small, the tile is
+            // looked at closer (silence, all +0.0, is small too but needs no flush); if a store
+            // is a subnormal, the tile runs again with the flush in the chain.
+            F first[G];
 #pragma GCC unroll 8
-            for (int g = 0; g < G; ++g) {
-                first[g] = store_[g];
-                store_[g] = step::combStore(tile[g][0], store_[g], d1[g], d2[g]);
-                tile[g][0] = store_[g];
-                lowest[g] = magnitude<W>(store_[g]);
-            }
-#pragma GCC unroll 8
-            for (int j = 1; j < W; ++j) {
+            for (int j = 0; j < W; ++j) {
 #pragma GCC unroll 8
                 for (int g = 0; g < G; ++g) {
+                    if (j == 0) first[g] = store_[g];
                     store_[g] = step::combStore(tile[g][j], store_[g], d1[g], d2[g]);
                     tile[g][j] = store_[g];
-                    const F m = magnitude<W>(store_[g]);
-                    lowest[g] = m < lowest[g] ? m : lowest[g];
                 }
             }
             const F in = load<F>(input + t);
             const F inMagnitude = magnitude<W>(in);
-            I small = inMagnitude < smallestExactInput;
-#pragma GCC unroll 8
-            for (int g = 0; g < G; ++g) small |= lowest[g] < tinyStore[g];
+            const I small = (inMagnitude < smallestSureTerm) | (read[0] < sureReads);
             bool exact = false, flushStores = false;
             if (__builtin_expect(anyLane(small), 0)) {
+                F lowest[G];  // the smallest magnitude of each lane's stores
+#pragma GCC unroll 8
+                for (int g = 0; g < G; ++g) {
+                    lowest[g] = magnitude<W>(tile[g][0]);
+#pragma GCC unroll 8
+                    for (int j = 1; j < W; ++j) {
+                        const F m = magnitude<W>(tile[g][j]);
+                        lowest[g] = m < lowest[g] ? m : lowest[g];
+                    }
+                }
                 // Small only through values that are +0.0 is no reason to flush; in silence
                 // every value is, and one test of all their bits says so.
                 I seen[G];

@@ -150,6 +150,42 @@ TYPED_TEST(KernelVariants, FadingStoresAreFlushed) {
     EXPECT_GT(zeroStores, 0);  // the tail did reach zero
 }
 
+// A sound that starts while the lines still give out the last of a fading tail: for a line's
+// length the combs read tiny samples while their input is not small, and the stores must obey
+// the flush rule all the same. The sound starts at many points of the fade, one engine each.
+TYPED_TEST(KernelVariants, StoresAreFlushedWhenSoundMeetsAFadingTail) {
+    std::mt19937 rng(testSeed(47));
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    ProgramRecord program = plainProgram();
+    program.decay = 0.0005f;
+    int32_t subnormalsAvoided = 0;
+    for (int32_t start = 0; start <= 6400; start += 200) {
+        SCOPED_TRACE(start);
+        auto impl = startedAt<TypeParam>(program, 44100.0f, 2);
+        Buffers first(1500);
+        for (int c = 0; c < 2; ++c)
+            for (float& v : first.in[c]) v = 1e-30f * noise(rng);
+        impl->process(first.inputs, first.outputs, 2, first.frames(), true);
+        for (int32_t at = 0; at < start + 1600; at += 8) {
+            Buffers b(8);
+            if (at >= start)
+                for (int c = 0; c < 2; ++c)
+                    for (float& v : b.in[c]) v = 1e-20f * noise(rng);
+            impl->process(b.inputs, b.outputs, 2, b.frames(), true);
+            for (int32_t c = 0; c < 2; ++c) {
+                for (int32_t k = 0; k < 8; ++k) {
+                    const uint32_t bits =
+                        std::bit_cast<uint32_t>(impl->engine.comb(c, k).filterStore);
+                    ASSERT_FALSE((bits & 0x7f800000u) == 0 && bits != 0)
+                        << "frame " << at << " channel " << c << " comb " << k << ": " << bits;
+                    subnormalsAvoided += (bits & 0x7f800000u) == 0x00800000u && at >= start;
+                }
+            }
+        }
+    }
+    EXPECT_GT(subnormalsAvoided, 0) << "no store came near the subnormal range after the start";
+}
+
 // A tail that dies away leaves the combs in exact silence, which the engine then skips while
 // the input stays silent; the first sound after it must come out as the model's does.
 TYPED_TEST(KernelVariants, CombsWakeFromExactSilence) {
