@@ -128,11 +128,17 @@ void GuiFader::track(GuiCanvas* canvas, const GuiPoint& where, int32_t buttons, 
     const float range = static_cast<float>(travelLength());
     GuiPoint at = where;
     float anchorValue = value();
+    float left = value();  // what the last step left in the fader
     int32_t lastButtons = buttons;
     if (editor != nullptr) editor->beginTracking();
     if (frame != nullptr) frame->notifyEditStart(editedTag);
     buttons = canvas->readMouseButtons();
     while ((buttons & buttonLeft) != 0) {
+        // The effect may set the value between steps (automation, or a program change the host
+        // makes from its idle request in here). The cursor's value then wins, and the observer
+        // hears of it even where the fader still shows that value: otherwise the fader would
+        // show the user's value and the effect keep the other.
+        const float meanwhile = value();
         // Fine-mode anchor: where Shift was first seen with these buttons. Releasing Shift keeps
         // the last buttons, so pressing it again with the same buttons anchors where the plain
         // drag had got to.
@@ -147,7 +153,9 @@ void GuiFader::track(GuiCanvas* canvas, const GuiPoint& where, int32_t buttons, 
         if ((buttons & keyShift) != 0) v = anchorValue + (v - anchorValue) / fine;
         setValue(v);
         clampValue();
+        if (meanwhile != left && value() != meanwhile) markNeedsPaint(true);
         notifyIfChanged(canvas);
+        left = value();
         canvas->readMouseLocation(at);
         serviceIdle();
         if (editor != nullptr && editor->trackingMustStop()) break;

@@ -277,33 +277,53 @@ protected:
             << "edits begun and not ended" << recent();
     }
 
-    // The panel against a freshly opened one for the same state. A fader of parameters 3 to 11
-    // keeps the value the user gave it where the effect reports a slightly different one (a
-    // Sensitivity of 0 is stored as 1 ms), so the host first sends every value back, as
-    // automation does; and the diagram is hidden first (the next click anywhere hides it).
+    // The panel against a freshly opened one for the same state (the diagram hidden first: the
+    // next click anywhere hides it). A fader of parameters 3 to 11 keeps the value the user gave
+    // it where the effect reports a slightly different one (a Sensitivity of 0 is stored as
+    // 1 ms), so those faders are held to a fresh panel only after the host has sent their
+    // values back; echoing a value can move its field by a rounding step, so the program is
+    // then put back exactly from its chunk before the fresh panel opens.
     void expectLooksFresh(int step) {
         SCOPED_TRACE(testing::Message() << "after step " << step);
-        for (int32_t i = 0; i < parameterCount; ++i)
-            host.changeParameter(i, host.parameterValue(i));
-        idle();
         if (capture().rgb(diagramProbeX, diagramProbeY) == 0xFFFFFF) {
             click(5, 5);
             idle();
         }
-        const Capture now = capture();
+        void* chunk = nullptr;
+        const int32_t size = host.dispatch(opSaveChunk, 1, 0, &chunk);
+        ASSERT_GT(size, 0);
+        std::vector<uint8_t> program(static_cast<uint8_t*>(chunk),
+                                     static_cast<uint8_t*>(chunk) + size);
+        const Capture asLeft = capture();
+        for (int f = 0; f < 11; ++f)
+            if (faderParameter[f] >= 3)
+                host.changeParameter(faderParameter[f], host.parameterValue(faderParameter[f]));
+        idle();
+        const Capture echoed = capture();
+        ASSERT_EQ(host.dispatch(opLoadChunk, 1, size, program.data()), 1);
+        idle();
         closeEditor();
         openEditor();
         const Capture fresh = capture();
-        ASSERT_EQ(now.rgba.size(), fresh.rgba.size());
+        // Rows 20 to 203 of a fader are its own; row 204 is its value box's top.
+        auto ownedByEchoedFader = [](LONG x, LONG y) {
+            for (int f = 0; f < 11; ++f)
+                if (faderParameter[f] >= 3 && x >= faderX[f] && x < faderX[f] + 36 && y >= 20 &&
+                    y < 204)
+                    return true;
+            return false;
+        };
         size_t differing = 0;
-        LONG left = now.width, top = now.height, right = -1, bottom = -1;
-        for (LONG y = 0; y < now.height; ++y)
-            for (LONG x = 0; x < now.width; ++x)
+        LONG left = fresh.width, top = fresh.height, right = -1, bottom = -1;
+        for (LONG y = 0; y < fresh.height; ++y)
+            for (LONG x = 0; x < fresh.width; ++x) {
+                const Capture& now = ownedByEchoedFader(x, y) ? echoed : asLeft;
                 if (now.rgb(x, y) != fresh.rgb(x, y)) {
                     ++differing;
                     left = std::min(left, x), right = std::max(right, x);
                     top = std::min(top, y), bottom = std::max(bottom, y);
                 }
+            }
         ASSERT_EQ(differing, 0u) << "pixels differ from a freshly opened panel, within (" << left
                                  << ", " << top << ")-(" << right << ", " << bottom << ")"
                                  << recent();

@@ -203,6 +203,29 @@ TEST_F(DecayDrag, ShiftMovesATenthOfTheCursor) {
     EXPECT_NEAR(host.parameterValue(4), 0.9f, 1e-6f);
 }
 
+// The host sets the parameter while the user holds the fader still: the user's value goes to
+// the effect again at the next step, so that fader and effect agree when the drag ends.
+TEST_F(DecayDrag, AValueTheHostSetsMidDragGivesWayToTheCursorAndTheEffectHearsIt) {
+    openEditor();
+    host.changeParameter(4, 1.0f);
+    idle();
+    bool set = false;
+    onIdle = [&] {
+        if (!set && GetTickCount() - start >= 200) {
+            set = true;
+            host.changeParameter(4, 1.0f);
+        }
+    };
+    drag(false, {{100, grabY + 73}}, 400);
+    EXPECT_TRUE(set);
+    EXPECT_NEAR(host.parameterValue(4), 1.0f - 73.0f / travel, 1e-6f);
+    idle();
+    const LONG shown = handleTop(capture(), decayX);
+    closeEditor();
+    openEditor();
+    EXPECT_EQ(shown, handleTop(capture(), decayX)) << "as a freshly opened panel shows it";
+}
+
 TEST_F(DecayDrag, AHostThatClosesTheEditorFromItsIdleRequestEndsTheDragSafely) {
     openEditor();
     host.changeParameter(4, 1.0f);
