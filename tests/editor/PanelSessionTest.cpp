@@ -1,7 +1,9 @@
 // Long random sessions with the open panel, as a restless user and a busy host give them:
 // clicks and drags anywhere (also far outside the window, with Shift and Ctrl changing
 // mid-drag), wheel turns of any size, drops, automation, program changes and chunk loads, a
-// host that closes the editor from inside a drag, audio between the idles. After every action
+// host that closes the editor from inside a drag, audio between the idles; also with two
+// effects of the library in two host windows at once, the actions going to either and a host
+// acting on both from inside a drag. After every action
 // every parameter still reads as a text, the host has heard as many edit ends as starts, and
 // the audio stays finite; now and then the panel must look exactly as a freshly opened one
 // does for the same state. Every session prints its seed and replays from it.
@@ -32,17 +34,43 @@ constexpr LONG diagramProbeX = 240, diagramProbeY = 282;
 
 class PanelSession : public PanelHost {
 protected:
+    // A host window with its effect and editor; the first is the fixture's own.
+    struct Side {
+        TestHost* host = nullptr;
+        HWND window = nullptr;
+        POINT origin{};  // the client area's top left on the screen
+        bool open = false;
+        int number = 1;
+    };
+
     void SetUp() override {
         PanelHost::SetUp();
         if (HasFatalFailure()) return;
-        host.setResponder(reqIdle, [this](const RecordedRequest&) {
-            if (duringDrag) hostActs(/*inDrag=*/true);
-            return 0;
-        });
+        sides[0] = Side{&host, window, {windowX, windowY}, false, 1};
+        ASSERT_NE(second.open(), nullptr);
+        const HWND other =
+            DesktopCreateHostWindow(secondX, secondY, panelWidth, panelHeight, "second host");
+        ASSERT_NE(other, nullptr);
+        sides[1] = Side{&second, other, {secondX, secondY}, false, 2};
+        for (Side& side : sides)
+            side.host->setResponder(reqIdle, [this](const RecordedRequest&) {
+                if (duringDrag) hostActs(anySide(), /*inDrag=*/true);
+                return 0;
+            });
     }
 
-    // One random action of the user or the host, then the window's messages.
+    void TearDown() override {
+        second.dispatch(opEditorClose);
+        second.close();
+        PanelHost::TearDown();
+    }
+
+    Side& anySide() { return sides[std::uniform_int_distribution<int>(0, panels - 1)(random)]; }
+
+    // One random action of the user or the host on one of the panels, then the windows'
+    // messages and an idle of every editor.
     void act() {
+        at = &anySide();
         switch (std::uniform_int_distribution<int>(0, 19)(random)) {
         case 0:
         case 1:
@@ -55,27 +83,48 @@ protected:
         case 8: wheel(); break;
         case 9: drop(); break;
         case 10:
-        case 11: hostActs(/*inDrag=*/false); break;
+        case 11: hostActs(*at, /*inDrag=*/false); break;
         case 12: playBlock(); break;
         case 13:
-            note(testing::Message() << (open ? "close" : "open"));
-            if (open) {
-                closeEditor();
-                open = false;
-            } else {
-                reopen();
-            }
+            note(testing::Message() << (at->open ? "close" : "open"));
+            if (at->open)
+                closeOn(*at);
+            else
+                openOn(*at);
             break;
-        default: idle(); break;
+        default: idleOn(*at); break;
         }
         DesktopPumpMessages();
-        if (!open) reopen();
-        idle();
+        for (int i = 0; i < panels; ++i) {
+            if (!sides[i].open) openOn(sides[i]);
+            idleOn(sides[i]);
+        }
     }
 
-    void reopen() {
-        openEditor();
-        open = true;
+    void openOn(Side& side) {
+        ASSERT_EQ(side.host->dispatch(opEditorOpen, 0, 0, side.window), 1);
+        side.open = true;
+        DesktopPumpMessages();
+        idleOn(side);
+    }
+    void closeOn(Side& side) {
+        side.host->dispatch(opEditorClose);
+        side.open = false;
+        DesktopPumpMessages();
+    }
+    void idleOn(Side& side) {
+        side.host->dispatch(opEditorIdle);
+        DesktopPumpMessages();
+    }
+    // The cursor at a point of the current panel.
+    void moveOn(LONG x, LONG y) { DesktopSetCursorPos(at->origin.x + x, at->origin.y + y); }
+    static Capture captureOf(HWND w) {
+        Capture c;
+        c.rgba.resize(DesktopCaptureWindow(w, nullptr, 0, &c.width, &c.height));
+        if (c.rgba.empty() ||
+            DesktopCaptureWindow(w, c.rgba.data(), c.rgba.size(), &c.width, &c.height) == 0)
+            ADD_FAILURE() << "a host window cannot be captured";
+        return c;
     }
 
     LONG anyX() { return std::uniform_int_distribution<LONG>(-200, panelWidth + 200)(random); }
@@ -86,7 +135,7 @@ protected:
     POINT target() {
         if (chance(0.35)) {
             const int f = std::uniform_int_distribution<int>(0, 10)(random);
-            const float v = host.parameterValue(faderParameter[f]);
+            const float v = at->host->parameterValue(faderParameter[f]);
             const LONG top = handleTop0 + static_cast<LONG>(travel * (1.0f - v));
             return {faderX[f] + std::uniform_int_distribution<LONG>(0, 35)(random),
                     top + std::uniform_int_distribution<LONG>(-3, 33)(random)};
@@ -106,7 +155,7 @@ protected:
         const POINT p = target();
         modifiers();
         const int button = chance(0.85) ? VK_LBUTTON : VK_RBUTTON;
-        moveTo(p.x, p.y);
+        moveOn(p.x, p.y);
         // Released a moment later: a control that tracks the button sees it go up.
         const DWORD up = std::uniform_int_distribution<DWORD>(0, 60)(random);
         note(testing::Message() << (button == VK_LBUTTON ? "click" : "right click") << " at " << p.x
@@ -133,7 +182,7 @@ protected:
     void drag() {
         const POINT p = target();
         modifiers();
-        moveTo(p.x, p.y);
+        moveOn(p.x, p.y);
         testing::Message what;
         what << "drag from " << p.x << "," << p.y << keys();
         const int moves = std::uniform_int_distribution<int>(1, 6)(random);
@@ -142,7 +191,7 @@ protected:
             at += std::uniform_int_distribution<DWORD>(1, 120)(random);
             const LONG x = anyX(), y = anyY();
             what << "; at " << at << " ms to " << x << "," << y;
-            DesktopScheduleCursorMove(at, windowX + x, windowY + y);
+            DesktopScheduleCursorMove(at, this->at->origin.x + x, this->at->origin.y + y);
             if (chance(0.2)) {
                 const bool down = chance(0.5);
                 what << (down ? " Shift down" : " Shift up");
@@ -176,7 +225,7 @@ protected:
         static constexpr int deltas[] = {120, -120, 240, -360, 1, -7, 32767, -32768};
         const POINT p = target();
         modifiers();
-        moveTo(p.x, p.y);
+        moveOn(p.x, p.y);
         const int delta = deltas[std::uniform_int_distribution<int>(0, 7)(random)];
         note(testing::Message() << "wheel " << delta << " at " << p.x << "," << p.y << keys());
         DesktopWheel(delta);
@@ -191,7 +240,8 @@ protected:
             DesktopCreateDataObject(chance(0.5) ? "Hall" : nullptr, files,
                                     std::uniform_int_distribution<int>(0, 3)(random), chance(0.5));
         note(testing::Message() << "drop at " << p.x << "," << p.y);
-        const POINT path[] = {{windowX - 20, windowY - 20}, {windowX + p.x, windowY + p.y}};
+        const POINT path[] = {{at->origin.x - 20, at->origin.y - 20},
+                              {at->origin.x + p.x, at->origin.y + p.y}};
         DesktopDragResult r{};
         DesktopDragAndDrop(data, path, 2, MK_LBUTTON, DROPEFFECT_COPY | DROPEFFECT_MOVE,
                            chance(0.8), &r);
@@ -199,11 +249,13 @@ protected:
     }
 
     // What a host does: automation (also of values out of range), program changes (also to
-    // numbers that do not exist), chunks saved and loaded back, and, from inside a drag, closing
-    // the editor.
-    void hostActs(bool inDrag) {
+    // numbers that do not exist), chunks saved and loaded back, an idle call to the editor,
+    // and, from inside a drag (of this panel or the other), closing the editor.
+    void hostActs(Side& side, bool inDrag) {
         if (inDrag && !chance(0.3)) return;
-        switch (std::uniform_int_distribution<int>(0, inDrag ? 4 : 3)(random)) {
+        TestHost& host = *side.host;
+        const std::string who = panels > 1 ? "host " + std::to_string(side.number) : "host";
+        switch (std::uniform_int_distribution<int>(0, inDrag ? 5 : 4)(random)) {
         case 0: {
             // Values that map to a field that is not finite (NaN, infinities, 1e30 for a
             // filter) are left to the parameter fuzzing: a value box may then go on showing
@@ -212,14 +264,14 @@ protected:
             const int32_t index = std::uniform_int_distribution<int32_t>(0, 13)(random) - 1;
             const float value = chance(0.2) ? odd[std::uniform_int_distribution<int>(0, 4)(random)]
                                             : std::uniform_real_distribution<float>(0, 1)(random);
-            note(testing::Message() << "host sets " << index << " to " << value);
+            note(testing::Message() << who << " sets " << index << " to " << value);
             host.changeParameter(index, value);
             break;
         }
         case 1: {
             const int32_t program =
                 std::uniform_int_distribution<int32_t>(-2, programCount + 2)(random);
-            note(testing::Message() << "host selects program " << program);
+            note(testing::Message() << who << " selects program " << program);
             host.dispatch(opSelectProgram, 0, program);
             break;
         }
@@ -233,15 +285,19 @@ protected:
                                        static_cast<uint8_t*>(chunk) + size);
             if (chance(0.2))
                 saved.resize(std::uniform_int_distribution<size_t>(0, saved.size())(random));
-            note(testing::Message() << "host reloads its " << (bank ? "program" : "bank")
+            note(testing::Message() << who << " reloads its " << (bank ? "program" : "bank")
                                     << " chunk, " << saved.size() << " of " << size << " bytes");
             host.dispatch(opLoadChunk, bank, static_cast<int32_t>(saved.size()), saved.data());
             break;
         }
+        case 4:
+            note(testing::Message() << who << " idles the editor");
+            if (side.open) host.dispatch(opEditorIdle);
+            break;
         default:
-            note(testing::Message() << "host closes the editor");
+            note(testing::Message() << who << " closes the editor");
             host.dispatch(opEditorClose);
-            open = false;
+            side.open = false;
             break;
         }
     }
@@ -258,15 +314,16 @@ protected:
         }
         float* inputs[2] = {in[0].data(), in[1].data()};
         float* outputs[2] = {out[0].data(), out[1].data()};
-        host.processReplace(inputs, outputs, frames);
+        at->host->processReplace(inputs, outputs, frames);
         for (int c = 0; c < 2; ++c)
             for (float s : out[c]) ASSERT_TRUE(std::isfinite(s)) << "channel " << c;
     }
 
     // Out-of-range values are the host's to give (they map through the same formulas), so
     // what is checked is that every value still reads as a short text and the edits balance.
-    void expectSound(int step) {
-        SCOPED_TRACE(testing::Message() << "after step " << step);
+    void expectSound(Side& side, int step) {
+        SCOPED_TRACE(testing::Message() << "panel " << side.number << " after step " << step);
+        TestHost& host = *side.host;
         for (int32_t i = 0; i < parameterCount; ++i) {
             const std::string text = host.dispatchText(opParameterText, i);
             // The longest: two 32-bit numbers and a dash.
@@ -283,28 +340,33 @@ protected:
     // 1 ms), so those faders are held to a fresh panel only after the host has sent their
     // values back; echoing a value can move its field by a rounding step, so the program is
     // then put back exactly from its chunk before the fresh panel opens.
-    void expectLooksFresh(int step) {
-        SCOPED_TRACE(testing::Message() << "after step " << step);
-        if (capture().rgb(diagramProbeX, diagramProbeY) == 0xFFFFFF) {
-            click(5, 5);
-            idle();
+    void expectLooksFresh(Side& side, int step) {
+        SCOPED_TRACE(testing::Message() << "panel " << side.number << " after step " << step);
+        TestHost& host = *side.host;
+        if (captureOf(side.window).rgb(diagramProbeX, diagramProbeY) == 0xFFFFFF) {
+            DesktopSetCursorPos(side.origin.x + 5, side.origin.y + 5);
+            DesktopPressButton(VK_LBUTTON);
+            DesktopPumpMessages();
+            DesktopReleaseButton(VK_LBUTTON);
+            DesktopPumpMessages();
+            idleOn(side);
         }
         void* chunk = nullptr;
         const int32_t size = host.dispatch(opSaveChunk, 1, 0, &chunk);
         ASSERT_GT(size, 0);
         std::vector<uint8_t> program(static_cast<uint8_t*>(chunk),
                                      static_cast<uint8_t*>(chunk) + size);
-        const Capture asLeft = capture();
+        const Capture asLeft = captureOf(side.window);
         for (int f = 0; f < 11; ++f)
             if (faderParameter[f] >= 3)
                 host.changeParameter(faderParameter[f], host.parameterValue(faderParameter[f]));
-        idle();
-        const Capture echoed = capture();
+        idleOn(side);
+        const Capture echoed = captureOf(side.window);
         ASSERT_EQ(host.dispatch(opLoadChunk, 1, size, program.data()), 1);
-        idle();
-        closeEditor();
-        openEditor();
-        const Capture fresh = capture();
+        idleOn(side);
+        closeOn(side);
+        openOn(side);
+        const Capture fresh = captureOf(side.window);
         // Rows 20 to 203 of a fader are its own; row 204 is its value box's top.
         auto ownedByEchoedFader = [](LONG x, LONG y) {
             for (int f = 0; f < 11; ++f)
@@ -330,7 +392,10 @@ protected:
     }
 
     // What the session did, shown with a failure.
-    void note(const testing::Message& what) { journal.push_back(what.GetString()); }
+    void note(const testing::Message& what) {
+        journal.push_back((panels > 1 ? "[panel " + std::to_string(at->number) + "] " : "") +
+                          what.GetString());
+    }
     std::string recent() const {
         std::string text = "\nthe last actions:";
         for (size_t i = journal.size() > 8 ? journal.size() - 8 : 0; i < journal.size(); ++i)
@@ -348,29 +413,43 @@ protected:
 
     std::vector<std::string> journal;
     std::mt19937 random;
-    bool open = false;
+    TestHost second;
+    static constexpr LONG secondX = 50, secondY = 400;
+    Side sides[2];
+    int panels = 1;        // how many of the sides the session uses
+    Side* at = &sides[0];  // the panel the current action goes to
     bool duringDrag = false;
+
+    // Sessions of 150 actions each, every panel checked after each action and compared with a
+    // fresh one every 10.
+    void runSessions(uint32_t seed, int panelsInUse) {
+        panels = panelsInUse;
+        for (uint32_t session = 0; session < 4; ++session) {
+            SCOPED_TRACE(testing::Message() << "session " << session << " of seed " << seed);
+            random.seed(seed + session);
+            for (int i = 0; i < panels; ++i) {
+                sides[i].host->dispatch(opSelectProgram, 0, static_cast<int32_t>(session + i));
+                openOn(sides[i]);
+            }
+            for (int step = 0; step < 150; ++step) {
+                act();
+                for (int i = 0; i < panels; ++i) expectSound(sides[i], step);
+                if (HasFatalFailure()) return;
+                if (step % 10 != 9) continue;
+                for (int i = 0; i < panels; ++i) expectLooksFresh(sides[i], step);
+                if (HasFatalFailure()) return;
+            }
+            for (int i = 0; i < panels; ++i) closeOn(sides[i]);
+        }
+    }
 };
 
 TEST_F(PanelSession, RandomSessionsKeepThePanelTheParametersAndTheSoundSound) {
-    const uint32_t seed = testSeed(20261222u);
-    for (uint32_t session = 0; session < 4; ++session) {
-        SCOPED_TRACE(testing::Message() << "session " << session << " of seed " << seed);
-        random.seed(seed + session);
-        host.dispatch(opSelectProgram, 0, static_cast<int32_t>(session));
-        reopen();
-        for (int step = 0; step < 150; ++step) {
-            act();
-            expectSound(step);
-            if (HasFatalFailure()) return;
-            if (step % 10 == 9) {
-                expectLooksFresh(step);
-                if (HasFatalFailure()) return;
-            }
-        }
-        closeEditor();
-        open = false;
-    }
+    runSessions(testSeed(20261222u), 1);
+}
+
+TEST_F(PanelSession, TwoPanelsOfTwoEffectsStayApartThroughRandomSessions) {
+    runSessions(testSeed(20261223u), 2);
 }
 
 }  // namespace
