@@ -21,23 +21,31 @@ GuiControl::~GuiControl() {
     if (backgroundBitmap != nullptr) backgroundBitmap->release();
 }
 
-bool GuiControl::needsPaint() { return painted != value() || GuiView::needsPaint(); }
+bool GuiControl::needsPaint() {
+    return painted != value() || paintedStandIn != standIn.load(std::memory_order_relaxed) ||
+           GuiView::needsPaint();
+}
 
 void GuiControl::markNeedsPaint(bool needed) {
     GuiView::markNeedsPaint(needed);
     const float v = value();
-    if (!needed)
+    if (!needed) {
         painted = v;
-    else
+        paintedStandIn = standIn.load(std::memory_order_relaxed);
+    } else {
         // Any number other than the value itself; -1 unless that is the value.
         painted = std::bit_cast<uint32_t>(v) == std::bit_cast<uint32_t>(-1.0f) ? 0.0f : -1.0f;
+    }
 }
 
 void GuiControl::serviceIdle() {
     if (EditorBase* editor = owningEditor()) editor->serviceIdle();
 }
 
-void GuiControl::setValue(float v) { currentValue.store(finite(v), std::memory_order_relaxed); }
+void GuiControl::setValue(float v) {
+    currentValue.store(finite(v), std::memory_order_relaxed);
+    standIn.store(!std::isfinite(v), std::memory_order_relaxed);
+}
 
 float GuiControl::value() { return currentValue.load(std::memory_order_relaxed); }
 

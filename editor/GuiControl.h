@@ -25,7 +25,10 @@ public:
 
     // [ui] Every concrete control paints itself and ends with markNeedsPaint(false).
     void paint(GuiCanvas* canvas) override = 0;
-    // [any] True while the value differs from the one last painted, or a repaint is marked.
+    // [any] True while the value differs from the one last painted, or a repaint is marked, or
+    // the value stands in for one that was not finite where the painted one did not (or the
+    // other way round): such a value may equal a real one, but what the control shows of it
+    // (an owner's text, say) need not.
     bool needsPaint() override;
     // [ui] false records the value as painted; true makes the painted value differ from any
     // value.
@@ -76,7 +79,9 @@ protected:
 
     // The value is written from the parameter thread and read to paint: one atomic word.
     std::atomic<float> currentValue{0.0f};
+    std::atomic<bool> standIn{false};  // the value replaces one that was not finite
     float painted = 1.0f;
+    bool paintedStandIn = false;
     float defaultNumber = 0.5f;
     float lowest = 0.0f;
     float highest = 1.0f;

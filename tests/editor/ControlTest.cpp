@@ -74,6 +74,29 @@ TEST(ControlBase, ClampAndValuesThatAreNotFinite) {
     c->release();
 }
 
+// A value standing in for one that was not finite may equal a real one; what the control
+// showed of it (an owner's text) need not, so going from one to the other repaints.
+TEST(ControlBase, AStandInForAValueThatWasNotFiniteRepaintsWhenARealValueReplacesIt) {
+    auto* c = new PlainControl;
+    c->setValue(1.0f);
+    c->paint(nullptr);
+    for (float bad : {inf, nan}) {
+        SCOPED_TRACE(bad);
+        c->setValue(bad);
+        EXPECT_TRUE(c->needsPaint());
+        c->paint(nullptr);
+        c->setValue(bad);
+        EXPECT_FALSE(c->needsPaint()) << "the same stand-in again";
+        c->setValue(c->value());
+        EXPECT_TRUE(c->needsPaint()) << "a real value equal to the stand-in";
+        c->paint(nullptr);
+        EXPECT_FALSE(c->needsPaint());
+        c->setValue(1.0f);
+        c->paint(nullptr);
+    }
+    c->release();
+}
+
 class ControlBitmaps : public EditorTest {};
 
 TEST_F(ControlBitmaps, BackgroundIsCountedAndSurvivesBeingSetAgain) {

@@ -257,12 +257,9 @@ protected:
         const std::string who = panels > 1 ? "host " + std::to_string(side.number) : "host";
         switch (std::uniform_int_distribution<int>(0, inDrag ? 5 : 4)(random)) {
         case 0: {
-            // Values that map to a field that is not finite (NaN, infinities, 1e30 for a
-            // filter) are left to the parameter fuzzing: a value box may then go on showing
-            // the text of such a value after the parameter has come back.
-            static constexpr float odd[] = {-1.0f, 2.0f, -0.5f, 1.5f, 1e-30f};
+            static constexpr float odd[] = {-1.0f, 2.0f, 1e30f, -1e30f, 1e-30f, NAN, INFINITY};
             const int32_t index = std::uniform_int_distribution<int32_t>(0, 13)(random) - 1;
-            const float value = chance(0.2) ? odd[std::uniform_int_distribution<int>(0, 4)(random)]
+            const float value = chance(0.2) ? odd[std::uniform_int_distribution<int>(0, 6)(random)]
                                             : std::uniform_real_distribution<float>(0, 1)(random);
             note(testing::Message() << who << " sets " << index << " to " << value);
             host.changeParameter(index, value);
