@@ -102,8 +102,8 @@ void GuiFrame::paintIfDirty(GuiCanvas* canvas) {
         markNeedsPaint(false);
     } else {
         // The full paint draws each child over the ones before it, so a child painted here is
-        // followed by the later ones it overlaps (each fader shares a row with its value box);
-        // otherwise the refresh would leave them covered where the full paint shows them.
+        // followed by the later ones it overlaps; otherwise the refresh would leave them covered
+        // where the full paint shows them.
         std::vector<GuiRect> painted;
         for (int32_t i = 0; i < childCount; ++i) {
             GuiView* child = children[i];
