@@ -238,7 +238,7 @@ template <int W>
     // tile is then looked at closer).
     float sureRead = 0.0f;
     for (int k = 0; k < tuning::combCount; ++k)
-        sureRead = std::max(sureRead, smallestSureTerm / c.damp2[k]);
+        sureRead = std::max(sureRead, smallestSureTerm / std::fabs(c.damp2[k]));
     F sureReads;
 #pragma GCC unroll 8
     for (int l = 0; l < W; ++l) sureReads[l] = sureRead;
