@@ -1,22 +1,28 @@
 // Long random sessions with the open panel, as a restless user and a busy host give them:
 // clicks and drags anywhere (also far outside the window, with Shift and Ctrl changing
 // mid-drag), wheel turns of any size, drops, automation, program changes and chunk loads, a
-// host that closes the editor from inside a drag, audio between the idles; also with two
-// effects of the library in two host windows at once, the actions going to either and a host
-// acting on both from inside a drag. After every action
-// every parameter still reads as a text, the host has heard as many edit ends as starts, and
-// the audio stays finite; now and then the panel must look exactly as a freshly opened one
-// does for the same state. Every session prints its seed and replays from it.
+// host that closes or idles the editor from inside a drag, audio between the idles; also with
+// two effects of the library in two host windows at once, the actions going to either and a
+// host acting on both from inside a drag, and that on an X server. After every action every
+// parameter still reads as a text, the host has heard as many edit ends as starts, and the
+// audio stays finite; now and then the panel must look exactly as a freshly opened one does
+// for the same state (and the server show what the desktop holds). Every session prints its
+// seed and replays from it.
 #include "tests/editor/PanelHost.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Kernel.h"
 #include "tests/support/TestSeed.h"
+#include "tests/support/X11Probe.h"
+#include <X11/Xutil.h>
+#include "tests/support/XvfbServer.h"
 
 namespace {
 
@@ -63,6 +69,57 @@ protected:
         second.dispatch(opEditorClose);
         second.close();
         PanelHost::TearDown();
+        if (server != nullptr) {
+            DesktopUseHeadlessDisplay();
+            if (server->display != nullptr) XCloseDisplay(server->display);
+            delete server;
+        }
+    }
+
+    // The desktop shown on a private X server: both host windows made again there, and each
+    // compared with what the server shows of it whenever a panel is held to a fresh one.
+    struct RealServer {
+        XvfbServer xvfb;
+        Display* display = nullptr;
+    };
+    void showOnAServer() {
+        server = new RealServer;
+        ASSERT_TRUE(server->xvfb.ok()) << server->xvfb.error();
+        server->display = XOpenDisplay(server->xvfb.name().c_str());
+        ASSERT_NE(server->display, nullptr);
+        ASSERT_TRUE(DesktopUseX11Display(server->xvfb.name().c_str(), 0));
+        for (Side& side : sides) {
+            DestroyWindow(side.window);
+            const std::string title = "host " + std::to_string(side.number);
+            side.window = DesktopCreateHostWindow(side.origin.x, side.origin.y, panelWidth,
+                                                  panelHeight, title.c_str());
+            ASSERT_NE(side.window, nullptr);
+        }
+        window = sides[0].window;
+    }
+    // Polls (pumping) until the server shows the host window as the desktop holds it.
+    void expectServerShows(Side& side) {
+        const std::string title = "host " + std::to_string(side.number);
+        const Window xw = findTopLevel(server->display, title.c_str(), 3000);
+        ASSERT_NE(xw, 0u) << title;
+        const Capture want = captureOf(side.window);
+        size_t wrong = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        do {
+            DesktopPumpMessages();
+            XSync(server->display, False);
+            XImage* image =
+                XGetImage(server->display, xw, 0, 0, want.width, want.height, AllPlanes, ZPixmap);
+            ASSERT_NE(image, nullptr);
+            wrong = 0;
+            for (LONG y = 0; y < want.height; ++y)
+                for (LONG x = 0; x < want.width; ++x)
+                    wrong += (XGetPixel(image, x, y) & 0xFFFFFFu) != want.rgb(x, y);
+            XDestroyImage(image);
+            if (wrong == 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (std::chrono::steady_clock::now() < deadline);
+        ADD_FAILURE() << wrong << " pixels of " << title << " differ on the server" << recent();
     }
 
     Side& anySide() { return sides[std::uniform_int_distribution<int>(0, panels - 1)(random)]; }
@@ -416,12 +473,13 @@ protected:
     int panels = 1;        // how many of the sides the session uses
     Side* at = &sides[0];  // the panel the current action goes to
     bool duringDrag = false;
+    RealServer* server = nullptr;
 
     // Sessions of 150 actions each, every panel checked after each action and compared with a
     // fresh one every 10.
-    void runSessions(uint32_t seed, int panelsInUse) {
+    void runSessions(uint32_t seed, int panelsInUse, uint32_t sessions = 4) {
         panels = panelsInUse;
-        for (uint32_t session = 0; session < 4; ++session) {
+        for (uint32_t session = 0; session < sessions; ++session) {
             SCOPED_TRACE(testing::Message() << "session " << session << " of seed " << seed);
             random.seed(seed + session);
             for (int i = 0; i < panels; ++i) {
@@ -433,8 +491,12 @@ protected:
                 for (int i = 0; i < panels; ++i) expectSound(sides[i], step);
                 if (HasFatalFailure()) return;
                 if (step % 10 != 9) continue;
-                for (int i = 0; i < panels; ++i) expectLooksFresh(sides[i], step);
-                if (HasFatalFailure()) return;
+                for (int i = 0; i < panels; ++i) {
+                    if (server != nullptr) expectServerShows(sides[i]);
+                    expectLooksFresh(sides[i], step);
+                    if (server != nullptr) expectServerShows(sides[i]);
+                }
+                if (HasFatalFailure() || (server != nullptr && HasFailure())) return;
             }
             for (int i = 0; i < panels; ++i) closeOn(sides[i]);
         }
@@ -447,6 +509,15 @@ TEST_F(PanelSession, RandomSessionsKeepThePanelTheParametersAndTheSoundSound) {
 
 TEST_F(PanelSession, TwoPanelsOfTwoEffectsStayApartThroughRandomSessions) {
     runSessions(testSeed(20261223u), 2);
+}
+
+// The same on an X server: what the server shows of both host windows (the panels as child
+// windows) stays what the desktop holds. One session: every pump compares each shown window
+// with what was last sent, which makes this the slow one.
+TEST_F(PanelSession, OnAnXServerBothWindowsShowWhatTheDesktopHolds) {
+    showOnAServer();
+    if (HasFatalFailure()) return;
+    runSessions(testSeed(20261224u), 2, 1);
 }
 
 }  // namespace
