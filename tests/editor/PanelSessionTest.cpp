@@ -392,8 +392,8 @@ protected:
     // next click anywhere hides it). A fader of parameters 3 to 11 keeps the value the user gave
     // it where the effect reports a slightly different one (a Sensitivity of 0 is stored as
     // 1 ms), so those faders are held to a fresh panel only after the host has sent their
-    // values back; echoing a value can move its field by a rounding step, so the program is
-    // then put back exactly from its chunk before the fresh panel opens.
+    // values back, and everything else as it was left: the program is put back from its chunk
+    // before the fresh panel opens, so that it shows exactly the state before the echo.
     void expectLooksFresh(Side& side, int step) {
         SCOPED_TRACE(testing::Message() << "panel " << side.number << " after step " << step);
         TestHost& host = *side.host;
