@@ -44,18 +44,18 @@ void PanelHost::TearDown() {
     DesktopReset();
 }
 
-void PanelHost::openEditor() {
+void PanelHost::openEditorIn(TestHost& host, HWND window) {
     ASSERT_EQ(host.dispatch(opEditorOpen, 0, 0, window), 1);
     DesktopPumpMessages();
-    idle();
+    idleEditorOf(host);
 }
 
-void PanelHost::closeEditor() {
+void PanelHost::closeEditorOf(TestHost& host) {
     host.dispatch(opEditorClose);
     DesktopPumpMessages();
 }
 
-void PanelHost::idle() {
+void PanelHost::idleEditorOf(TestHost& host) {
     host.dispatch(opEditorIdle);
     DesktopPumpMessages();
 }
@@ -70,7 +70,7 @@ void PanelHost::click(LONG x, LONG y) {
     DesktopPumpMessages();
 }
 
-Capture PanelHost::capture() {
+Capture captureOf(HWND window) {
     Capture c;
     const size_t bytes = DesktopCaptureWindow(window, nullptr, 0, &c.width, &c.height);
     c.rgba.resize(bytes);
@@ -98,11 +98,7 @@ std::vector<int32_t> PanelHost::requestCodes() const {
     if (!readPng(golden, expected))
         return ::testing::AssertionFailure()
                << "no golden picture " << golden << " (LRM_UPDATE_GOLDENS=1 makes it)";
-    Capture actual;
-    const size_t bytes = DesktopCaptureWindow(window, nullptr, 0, &actual.width, &actual.height);
-    actual.rgba.resize(bytes);
-    DesktopCaptureWindow(window, actual.rgba.data(), actual.rgba.size(), &actual.width,
-                         &actual.height);
+    const Capture actual = captureOf(window);
     const std::string actualPath = name + ".actual.png";
     if (actual.width != expected.width || actual.height != expected.height) {
         DesktopSaveWindowPng(window, actualPath.c_str());

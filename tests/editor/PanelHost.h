@@ -22,6 +22,9 @@ struct Capture {
     uint32_t rgb(LONG x, LONG y) const;
 };
 
+// The window's pixels as the desktop holds them; a failure when it cannot be captured.
+Capture captureOf(HWND window);
+
 class PanelHost : public ::testing::Test {
 protected:
     // Host requests and editor opcodes, by number.
@@ -37,16 +40,20 @@ protected:
     void TearDown() override;
 
     // Opens the editor in the host window and lets it paint and idle once.
-    void openEditor();
-    void closeEditor();
+    void openEditor() { openEditorIn(host, window); }
+    void closeEditor() { closeEditorOf(host); }
     // The host's periodic idle call to the editor, then the window's messages.
-    void idle();
+    void idle() { idleEditorOf(host); }
+    // The same for any host and window (a test may hold several).
+    static void openEditorIn(TestHost& host, HWND window);
+    static void closeEditorOf(TestHost& host);
+    static void idleEditorOf(TestHost& host);
     // Mouse at a point of the panel (client coordinates of the host window).
     void moveTo(LONG x, LONG y);
     // A left click as a user gives it: press, the message handled while the button is down,
     // then release.
     void click(LONG x, LONG y);
-    Capture capture();
+    Capture capture() { return captureOf(window); }
     std::vector<int32_t> requestCodes() const;
 
     TestHost host;

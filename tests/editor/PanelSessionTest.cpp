@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -21,7 +22,6 @@
 #include "platform/Kernel.h"
 #include "tests/support/TestSeed.h"
 #include "tests/support/X11Probe.h"
-#include <X11/Xutil.h>
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -72,7 +72,7 @@ protected:
         if (server != nullptr) {
             DesktopUseHeadlessDisplay();
             if (server->display != nullptr) XCloseDisplay(server->display);
-            delete server;
+            server.reset();
         }
     }
 
@@ -83,7 +83,7 @@ protected:
         Display* display = nullptr;
     };
     void showOnAServer() {
-        server = new RealServer;
+        server = std::make_unique<RealServer>();
         ASSERT_TRUE(server->xvfb.ok()) << server->xvfb.error();
         server->display = XOpenDisplay(server->xvfb.name().c_str());
         ASSERT_NE(server->display, nullptr);
@@ -107,15 +107,13 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         do {
             DesktopPumpMessages();
-            XSync(server->display, False);
-            XImage* image =
-                XGetImage(server->display, xw, 0, 0, want.width, want.height, AllPlanes, ZPixmap);
-            ASSERT_NE(image, nullptr);
+            const std::vector<uint32_t> shown =
+                serverPixels(server->display, xw, want.width, want.height);
+            ASSERT_EQ(shown.size(), static_cast<size_t>(want.width) * want.height);
             wrong = 0;
             for (LONG y = 0; y < want.height; ++y)
                 for (LONG x = 0; x < want.width; ++x)
-                    wrong += (XGetPixel(image, x, y) & 0xFFFFFFu) != want.rgb(x, y);
-            XDestroyImage(image);
+                    wrong += shown[static_cast<size_t>(y) * want.width + x] != want.rgb(x, y);
             if (wrong == 0) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         } while (std::chrono::steady_clock::now() < deadline);
@@ -159,30 +157,16 @@ protected:
     }
 
     void openOn(Side& side) {
-        ASSERT_EQ(side.host->dispatch(opEditorOpen, 0, 0, side.window), 1);
         side.open = true;
-        DesktopPumpMessages();
-        idleOn(side);
+        openEditorIn(*side.host, side.window);
     }
     void closeOn(Side& side) {
-        side.host->dispatch(opEditorClose);
         side.open = false;
-        DesktopPumpMessages();
+        closeEditorOf(*side.host);
     }
-    void idleOn(Side& side) {
-        side.host->dispatch(opEditorIdle);
-        DesktopPumpMessages();
-    }
+    void idleOn(Side& side) { idleEditorOf(*side.host); }
     // The cursor at a point of the current panel.
     void moveOn(LONG x, LONG y) { DesktopSetCursorPos(at->origin.x + x, at->origin.y + y); }
-    static Capture captureOf(HWND w) {
-        Capture c;
-        c.rgba.resize(DesktopCaptureWindow(w, nullptr, 0, &c.width, &c.height));
-        if (c.rgba.empty() ||
-            DesktopCaptureWindow(w, c.rgba.data(), c.rgba.size(), &c.width, &c.height) == 0)
-            ADD_FAILURE() << "a host window cannot be captured";
-        return c;
-    }
 
     LONG anyX() { return std::uniform_int_distribution<LONG>(-200, panelWidth + 200)(random); }
     LONG anyY() { return std::uniform_int_distribution<LONG>(-200, panelHeight + 200)(random); }
@@ -473,7 +457,7 @@ protected:
     int panels = 1;        // how many of the sides the session uses
     Side* at = &sides[0];  // the panel the current action goes to
     bool duringDrag = false;
-    RealServer* server = nullptr;
+    std::unique_ptr<RealServer> server;
 
     // Sessions of 150 actions each, every panel checked after each action and compared with a
     // fresh one every 10.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstring>
@@ -163,15 +162,7 @@ protected:
 
     // What the server shows in the window, as 0x00RRGGBB.
     std::vector<uint32_t> serverPixels(Window w) {
-        XSync(display, False);
-        XImage* image = XGetImage(display, w, 0, 0, hostW, hostH, AllPlanes, ZPixmap);
-        std::vector<uint32_t> out;
-        if (!image) return out;
-        for (int y = 0; y < hostH; ++y)
-            for (int x = 0; x < hostW; ++x)
-                out.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
-        XDestroyImage(image);
-        return out;
+        return ::serverPixels(display, w, hostW, hostH);
     }
 
     std::vector<uint32_t> headlessPixels(HWND w) {

@@ -1,5 +1,7 @@
 #include "tests/support/X11Probe.h"
 
+#include <X11/Xutil.h>
+
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -42,4 +44,18 @@ void sendCloseRequest(Display* display, Window window) {
     close.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &close);
     XSync(display, False);
+}
+
+std::vector<uint32_t> serverPixels(Display* display, Window window, int width, int height) {
+    XSync(display, False);
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    std::vector<uint32_t> out;
+    if (!image) return out;
+    out.reserve(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return out;
 }

@@ -340,17 +340,6 @@ TEST_F(PlayTest, EditorFaderFollowsARealDragWhilePlaying) {
     EXPECT_EQ(gainAt(last), 0.25f);
 }
 
-// What the server shows in the window, as 0x00RRGGBB rows; empty when it cannot be read.
-std::vector<uint32_t> serverPixels(Display* display, Window w, int width, int height) {
-    std::vector<uint32_t> out;
-    XImage* image = XGetImage(display, w, 0, 0, width, height, AllPlanes, ZPixmap);
-    if (!image) return out;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) out.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
-    XDestroyImage(image);
-    return out;
-}
-
 std::vector<uint32_t> pngPixels(const std::string& file, int* width, int* height) {
     std::vector<uint32_t> out;
     png_image image{};
