@@ -49,9 +49,3 @@ public:
     // state, for a caller that polls them without pumping messages (a drag loop).
     virtual void refreshDevices() {}
 };
-
-// Any thread. The backend in use (headless unless another is installed).
-DisplayBackend& displayBackend();
-// User-interface thread, before any window exists. A backend that outlives the desktop;
-// null puts the headless one back.
-void installDisplayBackend(DisplayBackend* backend);

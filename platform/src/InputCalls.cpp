@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "DisplayBackend.h"
+#include "DisplayBridge.h"
 #include "InputState.h"
 #include "PermanentBrush.h"
 #include "platform/Desktop.h"
@@ -38,14 +38,14 @@ PLATFORM_API HCURSOR DesktopCurrentCursor(void) { return currentCursor.load(); }
 // Any thread; the input state takes its own lock, a display its own.
 PLATFORM_API BOOL WINAPI GetCursorPos(LPPOINT point) {
     if (!point) return FALSE;
-    displayBackend().refreshDevices();
+    refreshInputDevices();
     *point = InputState::instance().cursor();
     return TRUE;
 }
 
 // Any thread; the input state takes its own lock, a display its own.
 PLATFORM_API SHORT WINAPI GetAsyncKeyState(int virtualKey) {
-    displayBackend().refreshDevices();
+    refreshInputDevices();
     return InputState::instance().keyDown(virtualKey) ? static_cast<SHORT>(0x8000) : 0;
 }
 

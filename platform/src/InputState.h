@@ -60,8 +60,8 @@ private:
     bool keyDownLocked(int virtualKey) const;
     WPARAM flagsLocked() const;
 
-    std::mutex mutex_;
-    ClockMode mode_ = ClockMode::real;
+    std::mutex mutex;
+    ClockMode clockMode_ = ClockMode::real;
     DWORD virtualNow = 0;
     POINT cursor_{0, 0};
     std::array<bool, 256> keys{};

@@ -1,5 +1,5 @@
 // The message queue, sending and dispatching, and the button messages of the devices.
-#include "DisplayBackend.h"
+#include "DisplayBridge.h"
 #include "InputState.h"
 #include "MessageDelivery.h"
 #include "MessageQueue.h"
@@ -16,16 +16,6 @@ UINT buttonMessage(int button, bool down) {
     case VK_MBUTTON: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
     default: return WM_NULL;
     }
-}
-// A key of the display goes to the focus window, else to the top-level window it was typed in.
-void postKeyMessage(int virtualKey, bool down, HWND typedIn) {
-    WindowTree& tree = WindowTree::instance();
-    Window* w = tree.find(tree.focus);
-    if (!w) w = tree.find(typedIn);
-    if (!w) return;
-    // Repeat count 1; a release also carries the previous-state and transition bits.
-    const LPARAM flags = down ? 1 : static_cast<LPARAM>(0xC0000001u);
-    PostMessageA(w->handle, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(virtualKey), flags);
 }
 }  // namespace
 
@@ -50,61 +40,6 @@ HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWN
     m.pt = screen;
     MessageQueue::instance().post(w->owner, m);
     return w->handle;
-}
-
-void deliverPendingInput() {
-    InputState& input = InputState::instance();
-    DisplayBackend::InputEvent e;
-    while (displayBackend().nextInput(&e)) {
-        switch (e.kind) {
-        case DisplayBackend::InputEvent::Kind::move: input.setCursor(e.to); break;
-        case DisplayBackend::InputEvent::Kind::key:
-            input.setKey(e.key, e.down);
-            if (buttonMessage(e.key, e.down) != WM_NULL)
-                // The display holds the pointer for the pressed window, so a release outside
-                // every window still reaches it.
-                postButtonMessage(e.key, e.down, input.cursor(), input.mouseKeyFlags(), e.window);
-            else
-                postKeyMessage(e.key, e.down, e.window);
-            break;
-        case DisplayBackend::InputEvent::Kind::expose:
-            if (WindowTree::instance().find(e.window)) InvalidateRect(e.window, &e.area, FALSE);
-            break;
-        case DisplayBackend::InputEvent::Kind::close:
-            if (WindowTree::instance().find(e.window)) PostMessageA(e.window, WM_CLOSE, 0, 0);
-            break;
-        }
-    }
-    for (const InputState::Event& fired : input.takeFiredButtons())
-        postButtonMessage(fired.key, fired.down, fired.to, fired.keyFlags);
-}
-
-namespace {
-void addPanes(const Window* parent, std::vector<DisplayBackend::Pane>* out) {
-    for (const Window* c : parent->children)
-        out->push_back(DisplayBackend::Pane{c->handle, parent->handle, c->rect, c->visible()});
-    for (const Window* c : parent->children) addPanes(c, out);
-}
-
-void arrangeTop(Window* top) {
-    DisplayBackend& backend = displayBackend();
-    if (!backend.showsChildren()) return;
-    std::vector<DisplayBackend::Pane> panes;
-    addPanes(top, &panes);
-    backend.arrange(top->handle, panes);
-}
-}  // namespace
-
-void arrangeWindow(HWND hwnd) {
-    if (Window* top = WindowTree::topLevelOf(WindowTree::instance().find(hwnd))) arrangeTop(top);
-}
-
-void presentWindow(HWND hwnd) {
-    Window* top = WindowTree::topLevelOf(WindowTree::instance().find(hwnd));
-    if (top && top->surface && WindowTree::shownOnScreen(top)) {
-        arrangeTop(top);
-        displayBackend().present(top->handle, *top->surface, WindowTree::screenRect(top));
-    }
 }
 
 // Any thread; the queue takes its own lock.

@@ -33,7 +33,11 @@ public:
     bool lost() const;
 
 private:
-    struct Connection;
-    explicit X11Display(std::unique_ptr<Connection> connection);
-    std::unique_ptr<Connection> c_;
+    // The connection and its windows; kept out of this header, whose includers know the
+    // desktop's Window, not the server's.
+    struct TopWindow;
+    struct Place;
+    struct State;
+    explicit X11Display(std::unique_ptr<State> state);
+    std::unique_ptr<State> state;
 };

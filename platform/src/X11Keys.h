@@ -1,0 +1,12 @@
+// How the server's buttons and key symbols read as the desktop's virtual keys.
+#pragma once
+
+#include <X11/Xlib.h>
+
+// The virtual key of a pointer button; 0 for the wheel (4, 5) and the sideways wheel (6, 7),
+// which are never clicks.
+int virtualKeyOfButton(unsigned button);
+// The state mask bit of a pointer button (0 for the wheel's).
+unsigned buttonMaskOf(unsigned button);
+// The virtual key of a key symbol the desktop knows; 0 for the others.
+int virtualKeyOfSymbol(KeySym sym);
