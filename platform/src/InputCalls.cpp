@@ -49,6 +49,9 @@ PLATFORM_API SHORT WINAPI GetAsyncKeyState(int virtualKey) {
     return InputState::instance().keyDown(virtualKey) ? static_cast<SHORT>(0x8000) : 0;
 }
 
+// Any thread; as GetAsyncKeyState.
+PLATFORM_API SHORT WINAPI GetKeyState(int virtualKey) { return GetAsyncKeyState(virtualKey); }
+
 // Any thread; no lock.
 PLATFORM_API HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
     const uintptr_t id = reinterpret_cast<uintptr_t>(name);
@@ -78,4 +81,8 @@ PLATFORM_API HBRUSH WINAPI GetSysColorBrush(int index) {
 PLATFORM_API DWORD WINAPI GetTickCount(void) { return InputState::instance().tickCount(); }
 
 // Any thread; the input state takes its own lock while it moves a virtual clock.
-PLATFORM_API void WINAPI Sleep(DWORD milliseconds) { InputState::instance().sleep(milliseconds); }
+// A sleeping thread lets the display's input held back for its messages go on.
+PLATFORM_API void WINAPI Sleep(DWORD milliseconds) {
+    noteThreadWaits();
+    InputState::instance().sleep(milliseconds);
+}

@@ -17,7 +17,9 @@ DWORD InputState::realTicks() const {
     return static_cast<DWORD>(ms);
 }
 
-DWORD InputState::nowLocked() const { return clockMode_ == ClockMode::real ? realTicks() : virtualNow; }
+DWORD InputState::nowLocked() const {
+    return clockMode_ == ClockMode::real ? realTicks() : virtualNow;
+}
 
 DWORD InputState::tickCount() {
     std::lock_guard lock(mutex);
@@ -136,6 +138,22 @@ std::vector<InputState::Event> InputState::takeFiredButtons() {
     std::vector<Event> out;
     out.swap(firedButtons);
     return out;
+}
+
+void InputState::releaseAll() {
+    std::lock_guard lock(mutex);
+    keys.fill(false);
+    firedButtons.clear();
+}
+
+bool InputState::untilNextEvent(DWORD* milliseconds) {
+    std::lock_guard lock(mutex);
+    if (timeline.empty()) return false;
+    const DWORD now = nowLocked();
+    int32_t soonest = INT32_MAX;
+    for (const Event& e : timeline) soonest = std::min(soonest, static_cast<int32_t>(e.due - now));
+    *milliseconds = static_cast<DWORD>(std::max(0, soonest));
+    return true;
 }
 
 void InputState::reset() {

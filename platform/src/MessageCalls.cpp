@@ -25,7 +25,8 @@ LRESULT deliverMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return w->proc(hwnd, message, wParam, lParam);
 }
 
-HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWND holder) {
+HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWND holder,
+                       uint64_t* serial) {
     const UINT message = buttonMessage(button, down);
     Window* w = WindowTree::instance().windowAt(screen);
     if (!w) w = WindowTree::instance().find(holder);
@@ -38,7 +39,8 @@ HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWN
     m.lParam = MAKELPARAM(screen.x - o.x, screen.y - o.y);
     m.time = GetTickCount();
     m.pt = screen;
-    MessageQueue::instance().post(w->owner, m);
+    const uint64_t posted = MessageQueue::instance().post(w->owner, m);
+    if (serial) *serial = posted;
     return w->handle;
 }
 
@@ -82,11 +84,15 @@ PLATFORM_API BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
+    noteQueueLook();
     deliverPendingInput();
     const std::thread::id self = std::this_thread::get_id();
+    uint64_t serial = 0;
     if (MessageQueue::instance().take(self, hwnd, filterMin, filterMax,
-                                      (removeFlags & PM_REMOVE) != 0, msg))
+                                      (removeFlags & PM_REMOVE) != 0, msg, &serial)) {
+        if (removeFlags & PM_REMOVE) noteMessageTaken(serial);
         return TRUE;
+    }
     // Paint messages are made up, last, from the update regions; they stay until validated.
     if (hwnd != threadMessagesOnly && MessageQueue::inRange(WM_PAINT, filterMin, filterMax)) {
         if (Window* w = WindowTree::instance().nextToPaint(self, hwnd)) {
@@ -103,15 +109,24 @@ PLATFORM_API BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT
 
 // User-interface thread. Waits in real time for a post; a virtual clock does not move here.
 PLATFORM_API BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-    constexpr int waitSliceMs = 10;
     if (!msg) return -1;
     if (hwnd && hwnd != threadMessagesOnly && !WindowTree::instance().find(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return -1;
     }
     while (!PeekMessageA(msg, hwnd, filterMin, filterMax, PM_REMOVE))
-        MessageQueue::instance().waitForPost(std::this_thread::get_id(), waitSliceMs);
+        waitForMessages(INFINITE, QS_ALLINPUT, false);
     return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+// User-interface thread. The layer has no waitable objects, so only the queue is waited on.
+PLATFORM_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL,
+                                                    DWORD milliseconds, DWORD wakeMask) {
+    if (count != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    return waitForMessages(milliseconds, wakeMask, true);
 }
 
 // User-interface thread. Key-downs of letters, digits, space and return post WM_CHAR.

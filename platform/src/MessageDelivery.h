@@ -2,6 +2,8 @@
 // the input devices. Shared by the API files.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/User.h"
 
 // User-interface thread. Calls the window procedure; 0 for a dead window.
@@ -9,4 +11,6 @@ LRESULT deliverMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // User-interface thread. Posts the button message to the deepest window under the screen
 // point, with client coordinates and the MK_ flags; the window hit, or null. A point over no
 // window goes to holder when one is given (the window that holds the pointer during a press).
-HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWND holder = nullptr);
+// serial, when given, gets the post's serial number.
+HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWND holder = nullptr,
+                       uint64_t* serial = nullptr);

@@ -9,12 +9,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class X11Connection {
 public:
     // The named display (null or empty: $DISPLAY), or null when it cannot be opened or its
-    // visual is not one the layer draws.
-    static std::unique_ptr<X11Connection> open(const char* displayName);
+    // visual is not one the layer draws; *why then says which.
+    static std::unique_ptr<X11Connection> open(const char* displayName, std::string* why);
     ~X11Connection();
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;
@@ -27,6 +28,8 @@ public:
 
     // A surface pixel (0x00RRGGBB) as the server's visual holds it.
     uint32_t serverPixel(uint32_t rgb) const;
+    // Bits a pixel takes in an image: 16 or 32.
+    int bitsPerPixel() const { return bitsPerPixel_; }
 
     Display* display = nullptr;
     int screen = 0;
@@ -35,12 +38,21 @@ public:
     int depth = 0;
     GC gc = nullptr;
     Atom protocols = 0, deleteWindow = 0;
+    Atom netWmName = 0, utf8String = 0, netWmPid = 0;
 
 private:
     X11Connection() = default;
     static void markLost(Display*, void* connection);
 
     std::atomic<bool> lost_{false};
+    // How a channel's 8 bits become the visual's: the top `bits` of them, moved to `shift`.
+    struct Channel {
+        int shift = 0;
+        int bits = 8;
+        uint32_t place(uint32_t value) const { return (value >> (8 - bits)) << shift; }
+    };
+    static Channel channelOf(unsigned long mask);
     bool plainLayout = true;  // the server's pixels are 0x00RRGGBB like the surfaces'
-    int redShift = 16, greenShift = 8, blueShift = 0;
+    Channel red{16, 8}, green{8, 8}, blue{0, 8};
+    int bitsPerPixel_ = 32;
 };

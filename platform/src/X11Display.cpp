@@ -1,7 +1,11 @@
 #include "X11Display.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <deque>
@@ -10,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "InputState.h"
+#include "CodePage.h"
 #include "Rects.h"
 #include "X11Connection.h"
 #include "X11Image.h"
@@ -31,6 +35,10 @@ struct X11Display::TopWindow {
     explicit TopWindow(X11Connection& x) : image(x), panes(x) {}
     ::Window xwindow = 0;
     RECT screenRect{0, 0, 0, 0};
+    // Where the server has it, as placed: the desktop's place, moved on where another of our
+    // windows opened at exactly that spot. Input is measured from the desktop's place.
+    POINT serverOrigin{0, 0};
+    std::string title;  // as last given to the server
     int width = 0, height = 0;
     std::vector<uint32_t> sent;  // the surface's pixels as last pushed, for finding changes
     bool hasContent = false;
@@ -66,6 +74,7 @@ struct X11Display::State {
     std::map<HWND, std::unique_ptr<TopWindow>> tops;
     std::deque<InputEvent> pending;
     HWND grabbing = nullptr;  // the window that holds the pointer while a button is down
+    unsigned modifiers = 0;   // ShiftMask, ControlMask and Mod1Mask as last reported
 
     TopWindow& top(HWND hwnd) {
         auto& t = tops[hwnd];
@@ -80,6 +89,10 @@ struct X11Display::State {
     void destroyWindow(TopWindow& t);
     void placeHints(const TopWindow& t);
     void create(HWND top, TopWindow& t, const std::string& title, RECT screenRect);
+    POINT freeSpot(POINT wanted) const;
+    void name(TopWindow& t, const std::string& title);
+    void identify(const TopWindow& t);
+    void syncModifiers(unsigned state, HWND window);
     RECT changedArea(const TopWindow& t, const Surface& surface) const;
     void push(HWND top, TopWindow& t, const Surface& surface, RECT area);
     void putPart(TopWindow& t, ::Window xwindow, HWND hwnd, RECT shows, POINT origin, RECT area);
@@ -153,8 +166,8 @@ void X11Display::State::placeHints(const TopWindow& t) {
     XSizeHints* hints = XAllocSizeHints();
     if (!hints) return;
     hints->flags = USPosition | PPosition | PMinSize | PMaxSize;
-    hints->x = t.screenRect.left;
-    hints->y = t.screenRect.top;
+    hints->x = t.serverOrigin.x;
+    hints->y = t.serverOrigin.y;
     hints->min_width = hints->max_width = std::max(1, t.width);
     hints->min_height = hints->max_height = std::max(1, t.height);
     XSetWMNormalHints(x->display, t.xwindow, hints);
@@ -163,19 +176,83 @@ void X11Display::State::placeHints(const TopWindow& t) {
 
 void X11Display::State::create(HWND top, TopWindow& t, const std::string& title, RECT screenRect) {
     t.screenRect = screenRect;
+    t.serverOrigin = freeSpot(POINT{screenRect.left, screenRect.top});
     XSetWindowAttributes attributes{};
     attributes.background_pixel = WhitePixel(x->display, x->screen);
     attributes.event_mask = windowEvents;
-    t.xwindow = XCreateWindow(x->display, x->root, screenRect.left, screenRect.top,
+    t.xwindow = XCreateWindow(x->display, x->root, t.serverOrigin.x, t.serverOrigin.y,
                               static_cast<unsigned>(std::max(1, t.width)),
                               static_cast<unsigned>(std::max(1, t.height)), 0, x->depth,
                               InputOutput, x->visual, CWBackPixel | CWEventMask, &attributes);
-    XStoreName(x->display, t.xwindow, title.c_str());
+    name(t, title);
+    identify(t);
     XSetWMProtocols(x->display, t.xwindow, &x->deleteWindow, 1);
     placeHints(t);
     makeImage(t);
     apply(t.panes.arrange(top, t.xwindow, t.whole(), grabbing), t);
     XMapWindow(x->display, t.xwindow);
+}
+
+// A second window asked for exactly where one of ours already is opens a step down and to
+// the right instead, so that it does not hide the first.
+POINT X11Display::State::freeSpot(POINT wanted) const {
+    constexpr int step = 24;
+    for (int tries = 0; tries < 64; ++tries) {
+        bool taken = false;
+        for (const auto& [h, other] : tops)
+            if (other->xwindow && other->serverOrigin.x == wanted.x &&
+                other->serverOrigin.y == wanted.y)
+                taken = true;
+        if (!taken) break;
+        wanted.x += step;
+        wanted.y += step;
+    }
+    return wanted;
+}
+
+// The title in UTF-8 for window managers that read _NET_WM_NAME, and in Latin-1 (characters
+// it lacks as '?') for those that read only WM_NAME. A window's text is taken as UTF-8 when
+// it is valid UTF-8, else as the ANSI code page.
+void X11Display::State::name(TopWindow& t, const std::string& title) {
+    t.title = title;
+    bool invalid = false;
+    const std::u16string wide = codepage::utf8ToWide(title, &invalid);
+    const std::string utf8 = invalid ? codepage::ansiToUtf8(title) : title;
+    const std::u16string chars = invalid ? codepage::ansiToWide(title) : wide;
+    std::string latin1;
+    for (char16_t ch : chars) latin1 += ch < 0x100 ? static_cast<char>(ch) : '?';
+    XChangeProperty(x->display, t.xwindow, x->netWmName, x->utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()),
+                    static_cast<int>(utf8.size()));
+    XChangeProperty(x->display, t.xwindow, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(latin1.data()),
+                    static_cast<int>(latin1.size()));
+}
+
+// Which program the window belongs to: its class (the program's name and the layer's) and
+// its process on this machine.
+void X11Display::State::identify(const TopWindow& t) {
+    XClassHint* hint = XAllocClassHint();
+    if (hint) {
+        std::string program = program_invocation_short_name ? program_invocation_short_name : "";
+        std::string className = "Lirandomere";
+        hint->res_name = program.data();
+        hint->res_class = className.data();
+        XSetClassHint(x->display, t.xwindow, hint);
+        XFree(hint);
+    }
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        XTextProperty machine{};
+        char* list[] = {host};
+        if (XStringListToTextProperty(list, 1, &machine)) {
+            XSetWMClientMachine(x->display, t.xwindow, &machine);
+            XFree(machine.value);
+        }
+    }
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(x->display, t.xwindow, x->netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
 }
 
 // ---- Pixels -----------------------------------------------------------------------------------
@@ -223,6 +300,25 @@ void X11Display::State::putPart(TopWindow& t, ::Window xwindow, HWND hwnd, RECT 
     t.image.put(xwindow, part, origin);
 }
 
+// Shift, Control and Alt as the server reports them with a pointer or key event: a change
+// that came while another client had the keyboard is applied silently (no key message).
+void X11Display::State::syncModifiers(unsigned state, HWND window) {
+    const unsigned now = state & (ShiftMask | ControlMask | Mod1Mask);
+    if (now == modifiers) return;
+    for (const int key : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
+        const unsigned mask = modifierMaskOf(key);
+        if ((now & mask) == (modifiers & mask)) continue;
+        InputEvent e;
+        e.kind = InputEvent::Kind::key;
+        e.key = key;
+        e.down = (now & mask) != 0;
+        e.silent = true;
+        e.window = window;
+        pending.push_back(e);
+    }
+    modifiers = now;
+}
+
 // ---- Input ------------------------------------------------------------------------------------
 
 void X11Display::State::translate(const XEvent& e) {
@@ -238,10 +334,18 @@ void X11Display::State::translate(const XEvent& e) {
     switch (e.type) {
     case ButtonPress:
     case ButtonRelease: {
-        const int key = virtualKeyOfButton(e.xbutton.button);
-        if (!key) return;
+        syncModifiers(e.xbutton.state, place.window);
         out.kind = InputEvent::Kind::move;
         out.to = at(e.xbutton.x, e.xbutton.y);
+        const int key = virtualKeyOfButton(e.xbutton.button);
+        const int notches = wheelNotches(e.xbutton.button);
+        if (notches && e.type == ButtonPress) {
+            pending.push_back(out);
+            out.kind = InputEvent::Kind::wheel;
+            out.delta = notches * WHEEL_DELTA;
+            pending.push_back(out);
+        }
+        if (!key) return;
         pending.push_back(out);
         out.kind = InputEvent::Kind::key;
         out.key = key;
@@ -262,6 +366,7 @@ void X11Display::State::translate(const XEvent& e) {
         return;
     }
     case MotionNotify:
+        syncModifiers(e.xmotion.state, place.window);
         out.kind = InputEvent::Kind::move;
         out.to = at(e.xmotion.x, e.xmotion.y);
         pending.push_back(out);
@@ -270,11 +375,15 @@ void X11Display::State::translate(const XEvent& e) {
     case KeyRelease: {
         XKeyEvent copy = e.xkey;
         const int key = virtualKeyOfSymbol(XLookupKeysym(&copy, 0));
+        // The state is the one before this key: what changed earlier unseen comes first.
+        syncModifiers(e.xkey.state, place.window);
         if (!key) return;
         out.kind = InputEvent::Kind::key;
         out.key = key;
         out.down = e.type == KeyPress;
         pending.push_back(out);
+        const unsigned mask = modifierMaskOf(key);
+        modifiers = out.down ? (modifiers | mask) : (modifiers & ~mask);
         return;
     }
     case Expose:
@@ -297,8 +406,9 @@ void X11Display::State::translate(const XEvent& e) {
 
 // ---- The backend's calls ----------------------------------------------------------------------
 
-std::unique_ptr<X11Display> X11Display::open(const char* displayName, bool allowSharedMemory) {
-    std::unique_ptr<X11Connection> x = X11Connection::open(displayName);
+std::unique_ptr<X11Display> X11Display::open(const char* displayName, bool allowSharedMemory,
+                                             std::string* why) {
+    std::unique_ptr<X11Connection> x = X11Connection::open(displayName, why);
     if (!x) return nullptr;
     auto state = std::make_unique<State>(std::move(x));
     state->shmAllowed = allowSharedMemory;
@@ -341,9 +451,13 @@ void X11Display::present(HWND window, const Surface& surface, RECT screenRect) {
         s.makeImage(t);
         s.apply(t.panes.place(window, t.whole(), s.grabbing), t);
     }
+    if (t.title != title) s.name(t, title);
     if (t.screenRect.left != screenRect.left || t.screenRect.top != screenRect.top) {
+        // A window opened a step aside stays that step aside when the desktop moves it.
+        t.serverOrigin.x += screenRect.left - t.screenRect.left;
+        t.serverOrigin.y += screenRect.top - t.screenRect.top;
         t.screenRect = screenRect;
-        XMoveWindow(s.x->display, t.xwindow, screenRect.left, screenRect.top);
+        XMoveWindow(s.x->display, t.xwindow, t.serverOrigin.x, t.serverOrigin.y);
     }
     t.screenRect = screenRect;
     if (!t.hasContent) t.sent.assign(static_cast<size_t>(t.width) * t.height, 0u);
@@ -397,29 +511,11 @@ bool X11Display::nextInput(InputEvent* out) {
     return true;
 }
 
-void X11Display::refreshDevices() {
-    State& s = *state;
-    std::lock_guard lock(s.mutex);
-    if (s.x->lost()) return;
-    // Positions are measured from one of our windows, whose place on the desktop is known,
-    // so a window manager that moved it changes nothing.
-    Place reference;
-    bool measured = s.grabbing && s.findWindow(s.grabbing, &reference);
-    for (auto it = s.tops.begin(); !measured && it != s.tops.end(); ++it)
-        measured = s.findWindow(it->first, &reference);
-    ::Window rootReturn = 0, childReturn = 0;
-    int rootX = 0, rootY = 0, x = 0, y = 0;
-    unsigned mask = 0;
-    if (!XQueryPointer(s.x->display, measured ? reference.xwindow : s.x->root, &rootReturn,
-                       &childReturn, &rootX, &rootY, &x, &y, &mask))
-        return;  // the pointer is on another screen
-    InputState& input = InputState::instance();
-    const POINT origin = measured ? reference.screen() : POINT{0, 0};
-    input.setCursor(measured ? POINT{origin.x + x, origin.y + y} : POINT{rootX, rootY});
-    input.setKey(VK_LBUTTON, (mask & Button1Mask) != 0);
-    input.setKey(VK_MBUTTON, (mask & Button2Mask) != 0);
-    input.setKey(VK_RBUTTON, (mask & Button3Mask) != 0);
-    input.setKey(VK_SHIFT, (mask & ShiftMask) != 0);
-    input.setKey(VK_CONTROL, (mask & ControlMask) != 0);
-    input.setKey(VK_MENU, (mask & Mod1Mask) != 0);
+int X11Display::inputDescriptor() const {
+    return state->x->lost() ? -1 : ConnectionNumber(state->x->display);
+}
+
+unsigned long long X11Display::requestCount() const {
+    std::lock_guard lock(state->mutex);
+    return NextRequest(state->x->display) - 1;
 }

@@ -25,10 +25,12 @@ void X11Image::release() {
 void X11Image::make(int width, int height, bool allowShared) {
     release();
     if (allowShared && XShmQueryExtension(x.display) && makeShared(width, height)) return;
-    plainPixels.assign(static_cast<size_t>(width) * height, 0u);
-    image = XCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, 0,
-                         reinterpret_cast<char*>(plainPixels.data()), static_cast<unsigned>(width),
-                         static_cast<unsigned>(height), 32, width * 4);
+    // Xlib works out the row length for the server's pixel size; the memory is ours.
+    image = XCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, 0, nullptr,
+                         static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+    if (!image) return;
+    plainPixels.assign((static_cast<size_t>(image->bytes_per_line) * height + 3) / 4, 0u);
+    image->data = reinterpret_cast<char*>(plainPixels.data());
 }
 
 bool X11Image::makeShared(int width, int height) {
@@ -62,12 +64,17 @@ bool X11Image::makeShared(int width, int height) {
 }
 
 void X11Image::write(const Surface& surface, RECT area) {
-    const int stride = image->bytes_per_line / 4;
-    auto* pixels = reinterpret_cast<uint32_t*>(image->data);
     for (int y = area.top; y < area.bottom; ++y) {
         const uint32_t* from = surface.row(y);
-        uint32_t* to = pixels + static_cast<size_t>(y) * stride;
-        for (int x0 = area.left; x0 < area.right; ++x0) to[x0] = x.serverPixel(from[x0]);
+        char* row = image->data + static_cast<size_t>(y) * image->bytes_per_line;
+        if (image->bits_per_pixel == 16) {
+            auto* to = reinterpret_cast<uint16_t*>(row);
+            for (int x0 = area.left; x0 < area.right; ++x0)
+                to[x0] = static_cast<uint16_t>(x.serverPixel(from[x0]));
+        } else {
+            auto* to = reinterpret_cast<uint32_t*>(row);
+            for (int x0 = area.left; x0 < area.right; ++x0) to[x0] = x.serverPixel(from[x0]);
+        }
     }
 }
 

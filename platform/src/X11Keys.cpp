@@ -20,6 +20,17 @@ unsigned buttonMaskOf(unsigned button) {
                                : 0u;
 }
 
+int wheelNotches(unsigned button) { return button == Button4 ? 1 : button == Button5 ? -1 : 0; }
+
+unsigned modifierMaskOf(int virtualKey) {
+    switch (virtualKey) {
+    case VK_SHIFT: return ShiftMask;
+    case VK_CONTROL: return ControlMask;
+    case VK_MENU: return Mod1Mask;
+    default: return 0;
+    }
+}
+
 int virtualKeyOfSymbol(KeySym sym) {
     if (sym >= XK_a && sym <= XK_z) return static_cast<int>('A' + (sym - XK_a));
     if (sym >= XK_A && sym <= XK_Z) return static_cast<int>('A' + (sym - XK_A));
