@@ -142,11 +142,13 @@ uint64_t postKeyMessage(int virtualKey, bool down, HWND typedIn) {
     return postInput(w, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(virtualKey), flags);
 }
 
-// The wheel turns for the window under the cursor, else for the one it was turned in.
+// The wheel turns for the window under the cursor, else (the cursor over no window of the
+// same top-level one) for the one it was turned in.
 void postWheel(const DisplayBackend::InputEvent& e) {
     WindowTree& tree = WindowTree::instance();
     Window* w = tree.windowAt(e.to);
-    if (!w) w = tree.find(e.window);
+    Window* in = tree.find(e.window);
+    if (!w || (in && WindowTree::topLevelOf(w) != WindowTree::topLevelOf(in))) w = in;
     if (!w) return;
     const WPARAM flags = InputState::instance().mouseKeyFlags();
     postInput(w, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(flags, e.delta))),
