@@ -196,11 +196,16 @@ void takeDisplayInput() {
     DisplayBackend::InputEvent e;
     while (displayBackend().nextInput(&e)) pending.add(e);
     while (pending.next(&e)) {
+        using Kind = DisplayBackend::InputEvent::Kind;
         std::thread::id owner = self;
-        if (e.kind != DisplayBackend::InputEvent::Kind::move && e.window &&
-            MessageQueue::instance().ownerOf(e.window, &owner) && owner != self)
-            return;
+        const bool known = e.window && MessageQueue::instance().ownerOf(e.window, &owner);
+        if (e.kind != Kind::move && known && owner != self) return;
         pending.pop();
+        if (e.kind != Kind::move && !known) {
+            // The window went meanwhile: a key still changes state, nothing else is left.
+            if (e.kind == Kind::key) InputState::instance().setKey(e.key, e.down);
+            continue;
+        }
         if (const uint64_t serial = apply(e)) pending.hold(serial, owner);
     }
 }
@@ -213,6 +218,11 @@ void deliverPendingInput() {
 }
 
 void refreshInputDevices() { takeDisplayInput(); }
+
+void forgetDisplayInput() {
+    std::lock_guard lock(inputLock);
+    displayInput().clear();
+}
 
 void noteQueueLook() {
     const unsigned asked = quitRequests.load();
@@ -283,8 +293,7 @@ PLATFORM_API void DesktopUseHeadlessDisplay(void) {
     withdrawAll();
     installed.store(nullptr);
     x11Display().reset();
-    std::lock_guard lock(inputLock);
-    displayInput().clear();
+    forgetDisplayInput();
 }
 
 // ---- Quitting on a signal ---------------------------------------------------------------------

@@ -113,6 +113,8 @@ struct DragStep {
 };
 std::vector<DragStep> dragSteps;
 constexpr int dragStepLimit = 2000;
+// The loop sleeps through the desktop (Sleep), or on its own, telling the desktop nothing.
+bool sleepThroughDesktop = true;
 
 LRESULT CALLBACK dragLoopProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
     if (message == WM_LBUTTONDOWN) {
@@ -126,7 +128,10 @@ LRESULT CALLBACK dragLoopProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
             GetCursorPos(&p);
             dragSteps.push_back(DragStep{down, p});
             if (!down) break;
-            Sleep(1);
+            if (sleepThroughDesktop)
+                Sleep(1);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     return recordingProc(hwnd, message, wp, lp);
@@ -183,6 +188,7 @@ protected:
         RegisterClassA(&wc);
         pressReads.clear();
         dragSteps.clear();
+        sleepThroughDesktop = true;
     }
     void TearDown() override {
         DesktopReset();
@@ -618,6 +624,22 @@ TEST_F(X11Display, AZeroLengthClickReadsDownWhileItsPressIsHandled) {
     EXPECT_FALSE(dragSteps.back().down);
     EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
     EXPECT_EQ(GetAsyncKeyState(VK_CONTROL) & 0x8000, 0);
+}
+
+// A drag loop that sleeps without telling the desktop still sees a 0 ms click's press, and
+// then its release within a fraction of a second.
+TEST_F(X11Display, AZeroLengthClickEndsALoopThatSleepsOnItsOwn) {
+    sleepThroughDesktop = false;
+    openWindow("own sleep", 0, dragClass);
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(hostX + 50), std::to_string(hostY + 40),
+                       "mousedown", "1", "mouseup", "1"}),
+              0);
+    ASSERT_TRUE(pumpUntil([] { return sawMessage(WM_LBUTTONUP); }));
+    ASSERT_EQ(pressReads.size(), 1u);
+    EXPECT_TRUE(pressReads[0].leftDown);
+    ASSERT_FALSE(dragSteps.empty());
+    EXPECT_FALSE(dragSteps.back().down);
+    EXPECT_LT(dragSteps.size(), size_t(dragStepLimit));
 }
 
 // A move and the release in one xdotool command while a drag loop runs: the loop sees the
