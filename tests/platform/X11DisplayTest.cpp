@@ -148,6 +148,31 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     }
 }
 
+// The headless capture of the window, as 0x00RRGGBB.
+std::vector<uint32_t> headlessPixels(HWND w) {
+    LONG width = 0, height = 0;
+    std::vector<BYTE> rgba(DesktopCaptureWindow(w, nullptr, 0, &width, &height));
+    DesktopCaptureWindow(w, rgba.data(), rgba.size(), &width, &height);
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        out.push_back((uint32_t(rgba[i]) << 16) | (uint32_t(rgba[i + 1]) << 8) | rgba[i + 2]);
+    return out;
+}
+
+// The server shows the pixels (as its visual holds them) in the window's top hostW x hostH,
+// polled: the server draws on its own time.
+void expectServerShows(Display* display, Window xw, const std::vector<uint32_t>& expected) {
+    std::vector<uint32_t> got;
+    pumpUntil([&] { return (got = serverPixels(display, xw, hostW, hostH)) == expected; }, 3000);
+    ASSERT_EQ(got.size(), expected.size());
+    int wrong = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != expected[i] && wrong++ < 5)
+            ADD_FAILURE() << "pixel " << i % hostW << "," << i / hostW << ": server " << std::hex
+                          << got[i] << " headless " << expected[i];
+    EXPECT_EQ(wrong, 0);
+}
+
 bool sawMessage(UINT message) {
     for (const Seen& s : seen)
         if (s.message == message) return true;
@@ -223,29 +248,13 @@ protected:
         return ::serverPixels(display, w, hostW, hostH);
     }
 
-    std::vector<uint32_t> headlessPixels(HWND w) {
-        LONG width = 0, height = 0;
-        std::vector<BYTE> rgba(DesktopCaptureWindow(w, nullptr, 0, &width, &height));
-        DesktopCaptureWindow(w, rgba.data(), rgba.size(), &width, &height);
-        std::vector<uint32_t> out;
-        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-            out.push_back((uint32_t(rgba[i]) << 16) | (uint32_t(rgba[i + 1]) << 8) | rgba[i + 2]);
-        return out;
-    }
+    std::vector<uint32_t> headlessPixels(HWND w) { return ::headlessPixels(w); }
 
-    // The server shows what the headless capture holds (polled: the server draws on its own time).
+    // The server shows what the headless capture holds.
     void expectServerMatches(HWND w, Window xw) {
         const std::vector<uint32_t> expected = headlessPixels(w);
         ASSERT_EQ(expected.size(), size_t(hostW) * hostH);
-        std::vector<uint32_t> got;
-        pumpUntil([&] { return (got = serverPixels(xw)) == expected; }, 3000);
-        ASSERT_EQ(got.size(), expected.size());
-        int wrong = 0;
-        for (size_t i = 0; i < got.size(); ++i)
-            if (got[i] != expected[i] && wrong++ < 5)
-                ADD_FAILURE() << "pixel " << i % hostW << "," << i / hostW << ": server "
-                              << std::hex << got[i] << " headless " << expected[i];
-        EXPECT_EQ(wrong, 0);
+        expectServerShows(display, xw, expected);
     }
 
     HWND openChild(HWND parent, RECT r, COLORREF colour, bool visible = true) {
@@ -848,23 +857,11 @@ TEST(X11DisplayDepth, A16BitServerShowsTheHeadlessPixelsAndAnUndrawableVisualIsN
                                  hostW, hostH, nullptr, nullptr, nullptr, nullptr);
         Window xw = 0;
         ASSERT_TRUE(pumpUntil([&] { return (xw = findTopLevel(display, "sixteen")) != 0; }));
-        LONG width = 0, height = 0;
-        std::vector<BYTE> rgba(DesktopCaptureWindow(w, nullptr, 0, &width, &height));
-        DesktopCaptureWindow(w, rgba.data(), rgba.size(), &width, &height);
-        std::vector<uint32_t> expected;
-        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-            expected.push_back(((rgba[i] >> 3) << 11) | ((rgba[i + 1] >> 2) << 5) |
-                               (rgba[i + 2] >> 3));
-        std::vector<uint32_t> got;
-        pumpUntil([&] { return (got = serverPixels(display, xw, hostW, hostH)) == expected; },
-                  3000);
-        ASSERT_EQ(got.size(), expected.size());
-        int wrong = 0;
-        for (size_t i = 0; i < got.size(); ++i)
-            if (got[i] != expected[i] && wrong++ < 5)
-                ADD_FAILURE() << "pixel " << i % hostW << "," << i / hostW << ": server "
-                              << std::hex << got[i] << " headless (5-6-5) " << expected[i];
-        EXPECT_EQ(wrong, 0);
+        // Each channel's top bits, where the visual's five, six and five bits sit.
+        std::vector<uint32_t> expected = headlessPixels(w);
+        for (uint32_t& p : expected)
+            p = (((p >> 19) & 0x1Fu) << 11) | (((p >> 10) & 0x3Fu) << 5) | ((p >> 3) & 0x1Fu);
+        expectServerShows(display, xw, expected);
     }
     DesktopReset();
     DesktopUseHeadlessDisplay();
