@@ -1,5 +1,5 @@
-// The descriptor of the project's small test plug-ins (the fader plug-in, the faulty ones):
-// the least a host accepts, filled once for all of them.
+// The descriptor of the project's small test plug-ins (the fader plug-in, the faulty ones) and
+// of the host library's descriptor check: the least a host accepts, filled once for all.
 #pragma once
 
 #include "host/PluginDescriptor.h"
