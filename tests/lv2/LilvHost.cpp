@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "lv2/BypassFade.h"
 #include "lv2/ControlPorts.h"
 #include "lv2/PluginUris.h"
 
@@ -84,15 +85,17 @@ std::vector<std::string> LilvHost::presetUris() const {
 }
 
 Lv2Instance::Lv2Instance(LilvHost& host, double rate) : host(host), rate(rate) {
-    float defaults[portCount];
-    lilv_plugin_get_port_ranges_float(host.plugin(), nullptr, nullptr, defaults);
-    std::copy(defaults + portFirstControl, defaults + portCount, control);
+    std::vector<float> defaults(lilv_plugin_get_num_ports(host.plugin()));
+    lilv_plugin_get_port_ranges_float(host.plugin(), nullptr, nullptr, defaults.data());
+    std::copy(defaults.begin() + portFirstControl, defaults.begin() + portCount, control);
     instance_ = lilv_plugin_instantiate(host.plugin(), rate, host.features());
     if (instance_ == nullptr) throw std::runtime_error("the plug-in did not instantiate");
     connectControls();
 }
 
 Lv2Instance::~Lv2Instance() { lilv_instance_free(instance_); }
+
+void Lv2Instance::connectBypass() { lilv_instance_connect_port(instance_, portEnabled, &enabled); }
 
 void Lv2Instance::connectControls() {
     for (uint32_t i = 0; i < parameterCountTotal; ++i)

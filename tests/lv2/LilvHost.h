@@ -61,6 +61,9 @@ public:
     Lv2Instance& operator=(const Lv2Instance&) = delete;
 
     float control[parameterCountTotal];
+    // The bypass port, left unconnected (the plug-in then processes) until connectBypass.
+    float enabled = 1.0f;
+    void connectBypass();
     LilvInstance* instance() const { return instance_; }
 
     // Activates, runs in (interleaved, 1 or 2 channels as wiring says) and tailFrames of

@@ -197,8 +197,8 @@ TEST(Lv2Realtime, RunsWithoutAnyHostFeature) {
     LilvInstance* instance = lilv_plugin_instantiate(host.plugin(), 44100.0, nullptr);
     ASSERT_NE(instance, nullptr);
     float controls[parameterCountTotal];
-    float defaults[portCount];
-    lilv_plugin_get_port_ranges_float(host.plugin(), nullptr, nullptr, defaults);
+    std::vector<float> defaults(lilv_plugin_get_num_ports(host.plugin()));
+    lilv_plugin_get_port_ranges_float(host.plugin(), nullptr, nullptr, defaults.data());
     for (uint32_t i = 0; i < parameterCountTotal; ++i) {
         controls[i] = defaults[portFirstControl + i];
         lilv_instance_connect_port(instance, portFirstControl + i, &controls[i]);
