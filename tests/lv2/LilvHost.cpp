@@ -104,7 +104,7 @@ void Lv2Instance::connectControls() {
 
 std::vector<float> Lv2Instance::render(const std::vector<float>& in, Wiring wiring, int blockFrames,
                                        int tailFrames,
-                                       const std::function<void()>& afterFirstBlock) {
+                                       const std::function<void(size_t)>& afterBlock) {
     const int channels = wiring == Wiring::monoShared ? 1 : 2;
     const size_t frames =
         in.size() / static_cast<size_t>(channels) + static_cast<size_t>(tailFrames);
@@ -121,7 +121,7 @@ std::vector<float> Lv2Instance::render(const std::vector<float>& in, Wiring wiri
     }
     lilv_instance_activate(instance_);
     std::vector<float> out(frames * static_cast<size_t>(channels));
-    for (size_t done = 0; done < frames;) {
+    for (size_t done = 0, block = 0; done < frames; ++block) {
         const size_t n = std::min<size_t>(static_cast<size_t>(blockFrames), frames - done);
         for (int c = 0; c < channels; ++c)
             for (size_t j = 0; j < n; ++j) {
@@ -136,7 +136,7 @@ std::vector<float> Lv2Instance::render(const std::vector<float>& in, Wiring wiri
                     outs[c][j];
         if (wiring == Wiring::monoShared && std::memcmp(outs[0], outs[1], n * sizeof(float)) != 0)
             throw std::runtime_error("mono: the two outputs differ");
-        if (done == 0 && afterFirstBlock) afterFirstBlock();
+        if (afterBlock) afterBlock(block);
         done += n;
     }
     lilv_instance_deactivate(instance_);
@@ -173,10 +173,11 @@ LilvState* presetState(LilvHost& host, const std::string& uri) {
 
 }  // namespace
 
-void Lv2Instance::applyPreset(const std::string& uri, bool setControls) {
+void Lv2Instance::applyPreset(const std::string& uri, bool setControls,
+                              const LV2_Feature* const* features) {
     LilvState* state = presetState(host, uri);
     lilv_state_restore(state, instance_, setControls ? setControl : nullptr, this, 0,
-                       host.features());
+                       features != nullptr ? features : host.features());
     lilv_state_free(state);
 }
 
