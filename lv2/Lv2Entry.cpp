@@ -39,8 +39,7 @@ LV2_State_Status save(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Ha
 }
 
 LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve,
-                         LV2_State_Handle handle, uint32_t,
-                         const LV2_Feature* const* features) {
+                         LV2_State_Handle handle, uint32_t, const LV2_Feature* const* features) {
     return reverbOf(h)->restore(retrieve, handle, features);
 }
 

@@ -27,7 +27,8 @@ const LV2_Worker_Schedule* scheduleIn(const LV2_Feature* const* features) {
 }  // namespace
 
 Lv2Reverb::Lv2Reverb(double rate, const LV2_Feature* const* features)
-    : sampleRate(static_cast<float>(rate)), fade(rate) {
+    : sampleRate(static_cast<float>(rate)),
+      fade(rate) {
     for (int32_t i = 0; i < parameterCountTotal; ++i)
         seen[i] = std::bit_cast<uint32_t>(controlValueOf(engine, i));
     for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
@@ -88,7 +89,8 @@ void Lv2Reverb::takeRestored() {
     if (newest != nullptr && newest->ticket <= takenTicket) newest = nullptr;
     if (responsePending) {
         responsePending = false;
-        if (responded.ticket > takenTicket && (newest == nullptr || responded.ticket > newest->ticket))
+        if (responded.ticket > takenTicket &&
+            (newest == nullptr || responded.ticket > newest->ticket))
             newest = &responded;
     }
     if (newest == nullptr) return;
@@ -193,8 +195,8 @@ LV2_State_Status Lv2Reverb::restore(LV2_State_Retrieve_Function retrieve, LV2_St
     lastRestored = restored;
     const LV2_Worker_Schedule* schedule = scheduleIn(features);
     // A host whose worker has no room still gets the program, directly.
-    if (schedule == nullptr || schedule->schedule_work(schedule->handle, sizeof restored,
-                                                       &restored) != LV2_WORKER_SUCCESS)
+    if (schedule == nullptr ||
+        schedule->schedule_work(schedule->handle, sizeof restored, &restored) != LV2_WORKER_SUCCESS)
         handOver.post(restored);
     return LV2_STATE_SUCCESS;
 }

@@ -21,8 +21,8 @@ public:
 private:
     static constexpr uint32_t fresh = 4;  // beside the slot index in waiting
     RestoredProgram slots[3];
-    std::mutex posting;        // only between posting threads
-    uint32_t writing = 0;      // the poster's slot
-    uint32_t reading = 1;      // the audio thread's slot
+    std::mutex posting;    // only between posting threads
+    uint32_t writing = 0;  // the poster's slot
+    uint32_t reading = 1;  // the audio thread's slot
     std::atomic<uint32_t> waiting{2};
 };

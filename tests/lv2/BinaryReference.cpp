@@ -22,8 +22,8 @@ BinaryReference::BinaryReference() {
     if (host->descriptor() == nullptr) throw std::runtime_error("the plug-in gave no effect");
 }
 
-std::vector<float> BinaryReference::render(const std::vector<float>& in, int channels,
-                                           double rate, int blockFrames) {
+std::vector<float> BinaryReference::render(const std::vector<float>& in, int channels, double rate,
+                                           int blockFrames) {
     return renderInMemory(*host, in, channels, rate, blockFrames, true, tailOf(rate));
 }
 

@@ -91,9 +91,8 @@ size_t settledFrom(const std::vector<float>& got, const std::vector<float>& side
             const double allowed = 2.0 * static_cast<double>(f + 1 - lastFrame) / length + 1e-3;
             if (g < -1e-3 || g > 1.0 + 1e-3 || std::fabs(g - lastGain) > allowed ||
                 (towardsEngine ? g < lastGain - 1e-3 : g > lastGain + 1e-3))
-                return ::testing::AssertionFailure()
-                       << "frame " << f - from << " of " << to - from << ": gain " << g
-                       << " after " << lastGain;
+                return ::testing::AssertionFailure() << "frame " << f - from << " of " << to - from
+                                                     << ": gain " << g << " after " << lastGain;
             lastGain = g;
             lastFrame = f;
             ++measured;

@@ -57,11 +57,11 @@ TEST(Lv2Presets, ControlsArrivingAfterTheStateChangeNothing) {
     ref.host->selectProgram(10);
     Lv2Instance lv2(host, testRate);
     lv2.applyPreset(uri, false);
-    EXPECT_TRUE(sameBits(
-        lv2.render(in, Wiring::separate, 64, tailOf(testRate), [&](size_t block) {
-            if (block == 0) lv2.presetControls(uri);
-        }),
-        ref.render(in, 2, testRate, 512)));
+    EXPECT_TRUE(sameBits(lv2.render(in, Wiring::separate, 64, tailOf(testRate),
+                                    [&](size_t block) {
+                                        if (block == 0) lv2.presetControls(uri);
+                                    }),
+                         ref.render(in, 2, testRate, 512)));
 }
 
 // Control values in the user's units give what the binary plug-in's normalized values give:

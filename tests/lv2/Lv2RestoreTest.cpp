@@ -66,8 +66,7 @@ private:
         auto* me = static_cast<TestWorker*>(h);
         return me->iface->work(lilv_instance_get_handle(me->instance), respond, me, size, data);
     }
-    static LV2_Worker_Status respond(LV2_Worker_Respond_Handle h, uint32_t size,
-                                     const void* data) {
+    static LV2_Worker_Status respond(LV2_Worker_Respond_Handle h, uint32_t size, const void* data) {
         auto* me = static_cast<TestWorker*>(h);
         const auto* bytes = static_cast<const uint8_t*>(data);
         std::lock_guard<std::mutex> hold(me->lock);
@@ -133,7 +132,7 @@ TEST(Lv2Restore, DuringPlaybackSoundsAsTheBinaryPluginLoadingTheProgram) {
         int block;
         size_t restoreAfter;  // blocks
     };
-    const Case cases[] = {{10, false, 64, 20}, {3, true, 64, 20},  {8, false, 1, 1500},
+    const Case cases[] = {{10, false, 64, 20}, {3, true, 64, 20},   {8, false, 1, 1500},
                           {5, true, 1000, 2},  {1, false, 4096, 1}, {10, true, 17, 100}};
     LilvHost& host = LilvHost::shared();
     for (const Case& c : cases) {
