@@ -83,6 +83,17 @@ private:
     std::deque<std::vector<uint8_t>> responses;
 };
 
+// The four audio ports connected to buffers of frames samples at level, and the instance
+// activated.
+struct ActiveBuffers {
+    ActiveBuffers(LilvInstance* instance, size_t frames, float level) {
+        for (auto& b : buffers) b.assign(frames, level);
+        for (uint32_t p = 0; p < 4; ++p) lilv_instance_connect_port(instance, p, buffers[p].data());
+        lilv_instance_activate(instance);
+    }
+    std::vector<float> buffers[4];
+};
+
 std::vector<uint8_t> imageOf(const ProgramRecord& p) {
     std::vector<uint8_t> image(ProgramRecord::imageSize);
     p.writeImage(image.data());
@@ -193,11 +204,7 @@ TEST(Lv2Restore, TakingTheProgramAllocatesNothing) {
     const std::vector<std::string> uris = host.presetUris();
     Lv2Instance lv2(host, testRate);
     TestWorker worker(host, lv2.instance());
-    std::vector<float> buffers[4];
-    for (auto& b : buffers) b.assign(256, 0.25f);
-    for (uint32_t p = 0; p < 4; ++p)
-        lilv_instance_connect_port(lv2.instance(), p, buffers[p].data());
-    lilv_instance_activate(lv2.instance());
+    const ActiveBuffers b(lv2.instance(), 256, 0.25f);
     int64_t events = 0;
     for (size_t cycle = 0; cycle < 3 * uris.size(); ++cycle) {
         const std::string& uri = uris[cycle % uris.size()];
@@ -230,11 +237,8 @@ TEST(Lv2Restore, PresetsRestoredOnAnotherThreadWhileRunning) {
     }
     Lv2Instance lv2(host, testRate);
     TestWorker worker(host, lv2.instance());
-    std::vector<float> buffers[4];
-    for (auto& b : buffers) b.assign(64, 0.0f);
-    for (uint32_t p = 0; p < 4; ++p)
-        lilv_instance_connect_port(lv2.instance(), p, buffers[p].data());
-    lilv_instance_activate(lv2.instance());
+    ActiveBuffers b(lv2.instance(), 64, 0.0f);
+    auto& buffers = b.buffers;
 
     std::atomic<int> preset{-1};
     std::atomic<bool> stop{false};
