@@ -36,9 +36,9 @@ public:
 
     // [audio thread; no lock, no allocation] Writes frames of the output from the input and
     // the engine's output, moving one step a frame towards enabled, the first on the first
-    // frame: a whole fade mixes length - 1 frames. Inputs and outputs may
-    // share buffers in any way (every frame's inputs are read before it is written); null
-    // inputs read as silence, null outputs are skipped.
+    // frame: a whole fade mixes length - 1 frames. Inputs and outputs may share buffers in any
+    // way (every frame's inputs are read before it is written); null inputs read as silence,
+    // null outputs are skipped.
     void mix(bool enabled, const float* const* inputs, const float* const* engineOutputs,
              float* const* outputs, uint32_t frames);
 
