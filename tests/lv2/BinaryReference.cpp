@@ -6,7 +6,7 @@
 
 #include "RenderChecks.h"
 #include "hostkit/PluginLibrary.h"
-#include "tools/BlockRenderer.h"
+#include "tools/render/BlockRenderer.h"
 
 namespace {
 
