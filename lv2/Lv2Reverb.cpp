@@ -191,7 +191,8 @@ LV2_State_Status Lv2Reverb::restore(LV2_State_Retrieve_Function retrieve, LV2_St
     for (int32_t i = 0; i < parameterCountTotal; ++i)
         restored.controlBits[i] = std::bit_cast<uint32_t>(controlValueOf(received, i));
     std::lock_guard<std::mutex> hold(restoring);
-    restored.ticket = ++restoreCount;
+    restored.ticket = restoreCount.load(std::memory_order_relaxed) + 1;
+    restoreCount.store(restored.ticket, std::memory_order_release);
     lastRestored = restored;
     const LV2_Worker_Schedule* schedule = scheduleIn(features);
     // A host whose worker has no room still gets the program, directly.
@@ -213,6 +214,9 @@ LV2_Worker_Status Lv2Reverb::workResponse(uint32_t size, const void* body) {
     if (body == nullptr || size != sizeof(RestoredProgram)) return LV2_WORKER_ERR_UNKNOWN;
     RestoredProgram incoming;
     std::memcpy(&incoming, body, sizeof incoming);
+    // Only what restore scheduled: a ticket it never gave out would hold back later restores.
+    if (incoming.ticket == 0 || incoming.ticket > restoreCount.load(std::memory_order_acquire))
+        return LV2_WORKER_ERR_UNKNOWN;
     if (!responsePending || incoming.ticket > responded.ticket) {
         responded = incoming;
         responsePending = true;

@@ -89,8 +89,8 @@ private:
 
     // Restores and saves: serialized among themselves, never with run.
     std::mutex restoring;
-    uint64_t restoreCount = 0;
-    RestoredProgram lastRestored;  // for a save before run takes it
+    std::atomic<uint64_t> restoreCount{0};  // written under restoring; responses are held to it
+    RestoredProgram lastRestored;           // for a save before run takes it
     ProgramHandOver handOver;
     // The audio thread's own: the worker's newest response, and the ticket run took last.
     RestoredProgram responded;

@@ -21,6 +21,7 @@
 #include "engine/ProgramRecord.h"
 #include "lv2/ControlPorts.h"
 #include "lv2/PluginUris.h"
+#include "lv2/RestoredProgram.h"
 #include "tools/validate/AllocationCounter.h"
 
 namespace {
@@ -272,4 +273,34 @@ TEST(Lv2Restore, PresetsRestoredOnAnotherThreadWhileRunning) {
     lilv_instance_deactivate(lv2.instance());
     EXPECT_TRUE(sameProgram(saved, factory(last)));
     EXPECT_TRUE(sameProgram(savedImage(host, lv2.instance()), factory(last)));
+}
+
+// Worker messages the plug-in never scheduled (a wrong size, none, a ticket no restore gave
+// out) are refused and change nothing: a later restore still arrives.
+TEST(Lv2Restore, WorkerMessagesItNeverScheduledChangeNothing) {
+    LilvHost& host = LilvHost::shared();
+    Lv2Instance lv2(host, testRate);
+    const auto* iface = static_cast<const LV2_Worker_Interface*>(
+        lilv_instance_get_extension_data(lv2.instance(), LV2_WORKER__interface));
+    ASSERT_NE(iface, nullptr);
+    LV2_Handle handle = lilv_instance_get_handle(lv2.instance());
+    const ActiveBuffers b(lv2.instance(), 64, 0.25f);
+    std::vector<uint8_t> forged(ProgramRecord::imageSize + 64, 0xff);
+    auto respond = [](LV2_Worker_Respond_Handle, uint32_t, const void*) {
+        return LV2_WORKER_SUCCESS;
+    };
+    EXPECT_EQ(iface->work(handle, respond, nullptr, 3, forged.data()), LV2_WORKER_ERR_UNKNOWN);
+    EXPECT_EQ(iface->work(handle, respond, nullptr, 0, nullptr), LV2_WORKER_ERR_UNKNOWN);
+    for (uint32_t size : {0u, 3u, static_cast<uint32_t>(forged.size())})
+        EXPECT_EQ(iface->work_response(handle, size, forged.data()), LV2_WORKER_ERR_UNKNOWN);
+    EXPECT_EQ(iface->work_response(handle, 0, nullptr), LV2_WORKER_ERR_UNKNOWN);
+    // The right size, but a ticket beyond every restore's (all bits set) and a name of 0xff.
+    const auto messageSize = static_cast<uint32_t>(sizeof(RestoredProgram));
+    EXPECT_EQ(iface->work_response(handle, messageSize, forged.data()), LV2_WORKER_ERR_UNKNOWN);
+    lilv_instance_run(lv2.instance(), 64);
+    EXPECT_TRUE(sameProgram(savedImage(host, lv2.instance()), factory(0)));
+    lv2.applyPreset(pluginUris::presetUri("Hall"));
+    lilv_instance_run(lv2.instance(), 64);
+    lilv_instance_deactivate(lv2.instance());
+    EXPECT_TRUE(sameProgram(savedImage(host, lv2.instance()), factory(3)));
 }
