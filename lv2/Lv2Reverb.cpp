@@ -136,14 +136,16 @@ void Lv2Reverb::run(uint32_t frames) {
         engine.start(sampleRate, channels);
     }
     const bool enabled = BypassFade::enabledBy(enabledPort);
-    const uint32_t piece = enabled && fade.fullyEnabled() ? largestPiece : scratchFrames;
+    // Processing and no fade under way: the engine writes the host's buffers itself.
+    const bool direct = enabled && fade.fullyEnabled();
+    const uint32_t piece = direct ? largestPiece : scratchFrames;
     for (uint32_t done = 0; done < frames;) {
         const uint32_t n = std::min(frames - done, piece);
         const float* in[2] = {inputs[0] ? inputs[0] + done : nullptr,
                               inputs[1] ? inputs[1] + done : nullptr};
         float* out[2] = {outputs[0] ? outputs[0] + done : nullptr,
                          outputs[1] ? outputs[1] + done : nullptr};
-        if (piece == largestPiece) {
+        if (direct) {
             engine.processBlock(in, out, static_cast<int32_t>(n), true, 2);
         } else {
             // Fading or bypassed: the engine writes beside the buffers, which may be the inputs.

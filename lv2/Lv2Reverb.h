@@ -64,7 +64,6 @@ private:
     // Loads the newest restored program run has not taken yet, if there is one.
     void takeRestored();
     int32_t wantedChannels() const;
-    void process(const float* const* in, float* const* out, uint32_t frames);
 
     ReverbEngine engine;
     float sampleRate;
