@@ -7,6 +7,9 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
+
+#include "engine/ProgramRecord.h"
 
 namespace {
 
@@ -145,3 +148,69 @@ TEST(ParameterText, RoundingSaturates) {
 }
 
 }  // namespace
+
+// ---- the twelve parameters pinned over a grid ----
+namespace {
+
+// FNV-1a over bytes: the pins below hold a whole grid of results in one number each.
+struct Fingerprint {
+    uint64_t hash = 1469598103934665603ull;
+    void add(const void* bytes, size_t count) {
+        const auto* b = static_cast<const unsigned char*>(bytes);
+        for (size_t i = 0; i < count; ++i) hash = (hash ^ b[i]) * 1099511628211ull;
+    }
+    void add(const char* text) { add(text, std::strlen(text) + 1); }
+};
+
+const char* unitOf(const ProgramRecord& record, int32_t index) {
+    return parameterUnitOf(index, record.highPassHz, record.lowPassHz, record.decay);
+}
+
+// Normalized values from -0.25 to 1.25 in steps of 1/2048, the float neighbours of 0 and 1,
+// and NaN and the infinities.
+std::vector<float> normalizedGrid() {
+    std::vector<float> grid;
+    for (int k = -512; k <= 2048 + 512; ++k) grid.push_back(static_cast<float>(k) / 2048.0f);
+    for (float edge : {0.0f, 1.0f}) {
+        grid.push_back(std::nextafter(edge, -1.0f));
+        grid.push_back(std::nextafter(edge, 2.0f));
+    }
+    grid.push_back(-0.0f);
+    grid.push_back(std::numeric_limits<float>::quiet_NaN());
+    grid.push_back(std::numeric_limits<float>::infinity());
+    grid.push_back(-std::numeric_limits<float>::infinity());
+    return grid;
+}
+
+}  // namespace
+
+// Every parameter's stored record image, value read back, text and unit over the grid, held to
+// what the mappings and texts gave when they were first written as separate functions: the
+// parameter table must reproduce them bit for bit.
+TEST(ParameterTable, GridReproducesTheFirstMappings) {
+    const uint64_t expected[parameterCountTotal] = {
+        0x12dab371e42decbeull, 0x97a809fab39bf9f9ull, 0x74db4b5796c52263ull, 0xbc67e4dea893819ull,
+        0xe3573eacaf556edaull, 0xaf65d91b1352fa8full, 0xbffa0408a9a89683ull, 0xd6ef476da4df12acull,
+        0xb5266b36ccffac3eull, 0xa16261c3e1e0e8d9ull, 0x4fd8a12524908dull,   0xd5a5e604b54d6abdull,
+    };
+    const std::vector<float> grid = normalizedGrid();
+    for (int32_t index = 0; index < parameterCountTotal; ++index) {
+        Fingerprint f;
+        for (float x : grid) {
+            ProgramRecord record;
+            storeParameter(record, index, x);
+            uint8_t image[ProgramRecord::imageSize];
+            record.writeImage(image);
+            f.add(image, sizeof image);
+            const float back = loadParameter(record, index);
+            f.add(&back, sizeof back);
+            char text[parameterTextCapacity] = {};
+            writeParameterText(record, index, text);
+            f.add(text);
+            const char* unit = unitOf(record, index);
+            f.add(unit != nullptr ? unit : "(none)");
+        }
+        EXPECT_EQ(f.hash, expected[index])
+            << parameterNameOf(index) << ": 0x" << std::hex << f.hash;
+    }
+}
