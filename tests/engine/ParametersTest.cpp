@@ -102,15 +102,34 @@ TEST(ParameterText, KnownValues) {
 }
 
 TEST(ParameterText, UnitsFollowTheTexts) {
-    EXPECT_STREQ(parameterUnitOf(paramHighPass, 999.4f, 0, 0), "Hz");
-    EXPECT_STREQ(parameterUnitOf(paramHighPass, 999.6f, 0, 0), "kHz");
-    EXPECT_STREQ(parameterUnitOf(paramLowPass, 0, 20000.0f, 0), "kHz");
-    EXPECT_STREQ(parameterUnitOf(paramDecay, 0, 0, 0.0001f), "ms");
-    EXPECT_STREQ(parameterUnitOf(paramDecay, 0, 0, 0.98f), "s");
-    EXPECT_EQ(parameterUnitOf(paramRoomSize, 0, 0, 0), nullptr);
-    EXPECT_EQ(parameterUnitOf(paramGate, 0, 0, 0), nullptr);
-    EXPECT_EQ(parameterUnitOf(12, 0, 0, 0), nullptr);
-    EXPECT_EQ(parameterUnitOf(-1, 0, 0, 0), nullptr);
+    struct UnitCase {
+        int32_t index;
+        float highPassHz, lowPassHz, decay;
+        const char* expected;  // null: no unit
+    };
+    const UnitCase cases[] = {
+        {paramHighPass, 999.4f, 0, 0, "Hz"},
+        {paramHighPass, 999.6f, 0, 0, "kHz"},
+        {paramLowPass, 0, 20000.0f, 0, "kHz"},
+        {paramDecay, 0, 0, 0.0001f, "ms"},
+        {paramDecay, 0, 0, 0.98f, "s"},
+        {paramRoomSize, 0, 0, 0, nullptr},
+        {paramGate, 0, 0, 0, nullptr},
+        {12, 0, 0, 0, nullptr},
+        {-1, 0, 0, 0, nullptr},
+    };
+    for (const UnitCase& c : cases) {
+        ProgramRecord record;
+        record.highPassHz = c.highPassHz;
+        record.lowPassHz = c.lowPassHz;
+        record.decay = c.decay;
+        const char* unit = parameterUnitOf(record, c.index);
+        if (c.expected == nullptr) {
+            EXPECT_EQ(unit, nullptr) << c.index;
+        } else {
+            EXPECT_STREQ(unit, c.expected) << c.index;
+        }
+    }
     EXPECT_EQ(parameterNameOf(12), nullptr);
     EXPECT_EQ(parameterNameOf(-1), nullptr);
     EXPECT_STREQ(parameterNameOf(paramSensitivity), "Sensitivity");
@@ -162,10 +181,6 @@ struct Fingerprint {
     void add(const char* text) { add(text, std::strlen(text) + 1); }
 };
 
-const char* unitOf(const ProgramRecord& record, int32_t index) {
-    return parameterUnitOf(index, record.highPassHz, record.lowPassHz, record.decay);
-}
-
 // Normalized values from -0.25 to 1.25 in steps of 1/2048, the float neighbours of 0 and 1,
 // and NaN and the infinities.
 std::vector<float> normalizedGrid() {
@@ -207,7 +222,7 @@ TEST(ParameterTable, GridReproducesTheFirstMappings) {
             char text[parameterTextCapacity] = {};
             writeParameterText(record, index, text);
             f.add(text);
-            const char* unit = unitOf(record, index);
+            const char* unit = parameterUnitOf(record, index);
             f.add(unit != nullptr ? unit : "(none)");
         }
         EXPECT_EQ(f.hash, expected[index])
