@@ -15,7 +15,7 @@
 #include "engine/ProgramRecord.h"
 #include "lv2/ControlPorts.h"
 #include "lv2/PluginUris.h"
-#include "tools/BlockRenderer.h"
+#include "tools/render/BlockRenderer.h"
 #include "hostkit/HostedEffect.h"
 #include "hostkit/PluginLibrary.h"
 #include "tools/validate/AllocationCounter.h"
