@@ -71,13 +71,13 @@ TEST_F(EffectOptionsTest, ProgramByNameOrIndex) {
 
 TEST_F(EffectOptionsTest, SetWritesParametersByName) {
     HostResult r =
-        runHost({"params", "--set", "decay=0.5", "--set", "Wet/Dry=0.375", "--set", "Threshold=0"});
+        runHost({"params", "--set", "decay=@0.5", "--set", "Wet/Dry=@0.375", "--set", "Threshold=@0"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(lineOf(r.out, "Decay").find("1.09 s"), std::string::npos) << r.out;
     EXPECT_NE(lineOf(r.out, "Wet/Dry").find("63-38 %"), std::string::npos) << r.out;
     EXPECT_NE(lineOf(r.out, "Threshold").find("-100 dB"), std::string::npos) << r.out;
     // --set comes after --program, so it edits the chosen program.
-    r = runHost({"params", "--program", "Plate", "--set", "Decay=1"});
+    r = runHost({"params", "--program", "Plate", "--set", "Decay=@1"});
     EXPECT_NE(lineOf(r.out, "Decay").find("11.63 s"), std::string::npos) << r.out;
 }
 
@@ -106,7 +106,13 @@ TEST_F(EffectOptionsTest, SetTakesValuesInTheUnitsTheTextsShow) {
         {"Stereo mix=25%", "Stereo mix", "25 %"},
         {"Wet/Dry=70-30", "Wet/Dry", "70-30 %"},
         {"Wet/Dry=63-38%", "Wet/Dry", "63-38 %"},
-        {"Wet/Dry=0.375", "Wet/Dry", "63-38 %"},  // normalized numbers keep working
+        {"Wet/Dry=@0.375", "Wet/Dry", "63-38 %"},  // the normalized form
+        {"Wet/Dry=70", "Wet/Dry", "70-30 %"},      // a plain number is the wet share
+        {"Room Size=2", "Room Size", "2"},         // a plain number is the box's number
+        {"Room Size=1", "Room Size", "1"},
+        {"Decay=3", "Decay", "3.00 s"},  // seconds, whatever the size
+        {"Gate=1", "Gate", "ON"},
+        {"Gate=0", "Gate", "OFF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0]);
@@ -123,7 +129,7 @@ TEST_F(EffectOptionsTest, SetTakesValuesInTheUnitsTheTextsShow) {
 // every slot.
 TEST_F(EffectOptionsTest, ChunksRoundTrip) {
     HostResult saved =
-        runHost({"params", "--program", "Hall", "--set", "Room Size=0.9", "--save-program",
+        runHost({"params", "--program", "Hall", "--set", "Room Size=@0.9", "--save-program",
                  path("hall.prog"), "--save-bank", path("all.bank")});
     ASSERT_EQ(saved.exitCode, 0) << saved.err;
     EXPECT_EQ(readBytes(path("hall.prog")).size(), 288u);
@@ -140,7 +146,7 @@ TEST_F(EffectOptionsTest, ChunksRoundTrip) {
     HostResult bank = runHost({"params", "--load-bank", path("all.bank"), "--program", "Hall"});
     EXPECT_EQ(values(bank.out), values(saved.out));
     EXPECT_EQ(render({"--load-program", path("hall.prog")}, "a.wav"),
-              render({"--program", "Hall", "--set", "Room Size=0.9"}, "b.wav"));
+              render({"--program", "Hall", "--set", "Room Size=@0.9"}, "b.wav"));
 
     // Saving what was loaded gives the same bytes back.
     ASSERT_EQ(

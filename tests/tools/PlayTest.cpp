@@ -317,7 +317,7 @@ TEST_F(PlayTest, EditorFaderFollowsARealDragWhilePlaying) {
     XCloseDisplay(display);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("editor: 1 edits begun, 1 ended,"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("--set 'Level=0.2500'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--set 'Level=@0.25'"), std::string::npos) << r.err;
     const size_t idled = r.err.find("idled ");
     ASSERT_NE(idled, std::string::npos) << r.err;
     const int perSecond = std::atoi(r.err.c_str() + idled + 6);
@@ -455,7 +455,7 @@ TEST_F(LivePanelTest, ServerShowsTheHeadlessPanelPixelForPixel) {
 // pointer (full travel is 147 pixels) and the window shows the handle where the pointer took it.
 TEST_F(LivePanelTest, DecayFaderFollowsARealDrag) {
     constexpr int decayX = 180, handleTop = 24, grabY = 30, moveBy = 73;
-    const Window w = start({"--set", "Decay=1"});
+    const Window w = start({"--set", "Decay=@1"});
     ASSERT_NE(w, 0u);
     const std::vector<uint32_t> before = steadyPixels(w);
     ASSERT_FALSE(before.empty());

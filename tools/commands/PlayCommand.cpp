@@ -6,6 +6,7 @@
 #include "tools/commands/EditorBounds.h"
 #include "tools/commands/CommandLine.h"
 #include "tools/render/EffectSetup.h"
+#include "tools/render/ParameterValue.h"
 #include "tools/commands/HostCommand.h"
 #include "tools/audiofile/OutputFormat.h"
 #include "tools/audiofile/PendingFile.h"
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -230,13 +232,13 @@ void reportEditor(HostedEffect& host, const EditorActivity& activity, int idles,
         "editor: %d edits begun, %d ended, %d parameter changes; idled %.0f times a second\n",
         activity.begun.load(), activity.ended.load(), activity.changes.load(),
         seconds > 0.0 ? idles / seconds : 0.0);
+    // Each option gives the value back bit for bit: in its unit where that does, else as @
+    // and the normalized value.
     std::string options;
     for (int i = 0; i < host.parameterCount() && i < static_cast<int>(before.size()); ++i) {
         const float now = host.parameterValue(i);
-        if (now == before[i]) continue;
-        char value[32];
-        std::snprintf(value, sizeof value, "%.4f", now);
-        options += " --set '" + host.parameterName(i) + "=" + value + "'";
+        if (std::bit_cast<uint32_t>(now) == std::bit_cast<uint32_t>(before[i])) continue;
+        options += " --set '" + host.parameterName(i) + "=" + settingFor(host, i, now) + "'";
     }
     if (!options.empty()) std::fprintf(stderr, "changed while playing:%s\n", options.c_str());
 }
@@ -257,6 +259,8 @@ int runPlay(const CommandLine& line) {
         throw usageError("the recording " + recordPath +
                          " is the input file; it is never overwritten");
 
+    // The chunks are written only when playing ends: their names are checked before it starts.
+    checkEffectOutputs(line, recordPath.empty() ? "-" : recordPath);
     SoundFileReader reader(inPath);
     const int channels = reader.channels();
     if (channels > 2)
@@ -276,7 +280,8 @@ int runPlay(const CommandLine& line) {
     std::unique_ptr<HostedEffect> host = loadPlugin(line, answering(activity));
     activity.effect.store(host.get());
     if (!host->canReplace()) throw processingError("the plug-in cannot replace its output");
-    applyEffectOptions(*host, line);
+    // The chunks are saved when playing ends, with what was done in the window.
+    applyEffectOptions(*host, line, false);
     double tailSeconds = defaultTailSeconds(*host);
     if (line.has("--tail")) {
         tailSeconds = parseNumber(line.value("--tail"), "--tail");
@@ -355,6 +360,7 @@ int runPlay(const CommandLine& line) {
     const double playedSeconds = (GetTickCount() - playStarted) / 1000.0;
     host->stop();
     DesktopUseHeadlessDisplay();
+    saveEffectChunks(*host, line);
 
     if (record) {
         if (!report.recordingError.empty())
