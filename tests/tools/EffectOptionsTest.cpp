@@ -70,8 +70,8 @@ TEST_F(EffectOptionsTest, ProgramByNameOrIndex) {
 }
 
 TEST_F(EffectOptionsTest, SetWritesParametersByName) {
-    HostResult r =
-        runHost({"params", "--set", "decay=@0.5", "--set", "Wet/Dry=@0.375", "--set", "Threshold=@0"});
+    HostResult r = runHost(
+        {"params", "--set", "decay=@0.5", "--set", "Wet/Dry=@0.375", "--set", "Threshold=@0"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(lineOf(r.out, "Decay").find("1.09 s"), std::string::npos) << r.out;
     EXPECT_NE(lineOf(r.out, "Wet/Dry").find("63-38 %"), std::string::npos) << r.out;

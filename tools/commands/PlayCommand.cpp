@@ -28,7 +28,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -218,28 +217,15 @@ std::vector<float> decodeAll(SoundFileReader& reader) {
     return all;
 }
 
-std::vector<float> parameterValues(HostedEffect& host) {
-    std::vector<float> values;
-    for (int i = 0; i < host.parameterCount(); ++i) values.push_back(host.parameterValue(i));
-    return values;
-}
-
 // The editor's work, and the options that set the parameters as it left them.
 void reportEditor(HostedEffect& host, const EditorActivity& activity, int idles, double seconds,
-                  const std::vector<float>& before) {
+                  const ParameterSnapshot& before) {
     std::fprintf(
         stderr,
         "editor: %d edits begun, %d ended, %d parameter changes; idled %.0f times a second\n",
         activity.begun.load(), activity.ended.load(), activity.changes.load(),
         seconds > 0.0 ? idles / seconds : 0.0);
-    // Each option gives the value back bit for bit: in its unit where that does, else as @
-    // and the normalized value.
-    std::string options;
-    for (int i = 0; i < host.parameterCount() && i < static_cast<int>(before.size()); ++i) {
-        const float now = host.parameterValue(i);
-        if (std::bit_cast<uint32_t>(now) == std::bit_cast<uint32_t>(before[i])) continue;
-        options += " --set '" + host.parameterName(i) + "=" + settingFor(host, i, now) + "'";
-    }
+    const std::string options = changedSettings(host, before);
     if (!options.empty()) std::fprintf(stderr, "changed while playing:%s\n", options.c_str());
 }
 
@@ -309,7 +295,7 @@ int runPlay(const CommandLine& line) {
     RealtimePlayer::Report report;
     bool closed = false;
     bool displayLost = false;
-    const std::vector<float> valuesBefore = parameterValues(*host);
+    const ParameterSnapshot valuesBefore = snapshotParameters(*host);
     int idles = 0;
     bool hadEditor = false;
     const DWORD playStarted = GetTickCount();

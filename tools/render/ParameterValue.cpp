@@ -1,5 +1,6 @@
 #include "tools/render/ParameterValue.h"
 
+#include "engine/ParameterTable.h"
 #include "tools/render/ReverbParameters.h"
 #include "tools/support/NumberText.h"
 
@@ -103,7 +104,6 @@ float byText(HostedEffect& host, int index, const std::string& value,
     throw outOfRange(host, index, value);
 }
 
-
 // @X: X exactly as float32, from 0 to 1.
 float normalizedForm(HostedEffect& host, int index, const std::string& typed) {
     const std::string digits = trimmed(typed.substr(1));
@@ -120,8 +120,7 @@ float normalizedForm(HostedEffect& host, int index, const std::string& typed) {
 }
 
 // The first float in (from, to] at which past holds, past false at from and true at to.
-template <typename Past>
-float firstPast(float from, float to, Past past) {
+template <typename Past> float firstPast(float from, float to, Past past) {
     for (int k = 0; k < bisections; ++k) {
         const float mid = from + 0.5f * (to - from);
         if (mid == from || mid == to) break;
@@ -145,11 +144,9 @@ float nearTarget(HostedEffect& host, int index, const std::vector<Shown>& grid, 
     const double toward = b >= a ? 1.0 : -1.0;  // the texts rise or fall across the cell
     const float lo = xOf(i);
     // The run starts where the texts reach the target and ends where they pass it.
-    const float reach =
-        a == target ? lo
-                    : firstPast(lo, xOf(i + 1), [&](float x) {
-                          return toward * (quantityAt(x) - target) >= 0.0;
-                      });
+    const float reach = a == target ? lo : firstPast(lo, xOf(i + 1), [&](float x) {
+        return toward * (quantityAt(x) - target) >= 0.0;
+    });
     if (quantityAt(reach) != target) {
         const float before = std::nextafter(reach, -1.0f);
         return std::fabs(quantityAt(before) - target) < std::fabs(quantityAt(reach) - target)
@@ -158,15 +155,13 @@ float nearTarget(HostedEffect& host, int index, const std::vector<Shown>& grid, 
     }
     int k = i + 1;
     while (k < gridSteps && grid[static_cast<size_t>(k)].quantity == target) ++k;
-    const float passed =
-        grid[static_cast<size_t>(k)].quantity == target
-            ? xOf(k)
-            : firstPast(xOf(k - 1), xOf(k), [&](float x) {
-                  return toward * (quantityAt(x) - target) > 0.0;
-              });
-    const float last = grid[static_cast<size_t>(k)].quantity == target
-                           ? passed
-                           : std::nextafter(passed, -1.0f);
+    const float passed = grid[static_cast<size_t>(k)].quantity == target
+                             ? xOf(k)
+                             : firstPast(xOf(k - 1), xOf(k), [&](float x) {
+                                   return toward * (quantityAt(x) - target) > 0.0;
+                               });
+    const float last =
+        grid[static_cast<size_t>(k)].quantity == target ? passed : std::nextafter(passed, -1.0f);
     return reach + 0.5f * (last - reach);
 }
 
@@ -210,13 +205,32 @@ float normalizedValueFor(HostedEffect& host, int index, const std::string& value
     throw outOfRange(host, index, value);
 }
 
-std::string settingFor(HostedEffect& host, int index, float x) {
+ParameterSnapshot snapshotParameters(HostedEffect& host) {
+    ParameterSnapshot s;
     if (isOwnReverb(host)) {
-        std::string inUnit = ownSettingFor(index, x);
-        if (!inUnit.empty()) return inUnit;
+        s.values.resize(parameterCountTotal);
+        s.fields = ownFields(host, s.values.data());
+        if (s.fields) return s;
     }
-    // Nine significant digits give every float back exactly.
-    return normalizedMark + significantText(x, 9);
+    s.values.clear();
+    for (int i = 0; i < host.parameterCount(); ++i) s.values.push_back(host.parameterValue(i));
+    return s;
+}
+
+std::string changedSettings(HostedEffect& host, const ParameterSnapshot& before) {
+    const ParameterSnapshot now = snapshotParameters(host);
+    std::string options;
+    for (size_t i = 0; i < now.values.size() && i < before.values.size(); ++i) {
+        const int index = static_cast<int>(i);
+        const float v = now.values[i];
+        if (std::bit_cast<uint32_t>(v) == std::bit_cast<uint32_t>(before.values[i])) continue;
+        std::string value = now.fields ? ownSettingForField(index, v) : std::string();
+        // Nine significant digits give every float back exactly.
+        if (value.empty())
+            value = normalizedMark + significantText(host.parameterValue(index) + 0.0f, 9);
+        options += " --set '" + host.parameterName(index) + "=" + value + "'";
+    }
+    return options;
 }
 
 bool splitDecimal(const std::string& text, double& number, std::string& unit) {

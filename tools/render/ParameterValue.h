@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class HostedEffect;
 
@@ -21,9 +22,18 @@ constexpr char normalizedMark = '@';
 // range, or one in another unit.
 float normalizedValueFor(HostedEffect& host, int index, const std::string& value);
 
-// [main thread] A --set value that gives x back bit for bit: in the parameter's unit where
-// that does (this project's reverb only), else the normalized form.
-std::string settingFor(HostedEffect& host, int index, float x);
+// What the parameters hold, to tell later what changed: the program's fields for this
+// project's reverb (its chunk is the record), the normalized values for any other plug-in.
+struct ParameterSnapshot {
+    std::vector<float> values;
+    bool fields = false;
+};
+// [main thread]
+ParameterSnapshot snapshotParameters(HostedEffect& host);
+// [main thread] --set options (" --set 'NAME=VALUE'") for every parameter that differs from
+// before, each storing what the parameter holds now bit for bit: in its unit where that does,
+// else in the normalized form.
+std::string changedSettings(HostedEffect& host, const ParameterSnapshot& before);
 
 // A decimal number (no hexadecimal, no inf or nan) and what follows it, trimmed; false when
 // the text starts with no number or what follows is neither a unit nor %.

@@ -13,11 +13,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr char ownEffectName[] = "Lirandomere";
-constexpr int mostDecimals = 12;  // beyond these a value is written as @ and its normalized value
+constexpr int mostDecimals = 12;
+// How far from the inverse mapping the search for a normalized value storing a field looks.
+constexpr int exactSearchSteps = 256;
+constexpr size_t recordImageBytes =
+    288;  // beyond these a value is written as @ and its normalized value
 // How far from 100 the two rounded parts of a Wet/Dry pair may add up.
 constexpr double pairRounding = 1.0;
 // Typed values this close to a range end (relative to the range) count as the end.
@@ -132,29 +138,47 @@ float ownNormalizedFor(int index, const std::string& value) {
     const DisplayRange range = displayRange(p);
     const double slack = rangeTolerance * (std::fabs(range.lowest) + std::fabs(range.highest));
     if (!(wanted >= range.lowest - slack && wanted <= range.highest + slack))
-        throw usageError(setting + " is outside its range, " + shownAt(p, range.lowestAt) +
-                         " to " + shownAt(p, range.highestAt));
+        throw usageError(setting + " is outside its range, " + shownAt(p, range.lowestAt) + " to " +
+                         shownAt(p, range.highestAt));
     return std::clamp(normalizedNearestTo(p, wanted), 0.0f, 1.0f);
 }
 
-std::string ownSettingFor(int index, float x) {
+bool ownFields(HostedEffect& host, float fields[]) {
+    const std::vector<uint8_t> image = host.saveChunk(true);
+    if (image.size() != recordImageBytes) return false;
+    for (int i = 0; i < parameterCountTotal; ++i)
+        std::memcpy(&fields[i], image.data() + parameterTable[i].field, sizeof(float));
+    return true;
+}
+
+std::string ownSettingForField(int index, float field) {
     const ParameterInfo& p = parameterTable[index];
+    auto stores = [&](float x) {
+        return std::bit_cast<uint32_t>(p.fromNormalized(x)) == std::bit_cast<uint32_t>(field);
+    };
+    const double v = p.display(field);
     if (p.toggled) {
-        if (std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(1.0f)) return "on";
-        if (std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(0.0f)) return "off";
-        return {};
-    }
-    const double v = p.display(p.fromNormalized(x));
-    if (!std::isfinite(v)) return {};
-    for (int decimals = 0; decimals <= mostDecimals; ++decimals) {
-        const std::string text = fixedText(v, decimals) + p.displayUnit;
-        try {
-            if (std::bit_cast<uint32_t>(ownNormalizedFor(index, text)) ==
-                std::bit_cast<uint32_t>(x))
-                return text;
-        } catch (const ToolError&) {
-            // A rounding of the value can fall outside the range; more digits come back in.
+        if (stores(1.0f)) return "on";
+        if (stores(0.0f)) return "off";
+    } else if (std::isfinite(v)) {
+        for (int decimals = 0; decimals <= mostDecimals; ++decimals) {
+            const std::string text = fixedText(v, decimals) + p.displayUnit;
+            try {
+                if (stores(ownNormalizedFor(index, text))) return text;
+            } catch (const ToolError&) {
+                // A rounding of the value can fall outside the range; more digits come back in.
+            }
         }
+    }
+    // The normalized value that stores the field, near the mapping's inverse.
+    float up = p.toNormalized(field);
+    float down = up;
+    for (int step = 0; step < exactSearchSteps && std::isfinite(up); ++step) {
+        for (float x : {up, down})
+            if (x >= 0.0f && x <= 1.0f && stores(x))
+                return normalizedMark + significantText(x + 0.0f, 9);
+        up = std::nextafter(up, INFINITY);
+        down = std::nextafter(down, -INFINITY);
     }
     return {};
 }

@@ -19,6 +19,10 @@ bool isOwnReverb(HostedEffect& host);
 // 2500ms). Throws ToolError (command line) for a value outside the range or in another unit.
 float ownNormalizedFor(int index, const std::string& value);
 
-// A --set value in the parameter's unit that gives x back bit for bit, in the fewest digits
-// that do; empty where none does.
-std::string ownSettingFor(int index, float x);
+// The twelve fields of the current program, read from its chunk (the record's image) at the
+// table's offsets; false when the plug-in gives no chunk of the record's size.
+bool ownFields(HostedEffect& host, float fields[]);
+
+// A --set value that stores field bit for bit: in the parameter's unit, in the fewest decimals
+// that do, else as @ and a normalized value; empty where no normalized value stores it.
+std::string ownSettingForField(int index, float field);
