@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ParameterTable.h"
+
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -122,6 +125,109 @@ TEST_F(EffectOptionsTest, SetTakesValuesInTheUnitsTheTextsShow) {
         ASSERT_GE(line.size(), std::strlen(c[2]));
         EXPECT_EQ(line.substr(line.size() - std::strlen(c[2])), c[2]) << line;
         EXPECT_EQ(line[line.size() - std::strlen(c[2]) - 1], ' ') << line;
+    }
+}
+
+// The value typed is the value stored: every parameter, plain numbers in the base unit and the
+// other units of their kind, lands in the program chunk within one step of the grid the
+// plug-in can hold (30 ms may be 30.000002 ms), never a display rounding step away.
+TEST_F(EffectOptionsTest, SetStoresTheValueNearestTheOneTyped) {
+    struct Case {
+        const char* setting;
+        int32_t parameter;
+        double shown;  // the typed value in the parameter's display unit
+    };
+    const Case cases[] = {
+        {"Pre-Delay=30", paramPreDelay, 30},
+        {"Pre-Delay=30ms", paramPreDelay, 30},
+        {"Pre-Delay=0.0125s", paramPreDelay, 12.5},
+        {"HPF=120", paramHighPass, 120},
+        {"HPF=120Hz", paramHighPass, 120},
+        {"HPF=2.5kHz", paramHighPass, 2500},
+        {"LPF=8kHz", paramLowPass, 8000},
+        {"LPF=8000", paramLowPass, 8000},
+        {"Room Size=12", paramRoomSize, 12},
+        {"Room Size=1", paramRoomSize, 1},
+        {"Room Size=2", paramRoomSize, 2},
+        {"Room Size=30", paramRoomSize, 30},
+        {"Room Size=12.5", paramRoomSize, 12.5},
+        {"Decay=4", paramDecay, 4},
+        {"Decay=4s", paramDecay, 4},
+        {"Decay=1", paramDecay, 1},
+        {"Decay=500ms", paramDecay, 0.5},
+        {"Damping=50", paramDamping, 50},
+        {"Damping=50%", paramDamping, 50},
+        {"Damping=33.3", paramDamping, 33.3},
+        {"Sensitivity=30", paramSensitivity, 30},
+        {"Sensitivity=0.5ms", paramSensitivity, 0.5},
+        {"Threshold=-30", paramThreshold, -30},
+        {"Thresh=-30dB", paramThreshold, -30},
+        {"Threshold=-47.5", paramThreshold, -47.5},
+        {"Fade-out=35", paramFadeOut, 35},
+        {"Fade-out=0.1s", paramFadeOut, 100},
+        {"Stereo mix=41", paramStereoMix, 41},
+        {"Stereo mix=41%", paramStereoMix, 41},
+        {"Wet/Dry=70", paramWetDry, 70},
+        {"Wet/Dry=70%", paramWetDry, 70},
+        {"Wet/Dry=70-30", paramWetDry, 70},
+        {"Wet/Dry=0", paramWetDry, 0},
+        {"Wet/Dry=0.7", paramWetDry, 0.7},
+        {"Gate=on", paramGate, 1},
+        {"Gate=1", paramGate, 1},
+        {"Gate=OFF", paramGate, 0},
+        {"Gate=0", paramGate, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        const ParameterInfo& p = parameterTable[c.parameter];
+        // Gate is switched from the other state, every other parameter from factory program 0.
+        std::vector<std::string> args{"params", "--save-program", path("p.prog")};
+        if (p.toggled) args.insert(args.end(), {"--set", c.shown > 0 ? "Gate=off" : "Gate=on"});
+        args.insert(args.end(), {"--set", c.setting});
+        const HostResult r = runHost(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string chunk = readBytes(path("p.prog"));
+        ASSERT_EQ(chunk.size(), 288u);
+        float stored = 0.0f;
+        std::memcpy(&stored, chunk.data() + p.field, sizeof stored);
+        // One step of the grid the plug-in can hold: the field's float step, or the step one
+        // float step of the normalized value makes where that is coarser (Threshold's).
+        const float typed = p.fromDisplay(c.shown);
+        const float x = p.toNormalized(typed);
+        const double step = std::fmax(
+            std::fmax(std::fabs(p.fromNormalized(std::nextafter(x, 2.0f)) - p.fromNormalized(x)),
+                      std::fabs(p.fromNormalized(std::nextafter(x, -1.0f)) - p.fromNormalized(x))),
+            std::fabs(std::nextafter(typed, INFINITY) - typed));
+        EXPECT_LE(std::fabs(static_cast<double>(stored) - typed), step)
+            << stored << " for " << typed;
+        if (p.bothGates) {
+            float second = 0.0f;
+            std::memcpy(&second, chunk.data() + p.field + recordImage::gateBlockBytes,
+                        sizeof second);
+            EXPECT_EQ(second, stored);
+        }
+    }
+}
+
+// @X is the normalized value itself, exactly, and the listing never shows a negative zero
+// (Threshold at 0 reads back as a hair below 0 through its inverse mapping).
+TEST_F(EffectOptionsTest, NormalizedFormSetsTheValueItself) {
+    const HostResult r = runHost({"params", "--set", "Decay=@0.75", "--set", "Threshold=@0",
+                                  "--set", "Room Size=@1", "--save-program", path("p.prog")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(lineOf(r.out, "Decay").find(" 0.750000 "), std::string::npos) << r.out;
+    EXPECT_NE(lineOf(r.out, "Threshold").find(" 0.000000  -100 dB"), std::string::npos) << r.out;
+    EXPECT_NE(lineOf(r.out, "Room Size").find(" 1.000000  30"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("-0.000000"), std::string::npos) << r.out;
+    const std::string chunk = readBytes(path("p.prog"));
+    ASSERT_EQ(chunk.size(), 288u);
+    float decay = 0.0f;
+    std::memcpy(&decay, chunk.data() + recordImage::decay, sizeof decay);
+    EXPECT_EQ(decay, decayFromNormalized(0.75f));
+    // Both help texts name the form.
+    for (const char* command : {"params", "render"}) {
+        const HostResult help = runHost({command, "--help"});
+        EXPECT_NE(help.out.find("@X"), std::string::npos) << command << "\n" << help.out;
     }
 }
 
