@@ -231,6 +231,21 @@ TEST_F(EffectOptionsTest, NormalizedFormSetsTheValueItself) {
     }
 }
 
+// Another plug-in's values are found through its texts: a number it shows is set in the middle
+// of the run of values showing it (Level's "%.2f" shows 0.25 from 0.245 to 0.255), not at an
+// edge of it; a plain number is in its text's unit whatever its size.
+TEST_F(EffectOptionsTest, AnotherPluginsTextsAreInvertedToTheMiddle) {
+    const char* cases[][2] = {{"Level=0.25", " 0.250000  0.25"},
+                              {"Level=0.07", " 0.070000  0.07"},
+                              {"Level=1", " 1.000000  1.00"},
+                              {"Level=@0.2468", " 0.246800  0.25"}};
+    for (const auto& c : cases) {
+        const HostResult r = runHost({"params", "--plugin", FADER_PLUGIN_PATH, "--set", c[0]});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(lineOf(r.out, "Level").find(c[1]), std::string::npos) << c[0] << "\n" << r.out;
+    }
+}
+
 // A saved program carries the choice and the edits into a fresh run; a saved bank carries
 // every slot.
 TEST_F(EffectOptionsTest, ChunksRoundTrip) {

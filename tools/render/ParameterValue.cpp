@@ -162,6 +162,24 @@ float nearTarget(HostedEffect& host, int index, const std::vector<Shown>& grid, 
                                });
     const float last =
         grid[static_cast<size_t>(k)].quantity == target ? passed : std::nextafter(passed, -1.0f);
+    // A run cut off by an end of the range (1.00 shows from 0.995 to the end at 1) is as wide
+    // as its neighbour: its middle is where the whole rounding range's would be.
+    if (last == 1.0f && reach > 0.0f) {
+        const double shownBefore = quantityAt(std::nextafter(reach, -1.0f));
+        const float start = toward * (quantityAt(0.0f) - shownBefore) >= 0.0
+                                ? 0.0f
+                                : firstPast(0.0f, reach, [&](float x) {
+                                      return toward * (quantityAt(x) - shownBefore) >= 0.0;
+                                  });
+        return std::fmin(1.0f, reach + 0.5f * (reach - start));
+    }
+    if (reach == 0.0f && last < 1.0f) {
+        const float next = std::nextafter(last, 2.0f);
+        const double shownAfter = quantityAt(next);
+        const float end = firstPast(
+            next, 1.0f, [&](float x) { return toward * (quantityAt(x) - shownAfter) > 0.0; });
+        return std::fmax(0.0f, last - 0.5f * (end - next));
+    }
     return reach + 0.5f * (last - reach);
 }
 
