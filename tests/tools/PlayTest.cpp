@@ -469,17 +469,18 @@ std::vector<std::string> reportedOptions(const std::string& report) {
     return options;
 }
 
+// The pointer moved to (x, y) in the window, which sits at (60, 60) with no window manager.
+std::vector<std::string> pointerAt(int x, int y) {
+    return {"xdotool", "mousemove", std::to_string(60 + x), std::to_string(60 + y)};
+}
+
 // The panel's fader at x, its handle at the top of the track, dragged down by pixels.
 void dragFaderDown(XvfbServer& server, int x, int pixels) {
     constexpr int grabY = 30;
-    auto at = [](int px, int py) {
-        return std::vector<std::string>{"xdotool", "mousemove", std::to_string(60 + px),
-                                        std::to_string(60 + py)};
-    };
-    ASSERT_EQ(server.run(at(x + 12, grabY)), 0);
+    ASSERT_EQ(server.run(pointerAt(x + 12, grabY)), 0);
     ASSERT_EQ(server.run({"xdotool", "mousedown", "1"}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_EQ(server.run(at(x + 12, grabY + pixels)), 0);
+    ASSERT_EQ(server.run(pointerAt(x + 12, grabY + pixels)), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(server.run({"xdotool", "mouseup", "1"}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -495,14 +496,10 @@ TEST_F(LivePanelTest, DecayFaderFollowsARealDrag) {
     const std::vector<uint32_t> before = steadyPixels(w);
     ASSERT_FALSE(before.empty());
     const uint32_t handleEdge = before[handleTop * panelWidth + decayX + 8];
-    auto at = [](int x, int y) {
-        return std::vector<std::string>{"xdotool", "mousemove", std::to_string(60 + x),
-                                        std::to_string(60 + y)};
-    };
-    ASSERT_EQ(server.run(at(decayX + 12, grabY)), 0);
+    ASSERT_EQ(server.run(pointerAt(decayX + 12, grabY)), 0);
     ASSERT_EQ(server.run({"xdotool", "mousedown", "1"}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_EQ(server.run(at(decayX + 12, grabY + moveBy)), 0);
+    ASSERT_EQ(server.run(pointerAt(decayX + 12, grabY + moveBy)), 0);
     bool moved = false;
     for (int i = 0; i < 100 && !moved; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
