@@ -178,7 +178,21 @@ struct Fingerprint {
         const auto* b = static_cast<const unsigned char*>(bytes);
         for (size_t i = 0; i < count; ++i) hash = (hash ^ b[i]) * 1099511628211ull;
     }
-    void add(const char* text) { add(text, std::strlen(text) + 1); }
+    // Texts and four-byte words with every NaN taken as one: processors differ in the sign of
+    // the NaN an invalid operation makes, and printf shows it ("-nan" or "nan").
+    void add(const char* text) {
+        const std::string t = text;
+        const std::string same = t.compare(0, 4, "-nan") == 0 ? t.substr(1) : t;
+        add(same.c_str(), same.size() + 1);
+    }
+    void addWords(const void* bytes, size_t count) {
+        for (size_t at = 0; at + sizeof(float) <= count; at += sizeof(float)) {
+            float v;
+            std::memcpy(&v, static_cast<const unsigned char*>(bytes) + at, sizeof v);
+            if (std::isnan(v)) v = std::numeric_limits<float>::quiet_NaN();
+            add(&v, sizeof v);
+        }
+    }
 };
 
 // Normalized values from -0.25 to 1.25 in steps of 1/2048, the float neighbours of 0 and 1,
@@ -205,7 +219,7 @@ std::vector<float> normalizedGrid() {
 TEST(ParameterTable, GridReproducesTheFirstMappings) {
     const uint64_t expected[parameterCountTotal] = {
         0x12dab371e42decbeull, 0x97a809fab39bf9f9ull, 0x74db4b5796c52263ull, 0xbc67e4dea893819ull,
-        0xe3573eacaf556edaull, 0xaf65d91b1352fa8full, 0xbffa0408a9a89683ull, 0xd6ef476da4df12acull,
+        0x451d9aca73c5b3daull, 0xaf65d91b1352fa8full, 0xbffa0408a9a89683ull, 0xd6ef476da4df12acull,
         0xb5266b36ccffac3eull, 0xa16261c3e1e0e8d9ull, 0x4fd8a12524908dull,   0xd5a5e604b54d6abdull,
     };
     const std::vector<float> grid = normalizedGrid();
@@ -216,9 +230,9 @@ TEST(ParameterTable, GridReproducesTheFirstMappings) {
             storeParameter(record, index, x);
             uint8_t image[ProgramRecord::imageSize];
             record.writeImage(image);
-            f.add(image, sizeof image);
+            f.addWords(image, sizeof image);
             const float back = loadParameter(record, index);
-            f.add(&back, sizeof back);
+            f.addWords(&back, sizeof back);
             char text[parameterTextCapacity] = {};
             writeParameterText(record, index, text);
             f.add(text);
