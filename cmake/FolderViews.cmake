@@ -52,3 +52,14 @@ set(LRM_INTERFACE_HEADERS
   host/PluginDescriptor.h)
 add_library(lrm_interface INTERFACE)
 lrm_header_view(lrm_interface interface ${LRM_INTERFACE_HEADERS})
+
+# [configure] Every target defined in dir and the folders below it, into the variable out.
+function(lrm_targets_below dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    lrm_targets_below(${subdir} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
