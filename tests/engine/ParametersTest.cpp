@@ -243,3 +243,26 @@ TEST(ParameterTable, GridReproducesTheFirstMappings) {
             << parameterNameOf(index) << ": 0x" << std::hex << f.hash;
     }
 }
+
+// The value a host sets for a number typed in units: no neighbouring float32 normalized value
+// shows nearer to it, across every parameter's range, ends included.
+TEST(ParameterTable, NearestNormalizedValueHasNoNearerNeighbour) {
+    for (int32_t index = 0; index < parameterCountTotal; ++index) {
+        const ParameterInfo& p = parameterTable[index];
+        if (p.toggled) continue;
+        const double low = p.display(p.fromNormalized(0.0f));
+        const double high = p.display(p.fromNormalized(1.0f));
+        for (int k = 0; k <= 40; ++k) {
+            const double shown = low + (high - low) * k / 40.0;
+            const float x = normalizedNearestTo(p, shown);
+            auto distance = [&](float v) {
+                return std::fabs(p.display(p.fromNormalized(v)) - shown);
+            };
+            for (float neighbour : {std::nextafter(x, 2.0f), std::nextafter(x, -1.0f)})
+                if (neighbour >= 0.0f && neighbour <= 1.0f)
+                    EXPECT_LE(distance(x), distance(neighbour)) << p.name << " " << shown;
+        }
+    }
+    EXPECT_EQ(normalizedNearestTo(parameterTable[paramGate], 0.001), 1.0f);
+    EXPECT_EQ(normalizedNearestTo(parameterTable[paramGate], 0.0), 0.0f);
+}
