@@ -346,7 +346,6 @@ int runPlay(const CommandLine& line) {
     const double playedSeconds = (GetTickCount() - playStarted) / 1000.0;
     host->stop();
     DesktopUseHeadlessDisplay();
-    saveEffectChunks(*host, line);
 
     if (record) {
         if (!report.recordingError.empty())
@@ -356,6 +355,8 @@ int runPlay(const CommandLine& line) {
                                   std::to_string(report.recordingLost / 2) + " frames were lost");
         record->commit();
     }
+    // Kept, as the recording is, also when the display or the device went away.
+    saveEffectChunks(*host, line);
     if (!quiet) {
         std::fprintf(stderr, "played %s of %s on \"%s\"%s\n",
                      clock(report.framesPlayed, reader.sampleRate()).c_str(),
