@@ -31,7 +31,7 @@ constexpr PortText portTexts[parameterCountTotal] = {
      "follows Room Size as well; lirandomere-host ir prints it",
      true},
     {"damping", "pc", "How much faster the highs of the tail die away", false},
-    {"gate", nullptr, "Gate on the reverberation", false},
+    {"gate", nullptr, "Gate on the reverberation; any value above 0 switches it on", false},
     {"sensitivity", "ms", "How fast the gate follows the input level", false},
     {"threshold", "db",
      "Input level that opens the gate. Once this control has been set the gate closes below "
