@@ -252,7 +252,9 @@ DWORD waitForMessages(DWORD milliseconds, DWORD wakeMask, bool moveVirtualClock)
     for (;;) {
         noteQueueLook();
         deliverPendingInput();
-        if (MessageQueue::instance().holds(self, wakeMask) ||
+        // Only what came since the thread last looked at its queue ends the wait (messages it
+        // left there are not new), and the wait itself is such a look.
+        if (MessageQueue::instance().holdsNew(self, wakeMask, true) ||
             ((wakeMask & QS_PAINT) && WindowTree::instance().nextToPaint(self, nullptr)))
             return WAIT_OBJECT_0;
         const DWORD elapsed = GetTickCount() - start;
