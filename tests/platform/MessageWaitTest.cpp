@@ -69,6 +69,14 @@ TEST_F(MessageWait, VirtualClockWaitEndsAtTheDeadlineOrAtTheScriptedClick) {
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE), WAIT_TIMEOUT);
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_PAINT), WAIT_OBJECT_0);
 
+    // A scripted move wakes a wait for moves at its moment, and only such a wait.
+    DesktopScheduleCursorMove(15, 60, 70);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_MOUSEMOVE), WAIT_OBJECT_0);
+    EXPECT_EQ(GetTickCount(), 1155u);
+    DesktopScheduleCursorMove(15, 61, 70);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_KEY), WAIT_TIMEOUT);
+    EXPECT_EQ(GetTickCount(), 1355u);
+
     SetLastError(0);
     HANDLE none = nullptr;
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &none, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
