@@ -31,7 +31,8 @@ const std::set<std::string> parameterTableHeaders = {"engine/ParameterTable.h",
 const std::set<std::string> desktopOnlyHeaders = {"platform/include/platform/Desktop.h"};
 // Top-level folders that are not part of the plug-in module.
 const std::set<std::string> outsideThePlugin = {"platform", "tools",   "bench", "tests",
-                                                "hostkit",  "scripts", "cmake", "lv2"};
+                                                "hostkit",  "scripts", "cmake", "lv2",
+                                                "lv2ui"};
 
 struct Include {
     std::string file;  // the including file, from the root
@@ -161,6 +162,14 @@ const Rule rules[] = {
      [](const std::string&, const std::string& r) { return parameterTableHeaders.count(r) != 0; }},
     {"the LV2 front end builds on engine/ alone", [](const std::string& f) { return in(f, "lv2"); },
      [](const std::string&, const std::string& r) { return in(r, "lv2") || in(r, "engine"); }},
+    {"the LV2 UI includes only lv2ui/, engine/, effect/, host/, editor/, gui/, resources/ and "
+     "the platform's public headers",
+     [](const std::string& f) { return in(f, "lv2ui"); },
+     [](const std::string&, const std::string& r) {
+         return in(r, "lv2ui") || in(r, "engine") || in(r, "effect") || in(r, "host") ||
+                in(r, "editor") || in(r, "gui") || in(r, "resources") ||
+                startsWith(r, "platform/include/");
+     }},
     {"the plug-in includes none of the desktop-only headers",
      [](const std::string& f) { return outsideThePlugin.count(topFolder(f)) == 0; },
      [](const std::string&, const std::string& r) { return desktopOnlyHeaders.count(r) == 0; }},
@@ -282,6 +291,9 @@ const Reach reaches[] = {
     {"lrm_effect",
      {"lrm_editor", "lrm_editor_factory", "lrm_gui"},
      "the effect knows its editor only through its interface and factory"},
+    {"lirandomere_lv2ui",
+     {"platform"},
+     "the LV2 UI carries its own copy of the platform layer, never the shared one"},
 };
 
 TEST(LinkBoundaries, EveryLibraryReachesOnlyWhatItsFolderMayUseAndNoneLinksItsOwnUser) {

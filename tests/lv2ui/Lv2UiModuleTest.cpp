@@ -1,0 +1,63 @@
+// The UI module as a host's process sees it: one export, and a platform layer of its own that
+// neither needs nor meets the shared one.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string commandOutput(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
+    pclose(pipe);
+    return output;
+}
+
+// The last word of each line.
+std::vector<std::string> lastWords(const std::string& listing) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    while (start < listing.size()) {
+        size_t end = listing.find('\n', start);
+        if (end == std::string::npos) end = listing.size();
+        const std::string line = listing.substr(start, end - start);
+        if (!line.empty()) words.push_back(line.substr(line.find_last_of(' ') + 1));
+        start = end + 1;
+    }
+    return words;
+}
+
+}  // namespace
+
+TEST(Lv2UiModule, ExportsOnlyTheUiDescriptorAndNeedsNoSharedPlatform) {
+    const std::string exports =
+        commandOutput(std::string(LRM_NM_TOOL) + " -D --defined-only '" LRM_UI_MODULE "'");
+    EXPECT_EQ(lastWords(exports), std::vector<std::string>{"lv2ui_descriptor"}) << exports;
+    const std::string needed =
+        commandOutput(std::string(LRM_READELF_TOOL) + " -d '" LRM_UI_MODULE "'");
+    EXPECT_EQ(needed.find("platform"), std::string::npos) << needed;
+}
+
+TEST(Lv2UiModule, LoadsBesideTheSharedPlatformWithoutMeetingIt) {
+    // A process that already holds the shared layer (a host running the binary plug-in, say).
+    void* shared = dlopen(LRM_PLATFORM_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+    ASSERT_NE(shared, nullptr) << dlerror();
+    void* ui = dlopen(LRM_UI_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(ui, nullptr) << dlerror();
+    EXPECT_NE(dlsym(ui, "lv2ui_descriptor"), nullptr);
+    // The shared layer's calls stay its own; the module shows none of its copy's.
+    void* sharedCall = dlsym(shared, "CreateWindowExA");
+    ASSERT_NE(sharedCall, nullptr);
+    Dl_info info{};
+    ASSERT_NE(dladdr(sharedCall, &info), 0);
+    EXPECT_STREQ(info.dli_fname, LRM_PLATFORM_LIBRARY);
+    dlclose(ui);
+    dlclose(shared);
+}
