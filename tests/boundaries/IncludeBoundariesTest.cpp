@@ -30,9 +30,8 @@ const std::set<std::string> parameterTableHeaders = {"engine/ParameterTable.h",
 // The platform's headers for hosts and tests only (the headless desktop's own calls).
 const std::set<std::string> desktopOnlyHeaders = {"platform/include/platform/Desktop.h"};
 // Top-level folders that are not part of the plug-in module.
-const std::set<std::string> outsideThePlugin = {"platform", "tools",   "bench", "tests",
-                                                "hostkit",  "scripts", "cmake", "lv2",
-                                                "lv2ui"};
+const std::set<std::string> outsideThePlugin = {"platform", "tools", "bench", "tests", "hostkit",
+                                                "scripts",  "cmake", "lv2",   "lv2ui"};
 
 struct Include {
     std::string file;  // the including file, from the root
