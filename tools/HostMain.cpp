@@ -20,12 +20,6 @@
 
 namespace {
 
-const HostCommand* findCommand(const std::string& name) {
-    for (const HostCommand* c : hostCommands())
-        if (name == c->name) return c;
-    return nullptr;
-}
-
 int runMain(int argc, char** argv) {
     if (argc < 2) {
         printProgramHelp(stderr);

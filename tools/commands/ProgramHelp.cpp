@@ -28,6 +28,12 @@ const std::vector<GeneralOption>& generalOptions() {
     return options;
 }
 
+const HostCommand* findCommand(const std::string& name) {
+    for (const HostCommand* c : hostCommands())
+        if (name == c->name) return c;
+    return nullptr;
+}
+
 void printProgramHelp(std::FILE* to) {
     std::fprintf(to, "usage: %s COMMAND [options]\n%s\n\nCommands:\n", programName, programPurpose);
     for (const HostCommand* c : hostCommands())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 struct HostCommand;
@@ -23,6 +24,9 @@ struct GeneralOption {
     const char* meaning;
 };
 const std::vector<GeneralOption>& generalOptions();
+
+// The command of that name, or null.
+const HostCommand* findCommand(const std::string& name);
 
 void printProgramHelp(std::FILE* to);
 void printCommandHelp(std::FILE* to, const HostCommand& command);

@@ -79,12 +79,6 @@ const std::vector<Example>& examples() {
     return list;
 }
 
-const HostCommand* findCommand(const std::string& name) {
-    for (const HostCommand* c : hostCommands())
-        if (name == c->name) return c;
-    return nullptr;
-}
-
 // The example as typed; refused when the program would refuse it, so that an example cannot
 // outlive an option.
 std::string exampleLine(const Example& e) {
