@@ -13,7 +13,12 @@ jobs=${JOBS:-$(nproc)}
 
 echo "-- dpkg-buildpackage"
 mkdir "$work/src"
-git ls-files -z -c -o --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$work/src"
+# What git tracks or would (a tree without git: all but the build folders).
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  git ls-files -z -c -o --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$work/src"
+else
+  tar --exclude='./build*' --exclude='./obj-*' --exclude=./.git -cf - . | tar -xf - -C "$work/src"
+fi
 if ! (cd "$work/src" && DEB_BUILD_OPTIONS="nocheck parallel=$jobs" \
         dpkg-buildpackage -us -uc -b -Pnocheck) >"$work/build.log" 2>&1; then
   tail -40 "$work/build.log"
