@@ -12,13 +12,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/AllpassFilter.h"
-#include "engine/BiquadFilter.h"
-#include "engine/CombFilter.h"
+#include "engine/blocks/AllpassFilter.h"
+#include "engine/blocks/BiquadFilter.h"
+#include "engine/blocks/CombFilter.h"
 #include "engine/EngineTuning.h"
-#include "engine/InputFilters.h"
-#include "engine/KernelTable.h"
-#include "engine/PreDelayLine.h"
+#include "engine/blocks/InputFilters.h"
+#include "engine/kernels/KernelTable.h"
+#include "engine/blocks/PreDelayLine.h"
 #include "engine/ProgramRecord.h"
 
 class ReverbEngine : public ProgramRecord {

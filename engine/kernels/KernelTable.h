@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/ChannelGate.h"
+#include "engine/blocks/ChannelGate.h"
 #include "engine/EngineTuning.h"
-#include "engine/InputFilters.h"
+#include "engine/blocks/InputFilters.h"
 
 // Delay lines as a kernel runs them: each line's samples, length and cursor. The kernel moves
 // the cursors on; every line has DelayLine::guard samples of room past its end.

@@ -1,11 +1,11 @@
-#include "engine/KernelTable.h"
+#include "engine/kernels/KernelTable.h"
 
 #include <array>
 #include <cstring>
 
 namespace {
 
-// The tables this processor runs, the best first; null entries end the list.
+// The tables this processor runs, the best first: the first `count` entries.
 struct Available {
     std::array<const KernelTable*, 3> tables{};
     size_t count = 0;

@@ -1,0 +1,106 @@
+// The plain stages around the tank: the input copy that looks for NaN and infinity, the
+// pre-delay's gain, and the wet part into the host's outputs.
+#pragma once
+
+#include <cmath>
+
+#include "engine/kernels/KernelTable.h"
+#include "engine/kernels/Lanes.h"
+
+namespace {
+
+// Lanes holding a NaN or an infinity (all exponent bits set).
+template <int W>
+[[gnu::always_inline]] inline typename Lanes<W>::I nonFiniteLanes(typename Lanes<W>::F v) {
+    using I = typename Lanes<W>::I;
+    return (std::bit_cast<I>(v) & exponentBits) == exponentBits;
+}
+
+// Whether any lane is set, read lane by lane: taken once per run, not per sample.
+template <int W> [[gnu::always_inline]] inline bool anySet(typename Lanes<W>::I m) {
+    bool any = false;
+#pragma GCC unroll 8
+    for (int k = 0; k < W; ++k) any = any || m[k] != 0;
+    return any;
+}
+
+// A copy that also looks for NaN and infinity (all exponent bits set), without a branch per
+// sample.
+template <int W>
+[[gnu::always_inline]] inline bool copyCheckedBody(float* to, const float* from, int32_t n) {
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    I found{};
+    int32_t t = 0;
+#pragma GCC unroll 4
+    for (; t + W <= n; t += W) {
+        const F v = load<F>(from + t);
+        store(to + t, v);
+        found |= nonFiniteLanes<W>(v);
+    }
+    bool any = anySet<W>(found);
+    for (; t < n; ++t) {
+        to[t] = from[t];
+        any = any || !std::isfinite(from[t]);
+    }
+    return any;
+}
+
+template <int W>
+[[gnu::always_inline]] inline void scaleBody(float* to, const float* from, float gain, int32_t n) {
+    using F = typename Lanes<W>::F;
+    int32_t t = 0;
+#pragma GCC unroll 4
+    for (; t + W <= n; t += W) store(to + t, load<F>(from + t) * gain);
+    for (; t < n; ++t) to[t] = from[t] * gain;
+}
+
+// Plain: no gain but 1 anywhere (the gate's, the wet one, the dry one when replacing) and the
+// wet part not kept: then wet = acc exactly, as a product with 1 gives its factor back.
+template <int W, bool PerSample, bool Replacing, bool Plain>
+[[gnu::always_inline]] inline bool mixWetBody(const WetMix& m, int32_t n) {
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    float* acc = m.acc;
+    float* out = m.out;
+    I found{};
+    int32_t t = 0;
+#pragma GCC unroll 4
+    for (; t + W <= n; t += W) {
+        const F tank = load<F>(acc + t);
+        F wet = tank;
+        if constexpr (!Plain) {
+            wet = (PerSample ? tank * load<F>(m.gains + t) : tank * m.gain) * m.wet;
+            store(acc + t, wet);
+        }
+        F mixed;
+        if constexpr (Replacing && Plain) mixed = load<F>(m.own + t) + wet;
+        if constexpr (Replacing && !Plain) mixed = m.dry * load<F>(m.own + t) + wet;
+        if constexpr (!Replacing) mixed = load<F>(out + t) + wet;
+        store(out + t, mixed);
+        found |= nonFiniteLanes<W>(wet);
+    }
+    bool any = anySet<W>(found);
+    for (; t < n; ++t) {
+        const float wet = Plain ? acc[t] : (acc[t] * (PerSample ? m.gains[t] : m.gain)) * m.wet;
+        if constexpr (!Plain) acc[t] = wet;
+        out[t] = Replacing ? (Plain ? m.own[t] : m.dry * m.own[t]) + wet : out[t] + wet;
+        any = any || !std::isfinite(wet);
+    }
+    return any;
+}
+
+template <int W>
+[[gnu::always_inline]] inline bool mixWetAny(const WetMix& m, bool replacing, int32_t n) {
+    if (m.gains != nullptr)
+        return replacing ? mixWetBody<W, true, true, false>(m, n)
+                         : mixWetBody<W, true, false, false>(m, n);
+    const bool plain = !m.keepWet && m.gain == 1.0f && m.wet == 1.0f;
+    if (replacing)
+        return plain && m.dry == 1.0f ? mixWetBody<W, false, true, true>(m, n)
+                                      : mixWetBody<W, false, true, false>(m, n);
+    return plain ? mixWetBody<W, false, false, true>(m, n)
+                 : mixWetBody<W, false, false, false>(m, n);
+}
+
+}  // namespace
