@@ -72,172 +72,211 @@ template <int W, int32_t N, class Run>
 constexpr float smallestExactInput = 0x1p-103f;
 constexpr float smallestSureTerm = 0x1p-102f;
 
+// The eight combs' settings and stores in lanes for the length of a kernel call, with the
+// bounds of the flush decision worked out from them.
+template <int W> struct CombRegisters {
+    using F = typename Lanes<W>::F;
+    static constexpr int G = tuning::combCount / W;  // groups of W combs
+    F d1[G], d2[G], feedback[G], store[G], tinyStore[G];
+    F sureReads;                       // the line samples' bound, in every lane
+    F rowFeedback[tuning::combCount];  // comb k's feedback in every lane
+
+    [[gnu::always_inline]] explicit CombRegisters(const CombLanes& c) {
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) {
+            d1[g] = load<F>(c.damp1 + g * W);
+            d2[g] = load<F>(c.damp2 + g * W);
+            feedback[g] = load<F>(c.feedback + g * W);
+            store[g] = load<F>(c.store + g * W);
+            tinyStore[g] = smallestSureTerm / feedback[g];
+        }
+        // The largest of the combs' bounds (a damp2 of 0 makes it infinite: every tile is then
+        // looked at closer).
+        float sureRead = 0.0f;
+        for (int k = 0; k < tuning::combCount; ++k)
+            sureRead = std::max(sureRead, smallestSureTerm / std::fabs(c.damp2[k]));
+#pragma GCC unroll 8
+        for (int l = 0; l < W; ++l) sureReads[l] = sureRead;
+#pragma GCC unroll 8
+        for (int k = 0; k < tuning::combCount; ++k) {
+#pragma GCC unroll 8
+            for (int l = 0; l < W; ++l) rowFeedback[k][l] = c.feedback[k];
+        }
+    }
+    [[gnu::always_inline]] void save(CombLanes& c) const {
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) ::store(c.store + g * W, store[g]);
+    }
+};
+
+// The serial chain: W instants of every comb's store, one after the other. tile[g][j] holds
+// the samples read at instant j by the combs of group g, and afterwards their stores.
+template <int W, bool Flush>
+[[gnu::always_inline]] inline void
+combStores(CombRegisters<W>& r, typename Lanes<W>::F (&tile)[CombRegisters<W>::G][W]) {
+    constexpr int G = CombRegisters<W>::G;
+#pragma GCC unroll 8
+    for (int j = 0; j < W; ++j) {
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) {
+            const auto next = step::combStore(tile[g][j], r.store[g], r.d1[g], r.d2[g]);
+            r.store[g] = Flush ? flushed<W>(next) : next;
+            tile[g][j] = r.store[g];
+        }
+    }
+}
+
+// What a tile needs flushed: nothing (the plain sums are the flushed ones), the writes into the
+// lines, or the stores as well (then the chain runs again with the flush in it).
+enum class CombFlush { None, Writes, StoresAndWrites };
+
+// The flush decision of a tile whose input or reads were small, from its input and the stores
+// the chain gave. Small only through values that are +0.0 is no reason to flush; in silence
+// every value is, and one test of all their bits says so.
+template <int W>
+[[gnu::always_inline]] inline CombFlush
+combFlushCloser(const CombRegisters<W>& r, typename Lanes<W>::F in,
+                const typename Lanes<W>::F (&stores)[CombRegisters<W>::G][W]) {
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    constexpr int G = CombRegisters<W>::G;
+    F lowest[G];  // the smallest magnitude of each lane's stores
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+        lowest[g] = magnitude<W>(stores[g][0]);
+#pragma GCC unroll 8
+        for (int j = 1; j < W; ++j) {
+            const F m = magnitude<W>(stores[g][j]);
+            lowest[g] = m < lowest[g] ? m : lowest[g];
+        }
+    }
+    I seen[G];
+    I seenAll = std::bit_cast<I>(in);
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+        seen[g] = std::bit_cast<I>(stores[g][0]);
+#pragma GCC unroll 8
+        for (int j = 1; j < W; ++j) seen[g] |= std::bit_cast<I>(stores[g][j]);
+        seenAll |= seen[g];
+    }
+    if (!anyBits(seenAll)) return CombFlush::None;
+    I tiny = (std::bit_cast<I>(in) != 0) & (magnitude<W>(in) < smallestExactInput);
+    // Stores all of FLT_MIN or more (or all +0.0) are as the flush leaves them.
+    I subnormal{};
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+        const I nonzero = seen[g] != 0;
+        tiny |= (lowest[g] < r.tinyStore[g]) & nonzero;
+        subnormal |= (lowest[g] < FLT_MIN) & nonzero;
+    }
+    if (!anyLane(tiny)) return CombFlush::None;
+    return anyLane(subnormal) ? CombFlush::StoresAndWrites : CombFlush::Writes;
+}
+
+// One tile of W instants of the eight combs from instant t of the run: the sum out, the chain,
+// the flush decision and the writes back into the lines. Lines are read and written W samples
+// of each of W combs at a time, turned so that one vector holds all combs at one instant.
+template <int W>
+[[gnu::always_inline]] inline void combTile(CombRegisters<W>& r, float* const* rows, int32_t t,
+                                            const float* input, float* sum) {
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    constexpr int G = CombRegisters<W>::G;
+    F tile[G][W];
+#pragma GCC unroll 8
+    for (int k = 0; k < tuning::combCount; ++k) tile[k / W][k % W] = load<F>(rows[k] + t);
+    F s = tile[0][0];
+#pragma GCC unroll 8
+    for (int k = 1; k < tuning::combCount; ++k) s = s + tile[k / W][k % W];
+    store(sum + t, s);
+    // The smallest magnitude read, in a tree beside the serial chain.
+    F read[tuning::combCount];
+#pragma GCC unroll 8
+    for (int k = 0; k < tuning::combCount; ++k) read[k] = magnitude<W>(tile[k / W][k % W]);
+#pragma GCC unroll 4
+    for (int half = tuning::combCount / 2; half >= 1; half /= 2) {
+#pragma GCC unroll 4
+        for (int k = 0; k < half; ++k)
+            read[k] = read[k + half] < read[k] ? read[k + half] : read[k];
+    }
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) transpose(tile[g]);
+    // Only the store is serial; what goes back into the lines (store x feedback + input) is
+    // computed after turning the stores back, one vector per comb for W instants. The flushes
+    // are a rarely taken branch, off the serial chain: the chain runs on the plain sums, and
+    // only where an input or a sample read of the tile is small is the tile looked at closer.
+    F first[G];
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) first[g] = r.store[g];
+    combStores<W, false>(r, tile);
+    const F in = load<F>(input + t);
+    const I small = (magnitude<W>(in) < smallestSureTerm) | (read[0] < r.sureReads);
+    CombFlush flush = CombFlush::None;
+    if (__builtin_expect(anyLane(small), 0)) {
+        flush = combFlushCloser<W>(r, in, tile);
+        if (flush == CombFlush::StoresAndWrites) {
+#pragma GCC unroll 8
+            for (int g = 0; g < G; ++g) r.store[g] = first[g];
+#pragma GCC unroll 8
+            for (int k = 0; k < tuning::combCount; ++k) tile[k / W][k % W] = load<F>(rows[k] + t);
+#pragma GCC unroll 8
+            for (int g = 0; g < G; ++g) transpose(tile[g]);
+            combStores<W, true>(r, tile);
+        }
+    }
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) transpose(tile[g]);
+    if (flush == CombFlush::None) {
+#pragma GCC unroll 8
+        for (int k = 0; k < tuning::combCount; ++k)
+            store(rows[k] + t, step::combFeed(tile[k / W][k % W], r.rowFeedback[k], in));
+    } else {
+#pragma GCC unroll 8
+        for (int k = 0; k < tuning::combCount; ++k)
+            store(rows[k] + t,
+                  flushed<W>(step::combFeed(tile[k / W][k % W], r.rowFeedback[k], in)));
+    }
+}
+
+// One instant of the eight combs, for the last samples of a run that fill no whole tile:
+// the one-sample step lane by lane.
+template <int W>
+[[gnu::always_inline]] inline float combInstant(CombRegisters<W>& r, float* const* rows, int32_t t,
+                                                float input) {
+    using F = typename Lanes<W>::F;
+    constexpr int G = CombRegisters<W>::G;
+    float s = 0.0f;
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+        F out;
+#pragma GCC unroll 8
+        for (int k = 0; k < W; ++k) out[k] = rows[g * W + k][t];
+        r.store[g] = flushed<W>(step::combStore(out, r.store[g], r.d1[g], r.d2[g]));
+        const F written = flushed<W>(step::combFeed(r.store[g], r.feedback[g], input));
+#pragma GCC unroll 8
+        for (int k = 0; k < W; ++k) {
+            rows[g * W + k][t] = written[k];
+            s = (g == 0 && k == 0) ? out[k] : s + out[k];
+        }
+    }
+    return s;
+}
+
 // The one-pole store of every comb is a serial chain through time, so the combs go side by
-// side in lanes. Lines are read and written a tile of W samples at a time: W consecutive
-// samples of each of W combs, turned so that one vector holds all combs at one instant.
-// Every product and sum is the one-sample step's, in its order.
+// side in lanes, a tile of W instants at a time. Every product and sum is the one-sample
+// step's, in its order.
 template <int W>
 [[gnu::always_inline]] inline void combsBody(CombLanes& c, const float* pieceInput, float* pieceSum,
                                              int32_t frames) {
-    using F = typename Lanes<W>::F;
-    using I = typename Lanes<W>::I;
-    constexpr int G = tuning::combCount / W;  // groups of W combs
-    F d1[G], d2[G], feedback[G], store_[G], tinyStore[G];
-#pragma GCC unroll 8
-    for (int g = 0; g < G; ++g) {
-        d1[g] = load<F>(c.damp1 + g * W);
-        d2[g] = load<F>(c.damp2 + g * W);
-        feedback[g] = load<F>(c.feedback + g * W);
-        store_[g] = load<F>(c.store + g * W);
-        tinyStore[g] = 0x1p-102f / feedback[g];
-    }
-    // The line samples' bound, the largest of the combs' (a damp2 of 0 makes it infinite: every
-    // tile is then looked at closer).
-    float sureRead = 0.0f;
-    for (int k = 0; k < tuning::combCount; ++k)
-        sureRead = std::max(sureRead, smallestSureTerm / std::fabs(c.damp2[k]));
-    F sureReads;
-#pragma GCC unroll 8
-    for (int l = 0; l < W; ++l) sureReads[l] = sureRead;
-    F rowFeedback[tuning::combCount];  // comb k's feedback in every lane
-#pragma GCC unroll 8
-    for (int k = 0; k < tuning::combCount; ++k) {
-#pragma GCC unroll 8
-        for (int l = 0; l < W; ++l) rowFeedback[k][l] = c.feedback[k];
-    }
-
+    CombRegisters<W> r(c);
     eachRun<W>(c.lines, frames, [&](float* const* rows, int32_t at, int32_t n) LRM_INLINE_LAMBDA {
         const float* input = pieceInput + at;
         float* sum = pieceSum + at;
         int32_t t = 0;
-        for (; t + W <= n; t += W) {
-            F tile[G][W];
-#pragma GCC unroll 8
-            for (int k = 0; k < tuning::combCount; ++k) tile[k / W][k % W] = load<F>(rows[k] + t);
-            F s = tile[0][0];
-#pragma GCC unroll 8
-            for (int k = 1; k < tuning::combCount; ++k) s = s + tile[k / W][k % W];
-            store(sum + t, s);
-            // The smallest magnitude read, in a tree beside the serial chain.
-            F read[tuning::combCount];
-#pragma GCC unroll 8
-            for (int k = 0; k < tuning::combCount; ++k) read[k] = magnitude<W>(tile[k / W][k % W]);
-#pragma GCC unroll 4
-            for (int half = tuning::combCount / 2; half >= 1; half /= 2) {
-#pragma GCC unroll 4
-                for (int k = 0; k < half; ++k)
-                    read[k] = read[k + half] < read[k] ? read[k + half] : read[k];
-            }
-#pragma GCC unroll 8
-            for (int g = 0; g < G; ++g) transpose(tile[g]);
-            // Only the store is serial; what goes back into the lines (store x feedback + input)
-            // is computed after turning the stores back, one vector per comb for W instants.
-            // The flushes are a rarely taken branch, off the serial chain: the chain runs on the
-            // plain sums. Where an input or a sample read of the tile is small, the tile is
-            // looked at closer (silence, all +0.0, is small too but needs no flush); if a store
-            // is a subnormal, the tile runs again with the flush in the chain.
-            F first[G];
-#pragma GCC unroll 8
-            for (int j = 0; j < W; ++j) {
-#pragma GCC unroll 8
-                for (int g = 0; g < G; ++g) {
-                    if (j == 0) first[g] = store_[g];
-                    store_[g] = step::combStore(tile[g][j], store_[g], d1[g], d2[g]);
-                    tile[g][j] = store_[g];
-                }
-            }
-            const F in = load<F>(input + t);
-            const F inMagnitude = magnitude<W>(in);
-            const I small = (inMagnitude < smallestSureTerm) | (read[0] < sureReads);
-            bool exact = false, flushStores = false;
-            if (__builtin_expect(anyLane(small), 0)) {
-                F lowest[G];  // the smallest magnitude of each lane's stores
-#pragma GCC unroll 8
-                for (int g = 0; g < G; ++g) {
-                    lowest[g] = magnitude<W>(tile[g][0]);
-#pragma GCC unroll 8
-                    for (int j = 1; j < W; ++j) {
-                        const F m = magnitude<W>(tile[g][j]);
-                        lowest[g] = m < lowest[g] ? m : lowest[g];
-                    }
-                }
-                // Small only through values that are +0.0 is no reason to flush; in silence
-                // every value is, and one test of all their bits says so.
-                I seen[G];
-                I seenAll = std::bit_cast<I>(in);
-#pragma GCC unroll 8
-                for (int g = 0; g < G; ++g) {
-                    seen[g] = std::bit_cast<I>(tile[g][0]);
-#pragma GCC unroll 8
-                    for (int j = 1; j < W; ++j) seen[g] |= std::bit_cast<I>(tile[g][j]);
-                    seenAll |= seen[g];
-                }
-                if (anyBits(seenAll)) {
-                    I tiny = (std::bit_cast<I>(in) != 0) & (inMagnitude < smallestExactInput);
-                    // Stores all of FLT_MIN or more (or all +0.0) are as the flush leaves them.
-                    I subnormal{};
-#pragma GCC unroll 8
-                    for (int g = 0; g < G; ++g) {
-                        const I nonzero = seen[g] != 0;
-                        tiny |= (lowest[g] < tinyStore[g]) & nonzero;
-                        subnormal |= (lowest[g] < FLT_MIN) & nonzero;
-                    }
-                    exact = anyLane(tiny);
-                    flushStores = exact && anyLane(subnormal);
-                }
-                if (flushStores) {
-#pragma GCC unroll 8
-                    for (int g = 0; g < G; ++g) store_[g] = first[g];
-#pragma GCC unroll 8
-                    for (int k = 0; k < tuning::combCount; ++k)
-                        tile[k / W][k % W] = load<F>(rows[k] + t);
-#pragma GCC unroll 8
-                    for (int g = 0; g < G; ++g) transpose(tile[g]);
-#pragma GCC unroll 8
-                    for (int j = 0; j < W; ++j) {
-#pragma GCC unroll 8
-                        for (int g = 0; g < G; ++g) {
-                            store_[g] =
-                                flushed<W>(step::combStore(tile[g][j], store_[g], d1[g], d2[g]));
-                            tile[g][j] = store_[g];
-                        }
-                    }
-                }
-            }
-#pragma GCC unroll 8
-            for (int g = 0; g < G; ++g) transpose(tile[g]);
-            if (!exact) {
-#pragma GCC unroll 8
-                for (int k = 0; k < tuning::combCount; ++k)
-                    store(rows[k] + t, step::combFeed(tile[k / W][k % W], rowFeedback[k], in));
-            } else {
-#pragma GCC unroll 8
-                for (int k = 0; k < tuning::combCount; ++k)
-                    store(rows[k] + t,
-                          flushed<W>(step::combFeed(tile[k / W][k % W], rowFeedback[k], in)));
-            }
-        }
-        // The last samples of a run that fill no whole tile, one instant at a time.
-        for (; t < n; ++t) {
-            float s = 0.0f;
-#pragma GCC unroll 8
-            for (int g = 0; g < G; ++g) {
-                F out;
-#pragma GCC unroll 8
-                for (int k = 0; k < W; ++k) out[k] = rows[g * W + k][t];
-                store_[g] = flushed<W>(step::combStore(out, store_[g], d1[g], d2[g]));
-                const F written = flushed<W>(step::combFeed(store_[g], feedback[g], input[t]));
-#pragma GCC unroll 8
-                for (int k = 0; k < W; ++k) {
-                    rows[g * W + k][t] = written[k];
-                    s = (g == 0 && k == 0) ? out[k] : s + out[k];
-                }
-            }
-            sum[t] = s;
-        }
+        for (; t + W <= n; t += W) combTile<W>(r, rows, t, input, sum);
+        for (; t < n; ++t) sum[t] = combInstant<W>(r, rows, t, input[t]);
     });
-#pragma GCC unroll 8
-    for (int g = 0; g < G; ++g) store(c.store + g * W, store_[g]);
+    r.save(c);
 }
 
 }  // namespace
