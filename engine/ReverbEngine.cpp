@@ -292,7 +292,7 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
 [[gnu::always_inline]] inline void ReverbEngine::runTank(int32_t channel, const float* x,
                                                          float inputGain, int32_t frames) {
     const Work work(scratch.get());
-    runPreDelay(channel, x, inputGain, work.combIn, frames);
+    kernels->preDelay(preDelays[channel], x, inputGain, work.combIn, frames);
     runCombs(channel, work.combIn, work.wet, frames);
     runAllpasses(channel, work.wet, frames);
 }
@@ -357,62 +357,6 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
     }
 }
 
-// The pre-delay as a whole piece: the output trails the input by delay = d + 1 samples, so
-// its first min(frames, delay) samples come from the line and the rest from this piece's
-// own input; then the piece's input goes into the line. Exact for pieces up to the line's
-// length, which processBlock keeps to.
-void ReverbEngine::runPreDelay(int32_t channel, const float* x, float gain, float* combIn,
-                               int32_t frames) {
-    PreDelayLine& pre = preDelays[channel];
-    DelayLine& line = pre.line;
-    float* buffer = line.data();
-    const int32_t length = line.length();
-    const int32_t write = line.cursor();
-    int32_t delay = write - pre.readIndex;
-    if (delay <= 0) delay += length;
-
-    const int32_t fromLine = std::min(frames, delay);
-    int32_t read = pre.readIndex;
-    for (int32_t done = 0; done < fromLine;) {
-        const int32_t run = std::min(fromLine - done, length - read);
-        kernels->scale(combIn + done, buffer + read, gain, run);
-        done += run;
-        read += run;
-        if (read == length) read = 0;
-    }
-    if (fromLine < frames) kernels->scale(combIn + fromLine, x, gain, frames - fromLine);
-
-    int32_t at = write;
-    for (int32_t done = 0; done < frames;) {
-        const int32_t run = std::min(frames - done, length - at);
-        std::copy(x + done, x + done + run, buffer + at);
-        done += run;
-        at += run;
-        if (at == length) at = 0;
-    }
-    pre.readIndex += frames;
-    if (pre.readIndex >= length) pre.readIndex -= length;
-    line.advanceBy(frames);
-}
-
-namespace {
-
-// The comb lines as the kernels take them, and their cursors back where the kernel left them.
-void takeLines(CombFilter* tank, LineSet<tuning::combCount>& set) {
-    for (int32_t k = 0; k < tuning::combCount; ++k) {
-        DelayLine& line = tank[k].line;
-        set.base[k] = line.data();
-        set.length[k] = line.length();
-        set.cursor[k] = line.cursor();
-    }
-}
-
-void returnLines(CombFilter* tank, const LineSet<tuning::combCount>& set) {
-    for (int32_t k = 0; k < tuning::combCount; ++k) tank[k].line.seek(set.cursor[k]);
-}
-
-}  // namespace
-
 // The eight combs side by side. Combs in exact silence stay so while their input is silent:
 // they give +0.0 and write +0.0 over +0.0, and only their cursors move. Whether they are is
 // looked at only when a silent piece has left every store +0.0, as at the end of a tail.
@@ -427,17 +371,9 @@ void ReverbEngine::runCombs(int32_t channel, const float* combIn, float* sum, in
         }
         return;
     }
-    CombLanes lanes;
-    takeLines(tank, lanes.lines);
-    for (int32_t k = 0; k < tuning::combCount; ++k) {
-        lanes.feedback[k] = tank[k].feedback;
-        lanes.damp1[k] = tank[k].damp1;
-        lanes.damp2[k] = tank[k].damp2;
-        lanes.store[k] = tank[k].filterStore;
-    }
+    CombLanes lanes(tank);
     kernels->combs(lanes, combIn, sum, frames);
-    returnLines(tank, lanes.lines);
-    for (int32_t k = 0; k < tuning::combCount; ++k) tank[k].filterStore = lanes.store[k];
+    lanes.giveBack(tank);
     silent = allPositiveZero(lanes.store, tuning::combCount) && allZero(combIn, frames);
     for (int32_t k = 0; k < tuning::combCount && silent; ++k) {
         DelayLine& line = tank[k].line;
@@ -448,18 +384,8 @@ void ReverbEngine::runCombs(int32_t channel, const float* combIn, float* sum, in
 // The four all-passes in series, over the whole piece at once.
 void ReverbEngine::runAllpasses(int32_t channel, float* acc, int32_t frames) {
     AllpassFilter* chain = &allpasses[channel * tuning::allpassCount];
-    AllpassLanes lanes;
-    lanes.shortest = chain[0].line.length();
-    for (int32_t k = 0; k < tuning::allpassCount; ++k) {
-        SlidingDelayLine& line = chain[k].line;
-        line.roomFor(frames);
-        lanes.reads[k] = line.readPosition();
-        lanes.writes[k] = line.writePosition();
-        lanes.shortest = std::min(lanes.shortest, line.length());
-        lanes.feedback[k] = chain[k].feedback;
-    }
-    kernels->allpasses(lanes, acc, frames);
-    for (int32_t k = 0; k < tuning::allpassCount; ++k) chain[k].line.advanceBy(frames);
+    kernels->allpasses(AllpassLanes(chain, frames), acc, frames);
+    AllpassLanes::advance(chain, frames);
 }
 
 void ReverbEngine::recoverIfNonFinite(int32_t channel, bool wetNonFinite) {

@@ -88,7 +88,6 @@ private:
     void runTank(int32_t channel, const float* x, float inputGain, int32_t frames);
     bool mixOutputs(int32_t channel, const BlockPlan& plan, float* const* outputs, int32_t start,
                     int32_t frames, bool replacing, int32_t outputCount, bool perSample);
-    void runPreDelay(int32_t channel, const float* x, float gain, float* combIn, int32_t frames);
     void runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
     void runAllpasses(int32_t channel, float* acc, int32_t frames);
     void recoverIfNonFinite(int32_t channel, bool wetNonFinite);

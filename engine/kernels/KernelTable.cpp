@@ -1,5 +1,6 @@
 #include "engine/kernels/KernelTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -25,6 +26,41 @@ const Available& availableTables() {
 }
 
 }  // namespace
+
+CombLanes::CombLanes(CombFilter* tank) {
+    for (int32_t k = 0; k < tuning::combCount; ++k) {
+        DelayLine& line = tank[k].line;
+        lines.base[k] = line.data();
+        lines.length[k] = line.length();
+        lines.cursor[k] = line.cursor();
+        feedback[k] = tank[k].feedback;
+        damp1[k] = tank[k].damp1;
+        damp2[k] = tank[k].damp2;
+        store[k] = tank[k].filterStore;
+    }
+}
+
+void CombLanes::giveBack(CombFilter* tank) const {
+    for (int32_t k = 0; k < tuning::combCount; ++k) {
+        tank[k].line.seek(lines.cursor[k]);
+        tank[k].filterStore = store[k];
+    }
+}
+
+AllpassLanes::AllpassLanes(AllpassFilter* chain, int32_t n) : shortest(chain[0].line.length()) {
+    for (int32_t k = 0; k < tuning::allpassCount; ++k) {
+        SlidingDelayLine& line = chain[k].line;
+        line.roomFor(n);
+        reads[k] = line.readPosition();
+        writes[k] = line.writePosition();
+        shortest = std::min(shortest, line.length());
+        feedback[k] = chain[k].feedback;
+    }
+}
+
+void AllpassLanes::advance(AllpassFilter* chain, int32_t n) {
+    for (int32_t k = 0; k < tuning::allpassCount; ++k) chain[k].line.advanceBy(n);
+}
 
 const KernelTable& KernelTable::best() { return *availableTables().tables[0]; }
 

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/blocks/AllpassFilter.h"
 #include "engine/blocks/ChannelGate.h"
+#include "engine/blocks/CombFilter.h"
 #include "engine/EngineTuning.h"
 #include "engine/blocks/InputFilters.h"
+#include "engine/blocks/PreDelayLine.h"
 
 // Delay lines as a kernel runs them: each line's samples, length and cursor. The kernel moves
 // the cursors on; every line has DelayLine::guard samples of room past its end.
@@ -28,6 +31,11 @@ struct CombLanes {
     float damp1[tuning::combCount];
     float damp2[tuning::combCount];
     float store[tuning::combCount];
+
+    // [audio thread; caller holds the effect's lock] The lanes of tank[0] to tank[7], and what
+    // a kernel moved on (cursors and stores) given back to them.
+    explicit CombLanes(CombFilter* tank);
+    void giveBack(CombFilter* tank) const;
 };
 
 // The four all-passes of one channel: where each straight line is read and written from the
@@ -37,6 +45,11 @@ struct AllpassLanes {
     float* writes[tuning::allpassCount];
     int32_t shortest;
     float feedback[tuning::allpassCount];
+
+    // [audio thread; caller holds the effect's lock] The lanes of chain[0] to chain[3] for a
+    // piece of n samples (each line makes room for it), and the lines moved on past it after.
+    AllpassLanes(AllpassFilter* chain, int32_t n);
+    static void advance(AllpassFilter* chain, int32_t n);
 };
 
 // The last stage of a channel: the tank's output through the gate and the wet gain into a
@@ -74,6 +87,9 @@ struct KernelTable {
     // gate c, under the same rule.
     bool (*gatePair)(ChannelGate (&gates)[2], const float* left, const float* right,
                      float* const gains[2], int32_t n);
+    // The pre-delay over a piece of n samples (at most the line's length): out[t] = the
+    // line's output x gain, x[t] going in.
+    void (*preDelay)(PreDelayLine& pre, const float* x, float gain, float* out, int32_t n);
     // n samples of all eight combs, each fed input[t]; sum[t] = their outputs added in comb
     // order.
     void (*combs)(CombLanes& lanes, const float* input, float* sum, int32_t n);

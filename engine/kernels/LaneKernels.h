@@ -5,7 +5,7 @@
 //   AllpassKernels.h  the four all-passes in series
 //   InputKernels.h    cross-feed and input filters, one channel or both side by side
 //   GateKernels.h     one gate or a stereo pair
-//   MixKernels.h      the checked input copy, the pre-delay's gain and the wet mix
+//   MixKernels.h      the checked input copy, the pre-delay and the wet mix
 // Each table's source includes this umbrella and wraps the bodies in its own functions
 // (LRM_KERNEL_TABLE below), compiled for its processor: everything the stage headers define
 // is internal to that source. A variant with code of its own (a wider comb kernel, say) writes
@@ -40,6 +40,10 @@
                                      float* const gains[2], int32_t n) {                           \
         return gatePairAny(g, left, right, gains, n);                                              \
     }                                                                                              \
+    attributes void preDelay_##table(PreDelayLine& p, const float* x, float gain, float* out,      \
+                                     int32_t n) {                                                  \
+        preDelayBody<width>(p, x, gain, out, n);                                                   \
+    }                                                                                              \
     attributes void combs_##table(CombLanes& c, const float* input, float* sum, int32_t n) {       \
         combsBody<width>(c, input, sum, n);                                                        \
     }                                                                                              \
@@ -62,6 +66,7 @@
                                      .inputPair = inputPair_##table,                               \
                                      .gate = gate_##table,                                         \
                                      .gatePair = gatePair_##table,                                 \
+                                     .preDelay = preDelay_##table,                                 \
                                      .combs = combs_##table,                                       \
                                      .allpasses = allpasses_##table,                               \
                                      .mixWet = mixWet_##table,                                     \

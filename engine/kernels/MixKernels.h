@@ -1,9 +1,11 @@
 // The plain stages around the tank: the input copy that looks for NaN and infinity, the
-// pre-delay's gain, and the wet part into the host's outputs.
+// pre-delay, and the wet part into the host's outputs.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/blocks/PreDelayLine.h"
 #include "engine/kernels/KernelTable.h"
 #include "engine/kernels/Lanes.h"
 
@@ -53,6 +55,43 @@ template <int W>
 #pragma GCC unroll 4
     for (; t + W <= n; t += W) store(to + t, load<F>(from + t) * gain);
     for (; t < n; ++t) to[t] = from[t] * gain;
+}
+
+// The pre-delay as a whole piece: the output trails the input by delay = d + 1 samples, so
+// its first min(n, delay) samples come from the line and the rest from this piece's own input;
+// then the piece's input goes into the line. Exact for pieces up to the line's length.
+template <int W>
+[[gnu::always_inline]] inline void preDelayBody(PreDelayLine& pre, const float* x, float gain,
+                                                float* out, int32_t n) {
+    DelayLine& line = pre.line;
+    float* buffer = line.data();
+    const int32_t length = line.length();
+    const int32_t write = line.cursor();
+    int32_t delay = write - pre.readIndex;
+    if (delay <= 0) delay += length;
+
+    const int32_t fromLine = std::min(n, delay);
+    int32_t read = pre.readIndex;
+    for (int32_t done = 0; done < fromLine;) {
+        const int32_t run = std::min(fromLine - done, length - read);
+        scaleBody<W>(out + done, buffer + read, gain, run);
+        done += run;
+        read += run;
+        if (read == length) read = 0;
+    }
+    if (fromLine < n) scaleBody<W>(out + fromLine, x, gain, n - fromLine);
+
+    int32_t at = write;
+    for (int32_t done = 0; done < n;) {
+        const int32_t run = std::min(n - done, length - at);
+        std::copy(x + done, x + done + run, buffer + at);
+        done += run;
+        at += run;
+        if (at == length) at = 0;
+    }
+    pre.readIndex += n;
+    if (pre.readIndex >= length) pre.readIndex -= length;
+    line.advanceBy(n);
 }
 
 // Plain: no gain but 1 anywhere (the gate's, the wet one, the dry one when replacing) and the
