@@ -1,5 +1,6 @@
 // Runs the engine alone for instruction counting under callgrind: warms the tank up with noise,
-// then processes the measured frames with collection switched on around that loop only.
+// then processes the measured frames with collection switched on around that loop only. It
+// prints the loop's CPU time per frame too, which means something only outside valgrind.
 // With --silence the measured frames are silence, after a tail long enough to die out to
 // exact zero; with --tail they are the tail itself: 3.5 s of silent input after 0.5 s of
 // noise, the tank still ringing. Neither should cost more than noise.
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,16 +118,22 @@ int main(int argc, char** argv) {
 
     // Whole blocks only, so every counted frame went through the same path.
     const long blocks = (frames + blockFrames - 1) / blockFrames;
+    timespec began{}, ended{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &began);
     CALLGRIND_TOGGLE_COLLECT;
     for (long b = 0; b < blocks; ++b)
         engine->processBlock(input == Input::Noise ? noise.next(blockFrames) : quiet, outputs,
                              blockFrames, true, outputCount);
     CALLGRIND_TOGGLE_COLLECT;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ended);
+    const double ns = 1e9 * static_cast<double>(ended.tv_sec - began.tv_sec) +
+                      static_cast<double>(ended.tv_nsec - began.tv_nsec);
 
     // The checksum keeps the work observable; the frame count is what the script divides by.
     double sum = 0.0;
     for (float v : left) sum += v;
-    std::printf("program=%s frames=%ld checksum=%.6g variant=%s\n", program->label,
-                blocks * blockFrames, sum, engine->kernelVariant());
+    std::printf("program=%s frames=%ld checksum=%.6g variant=%s ns_per_frame=%.3f\n",
+                program->label, blocks * blockFrames, sum, engine->kernelVariant(),
+                ns / static_cast<double>(blocks * blockFrames));
     return 0;
 }
