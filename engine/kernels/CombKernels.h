@@ -173,14 +173,39 @@ combFlushCloser(const CombRegisters<W>& r, typename Lanes<W>::F in,
     return anyLane(subnormal) ? CombFlush::StoresAndWrites : CombFlush::Writes;
 }
 
+// Whether every store of a tile reaches 2^-102 / feedback: then every store is normal (its
+// flush changes nothing) and every product store x feedback reaches 2^-103, so the write of
+// a zero input is normal as well.
+template <int W>
+[[gnu::always_inline]] inline bool
+combStoresReachTheirBound(const CombRegisters<W>& r,
+                          const typename Lanes<W>::F (&stores)[CombRegisters<W>::G][W]) {
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    constexpr int G = CombRegisters<W>::G;
+    I below{};
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+        F lowest = magnitude<W>(stores[g][0]);
+#pragma GCC unroll 8
+        for (int j = 1; j < W; ++j) {
+            const F m = magnitude<W>(stores[g][j]);
+            lowest = m < lowest ? m : lowest;
+        }
+        below |= lowest < r.tinyStore[g];
+    }
+    return !anyLane(below);
+}
+
 // One tile of W instants of the eight combs from instant t of the run: the sum out, the chain,
 // the flush decision and the writes back into the lines. Lines are read and written W samples
 // of each of W combs at a time, turned so that one vector holds all combs at one instant.
-template <int W>
+// Silent: every input of the piece is a zero of either sign (a tail ringing out after the
+// sound stopped); the writes are then store x feedback alone, which gives the same bits.
+template <int W, bool Silent>
 [[gnu::always_inline]] inline void combTile(CombRegisters<W>& r, float* const* rows, int32_t t,
                                             const float* input, float* sum) {
     using F = typename Lanes<W>::F;
-    using I = typename Lanes<W>::I;
     constexpr int G = CombRegisters<W>::G;
     F tile[G][W];
 #pragma GCC unroll 8
@@ -189,30 +214,38 @@ template <int W>
 #pragma GCC unroll 8
     for (int k = 1; k < tuning::combCount; ++k) s = s + tile[k / W][k % W];
     store(sum + t, s);
-    // The smallest magnitude read, in a tree beside the serial chain.
+    // The smallest magnitude read, in a tree beside the serial chain (a silent tile looks at
+    // its stores instead).
     F read[tuning::combCount];
+    if constexpr (!Silent) {
 #pragma GCC unroll 8
-    for (int k = 0; k < tuning::combCount; ++k) read[k] = magnitude<W>(tile[k / W][k % W]);
+        for (int k = 0; k < tuning::combCount; ++k) read[k] = magnitude<W>(tile[k / W][k % W]);
 #pragma GCC unroll 4
-    for (int half = tuning::combCount / 2; half >= 1; half /= 2) {
+        for (int half = tuning::combCount / 2; half >= 1; half /= 2) {
 #pragma GCC unroll 4
-        for (int k = 0; k < half; ++k)
-            read[k] = read[k + half] < read[k] ? read[k + half] : read[k];
+            for (int k = 0; k < half; ++k)
+                read[k] = read[k + half] < read[k] ? read[k + half] : read[k];
+        }
     }
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) transpose(tile[g]);
     // Only the store is serial; what goes back into the lines (store x feedback + input) is
     // computed after turning the stores back, one vector per comb for W instants. The flushes
     // are a rarely taken branch, off the serial chain: the chain runs on the plain sums, and
-    // only where an input or a sample read of the tile is small is the tile looked at closer.
+    // only where an input or a sample read of the tile is small (with a silent input: where a
+    // store is) is the tile looked at closer.
     F first[G];
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) first[g] = r.store[g];
     combStores<W, false>(r, tile);
-    const F in = load<F>(input + t);
-    const I small = (magnitude<W>(in) < smallestSureTerm) | (read[0] < r.sureReads);
+    const F in = Silent ? F{} : load<F>(input + t);
+    bool closer;
+    if constexpr (Silent)
+        closer = !combStoresReachTheirBound<W>(r, tile);
+    else
+        closer = anyLane((magnitude<W>(in) < smallestSureTerm) | (read[0] < r.sureReads));
     CombFlush flush = CombFlush::None;
-    if (__builtin_expect(anyLane(small), 0)) {
+    if (__builtin_expect(closer, 0)) {
         flush = combFlushCloser<W>(r, in, tile);
         if (flush == CombFlush::StoresAndWrites) {
 #pragma GCC unroll 8
@@ -228,8 +261,11 @@ template <int W>
     for (int g = 0; g < G; ++g) transpose(tile[g]);
     if (flush == CombFlush::None) {
 #pragma GCC unroll 8
-        for (int k = 0; k < tuning::combCount; ++k)
-            store(rows[k] + t, step::combFeed(tile[k / W][k % W], r.rowFeedback[k], in));
+        for (int k = 0; k < tuning::combCount; ++k) {
+            const F& stored = tile[k / W][k % W];
+            store(rows[k] + t, Silent ? stored * r.rowFeedback[k]
+                                      : step::combFeed(stored, r.rowFeedback[k], in));
+        }
     } else {
 #pragma GCC unroll 8
         for (int k = 0; k < tuning::combCount; ++k)
@@ -262,6 +298,31 @@ template <int W>
     return s;
 }
 
+// Whether every input sample is a zero of either sign; a sound stops there at the first vector.
+template <int W> [[gnu::always_inline]] inline bool silentInput(const float* input, int32_t n) {
+    using I = typename Lanes<W>::I;
+    int32_t t = 0;
+    for (; t + W <= n; t += W)
+        if (anyBits(I(load<I>(input + t) << 1))) return false;
+    for (; t < n; ++t)
+        if ((std::bit_cast<uint32_t>(input[t]) << 1) != 0) return false;
+    return true;
+}
+
+// The eight combs over a piece, in the runs between wraps: whole tiles, then the samples left.
+template <int W, bool Silent>
+[[gnu::always_inline]] inline void combRuns(CombRegisters<W>& r, CombLanes& c,
+                                            const float* pieceInput, float* pieceSum,
+                                            int32_t frames) {
+    eachRun<W>(c.lines, frames, [&](float* const* rows, int32_t at, int32_t n) LRM_INLINE_LAMBDA {
+        const float* input = pieceInput + at;
+        float* sum = pieceSum + at;
+        int32_t t = 0;
+        for (; t + W <= n; t += W) combTile<W, Silent>(r, rows, t, input, sum);
+        for (; t < n; ++t) sum[t] = combInstant<W>(r, rows, t, input[t]);
+    });
+}
+
 // The one-pole store of every comb is a serial chain through time, so the combs go side by
 // side in lanes, a tile of W instants at a time. Every product and sum is the one-sample
 // step's, in its order.
@@ -269,13 +330,10 @@ template <int W>
 [[gnu::always_inline]] inline void combsBody(CombLanes& c, const float* pieceInput, float* pieceSum,
                                              int32_t frames) {
     CombRegisters<W> r(c);
-    eachRun<W>(c.lines, frames, [&](float* const* rows, int32_t at, int32_t n) LRM_INLINE_LAMBDA {
-        const float* input = pieceInput + at;
-        float* sum = pieceSum + at;
-        int32_t t = 0;
-        for (; t + W <= n; t += W) combTile<W>(r, rows, t, input, sum);
-        for (; t < n; ++t) sum[t] = combInstant<W>(r, rows, t, input[t]);
-    });
+    if (silentInput<W>(pieceInput, frames))
+        combRuns<W, true>(r, c, pieceInput, pieceSum, frames);
+    else
+        combRuns<W, false>(r, c, pieceInput, pieceSum, frames);
     r.save(c);
 }
 
