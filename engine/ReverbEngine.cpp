@@ -147,6 +147,7 @@ void ReverbEngine::prepare(float rate) {
     if (!scratch) scratch.reset(new (std::nothrow) float[scratchFrames]);
     clearMemory();
     refreshReady();
+    takeTanks();
 }
 
 void ReverbEngine::recalculate() {
@@ -177,6 +178,7 @@ void ReverbEngine::recalculate() {
         filters[c].lowPass.setup(lowPass, sampleRate, false);
     }
     refreshReady();
+    takeTanks();
 }
 
 void ReverbEngine::clearMemory() {
@@ -188,11 +190,16 @@ void ReverbEngine::clearMemory() {
         f.highPass.reset();
         f.lowPass.reset();
     }
+    takeTanks();
 }
 
 void ReverbEngine::loadProgram(const ProgramRecord& source) {
     copyParameters(source);
     recalculate();
+}
+
+void ReverbEngine::takeTanks() {
+    for (int32_t c = 0; c < tuning::channelMax; ++c) tanks[c].take(&combs[c * tuning::combCount]);
 }
 
 void ReverbEngine::refreshReady() {
@@ -362,16 +369,17 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
 // looked at only when a silent piece has left every store +0.0, as at the end of a tail.
 void ReverbEngine::runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames) {
     CombFilter* tank = &combs[channel * tuning::combCount];
+    CombLanes& lanes = tanks[channel];
     bool& silent = combsSilent[channel];
     if (silent && allZero(combIn, frames)) {
         std::fill(sum, sum + frames, 0.0f);
         for (int32_t k = 0; k < tuning::combCount; ++k) {
-            DelayLine& line = tank[k].line;
-            line.seek((line.cursor() + frames) % line.length());
+            int32_t& cursor = lanes.lines.cursor[k];
+            cursor = (cursor + frames) % lanes.lines.length[k];
         }
+        lanes.giveBack(tank);
         return;
     }
-    CombLanes lanes(tank);
     kernels->combs(lanes, combIn, sum, frames);
     lanes.giveBack(tank);
     silent = allPositiveZero(lanes.store, tuning::combCount) && allZero(combIn, frames);
@@ -410,6 +418,7 @@ void ReverbEngine::silenceChannel(int32_t channel) {
         filter.reset();
     }
     combsSilent[channel] = true;
+    tanks[channel].take(&combs[channel * tuning::combCount]);
     for (int32_t k = 0; k < tuning::allpassCount; ++k)
         allpasses[channel * tuning::allpassCount + k].reset();
     preDelays[channel].reset();

@@ -80,6 +80,7 @@ private:
 
     void prepare(float sampleRate);
     void refreshReady();
+    void takeTanks();
 
     BlockPlan planBlock(int32_t outputCount, float* const* outputs) const;
     void processPiece(const BlockPlan& plan, const float* const* inputs, float* const* outputs,
@@ -104,6 +105,10 @@ private:
     // Per channel, whether its combs are known to be in exact silence: every line and store
     // +0.0, so that a silent piece needs no combs run.
     bool combsSilent[tuning::channelMax] = {false, false};
+    // Per channel, the combs as the kernels take them, gathered again after every change of
+    // the combs outside processing (takeTanks); processing gives the cursors and stores back
+    // to the combs after every piece.
+    CombLanes tanks[tuning::channelMax]{};
 
     // Snapshot of the inputs and one channel's intermediate signals, one piece at a time.
     std::unique_ptr<float[]> scratch;

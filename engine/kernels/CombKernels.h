@@ -27,9 +27,7 @@ template <int W> [[gnu::always_inline]] inline void copyTile(const float* from, 
 // move on.
 template <int W, int32_t N, class Run>
 [[gnu::always_inline]] inline void eachRun(LineSet<N>& lines, int32_t n, Run run) {
-    int32_t shortest = lines.length[0];
-#pragma GCC unroll 8
-    for (int32_t k = 1; k < N; ++k) shortest = std::min(shortest, lines.length[k]);
+    const int32_t shortest = lines.shortest;
     for (int32_t done = 0; done < n;) {
         int32_t length = n - done;
 #pragma GCC unroll 8
@@ -70,7 +68,7 @@ template <int W, int32_t N, class Run>
 // runs. Otherwise stores are watched against 2^-102 / feedback (their products then reach
 // 2^-103), inputs against 2^-103.
 constexpr float smallestExactInput = 0x1p-103f;
-constexpr float smallestSureTerm = 0x1p-102f;
+constexpr float smallestSureTerm = CombLanes::smallestSureTerm;
 
 // The eight combs' settings and stores in lanes for the length of a kernel call, with the
 // bounds of the flush decision worked out from them.
@@ -90,13 +88,9 @@ template <int W> struct CombRegisters {
             store[g] = load<F>(c.store + g * W);
             tinyStore[g] = smallestSureTerm / feedback[g];
         }
-        // The largest of the combs' bounds (a damp2 of 0 makes it infinite: every tile is then
-        // looked at closer).
-        float sureRead = 0.0f;
-        for (int k = 0; k < tuning::combCount; ++k)
-            sureRead = std::max(sureRead, smallestSureTerm / std::fabs(c.damp2[k]));
+        // An infinite bound (a damp2 of 0) has every tile looked at closer.
 #pragma GCC unroll 8
-        for (int l = 0; l < W; ++l) sureReads[l] = sureRead;
+        for (int l = 0; l < W; ++l) sureReads[l] = c.sureRead;
 #pragma GCC unroll 8
         for (int k = 0; k < tuning::combCount; ++k) {
 #pragma GCC unroll 8

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -27,7 +28,8 @@ const Available& availableTables() {
 
 }  // namespace
 
-CombLanes::CombLanes(CombFilter* tank) {
+void CombLanes::take(CombFilter* tank) {
+    sureRead = 0.0f;
     for (int32_t k = 0; k < tuning::combCount; ++k) {
         DelayLine& line = tank[k].line;
         lines.base[k] = line.data();
@@ -37,29 +39,9 @@ CombLanes::CombLanes(CombFilter* tank) {
         damp1[k] = tank[k].damp1;
         damp2[k] = tank[k].damp2;
         store[k] = tank[k].filterStore;
+        sureRead = std::max(sureRead, smallestSureTerm / std::fabs(damp2[k]));
     }
-}
-
-void CombLanes::giveBack(CombFilter* tank) const {
-    for (int32_t k = 0; k < tuning::combCount; ++k) {
-        tank[k].line.seek(lines.cursor[k]);
-        tank[k].filterStore = store[k];
-    }
-}
-
-AllpassLanes::AllpassLanes(AllpassFilter* chain, int32_t n) : shortest(chain[0].line.length()) {
-    for (int32_t k = 0; k < tuning::allpassCount; ++k) {
-        SlidingDelayLine& line = chain[k].line;
-        line.roomFor(n);
-        reads[k] = line.readPosition();
-        writes[k] = line.writePosition();
-        shortest = std::min(shortest, line.length());
-        feedback[k] = chain[k].feedback;
-    }
-}
-
-void AllpassLanes::advance(AllpassFilter* chain, int32_t n) {
-    for (int32_t k = 0; k < tuning::allpassCount; ++k) chain[k].line.advanceBy(n);
+    lines.shortest = *std::min_element(lines.length, lines.length + tuning::combCount);
 }
 
 const KernelTable& KernelTable::best() { return *availableTables().tables[0]; }

@@ -21,21 +21,35 @@ template <int32_t N> struct LineSet {
     float* base[N];
     int32_t length[N];
     int32_t cursor[N];
+    int32_t shortest;  // the least of the lengths
 };
 
 // The eight combs of one channel as the kernels see them: their lines and the loop settings.
-// The store values go in and come back out.
+// The store values go in and come back out. The engine keeps one per channel from one change
+// of its combs to the next, so that a processing call gathers nothing.
 struct CombLanes {
     LineSet<tuning::combCount> lines;
     float feedback[tuning::combCount];
     float damp1[tuning::combCount];
     float damp2[tuning::combCount];
     float store[tuning::combCount];
+    // The bound of the flush decision on the line samples a tile reads: the largest of the
+    // combs' smallestSureTerm / |damp2| (a damp2 of 0 makes it infinite).
+    float sureRead;
+    // A sum with one term of this magnitude or more is normal whatever the other term.
+    static constexpr float smallestSureTerm = 0x1p-102f;
 
-    // [audio thread; caller holds the effect's lock] The lanes of tank[0] to tank[7], and what
+    CombLanes() = default;
+    // [any thread; caller holds the effect's lock] The lanes of tank[0] to tank[7], and what
     // a kernel moved on (cursors and stores) given back to them.
-    explicit CombLanes(CombFilter* tank);
-    void giveBack(CombFilter* tank) const;
+    explicit CombLanes(CombFilter* tank) { take(tank); }
+    void take(CombFilter* tank);
+    void giveBack(CombFilter* tank) const {
+        for (int32_t k = 0; k < tuning::combCount; ++k) {
+            tank[k].line.seek(lines.cursor[k]);
+            tank[k].filterStore = store[k];
+        }
+    }
 };
 
 // The four all-passes of one channel: where each straight line is read and written from the
@@ -48,8 +62,19 @@ struct AllpassLanes {
 
     // [audio thread; caller holds the effect's lock] The lanes of chain[0] to chain[3] for a
     // piece of n samples (each line makes room for it), and the lines moved on past it after.
-    AllpassLanes(AllpassFilter* chain, int32_t n);
-    static void advance(AllpassFilter* chain, int32_t n);
+    AllpassLanes(AllpassFilter* chain, int32_t n) : shortest(chain[0].line.length()) {
+        for (int32_t k = 0; k < tuning::allpassCount; ++k) {
+            SlidingDelayLine& line = chain[k].line;
+            line.roomFor(n);
+            reads[k] = line.readPosition();
+            writes[k] = line.writePosition();
+            shortest = line.length() < shortest ? line.length() : shortest;
+            feedback[k] = chain[k].feedback;
+        }
+    }
+    static void advance(AllpassFilter* chain, int32_t n) {
+        for (int32_t k = 0; k < tuning::allpassCount; ++k) chain[k].line.advanceBy(n);
+    }
 };
 
 // The last stage of a channel: the tank's output through the gate and the wet gain into a

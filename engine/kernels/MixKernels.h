@@ -18,14 +18,6 @@ template <int W>
     return (std::bit_cast<I>(v) & exponentBits) == exponentBits;
 }
 
-// Whether any lane is set, read lane by lane: taken once per run, not per sample.
-template <int W> [[gnu::always_inline]] inline bool anySet(typename Lanes<W>::I m) {
-    bool any = false;
-#pragma GCC unroll 8
-    for (int k = 0; k < W; ++k) any = any || m[k] != 0;
-    return any;
-}
-
 // A copy that also looks for NaN and infinity (all exponent bits set), without a branch per
 // sample.
 template <int W>
@@ -40,12 +32,21 @@ template <int W>
         store(to + t, v);
         found |= nonFiniteLanes<W>(v);
     }
-    bool any = anySet<W>(found);
+    bool any = anyLane(found);
     for (; t < n; ++t) {
         to[t] = from[t];
         any = any || !std::isfinite(from[t]);
     }
     return any;
+}
+
+template <int W>
+[[gnu::always_inline]] inline void copyBody(float* to, const float* from, int32_t n) {
+    using F = typename Lanes<W>::F;
+    int32_t t = 0;
+#pragma GCC unroll 4
+    for (; t + W <= n; t += W) store(to + t, load<F>(from + t));
+    for (; t < n; ++t) to[t] = from[t];
 }
 
 template <int W>
@@ -84,7 +85,7 @@ template <int W>
     int32_t at = write;
     for (int32_t done = 0; done < n;) {
         const int32_t run = std::min(n - done, length - at);
-        std::copy(x + done, x + done + run, buffer + at);
+        copyBody<W>(buffer + at, x + done, run);
         done += run;
         at += run;
         if (at == length) at = 0;
@@ -119,7 +120,7 @@ template <int W, bool PerSample, bool Replacing, bool Plain>
         store(out + t, mixed);
         found |= nonFiniteLanes<W>(wet);
     }
-    bool any = anySet<W>(found);
+    bool any = anyLane(found);
     for (; t < n; ++t) {
         const float wet = Plain ? acc[t] : (acc[t] * (PerSample ? m.gains[t] : m.gain)) * m.wet;
         if constexpr (!Plain) acc[t] = wet;
