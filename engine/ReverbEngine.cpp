@@ -56,47 +56,12 @@ constexpr int32_t scratchFrames = scratchSlots * tuning::pieceFrames;
 
 }  // namespace
 
-// Decided once per block and channel; nothing here changes inside a block.
-struct ReverbEngine::ChannelSettings {
-    int32_t inputStages;  // InputStages bits
-    bool gateOn;
-    float dry;
-    float wet;
-};
-
-// Decided once per block.
-struct ReverbEngine::BlockPlan {
-    ChannelSettings channel[tuning::channelMax];
-    bool stereo;
-    float mix;        // the stereo mix, as the cross-feed takes it
-    float inputGain;  // into the pre-delay
-    // In stereo with the same stages on in both channels (as the parameters always set
-    // them), both channels' cross-feed and filters run together in vector lanes.
-    bool pairedInput;
-    // In stereo both gates hear the same level, so two that are on run side by side.
-    bool pairedGates;
-    // One channel and a second output of its own: the result goes to both.
-    bool mirrorMono;
-    // The pre-delay runs a piece as one read and one write, which needs the piece to fit its
-    // line.
-    int32_t pieceLimit;
-};
-
-// One channel's piece buffers inside the scratch memory.
-struct ReverbEngine::Work {
-    float* snapshot[inputSlots];
-    float* x[inputSlots];
-    float* gains[inputSlots];
-    float* combIn;
-    float* wet;
-
-    explicit Work(float* base)
-        : snapshot{base, base + tuning::pieceFrames},
-          x{base + 2 * tuning::pieceFrames, base + 3 * tuning::pieceFrames},
-          gains{base + 4 * tuning::pieceFrames, base + 5 * tuning::pieceFrames},
-          combIn(base + 6 * tuning::pieceFrames),
-          wet(base + 7 * tuning::pieceFrames) {}
-};
+ReverbEngine::Work::Work(float* base)
+    : snapshot{base, base + tuning::pieceFrames},
+      x{base + 2 * tuning::pieceFrames, base + 3 * tuning::pieceFrames},
+      gains{base + 4 * tuning::pieceFrames, base + 5 * tuning::pieceFrames},
+      combIn(base + 6 * tuning::pieceFrames),
+      wet(base + 7 * tuning::pieceFrames) {}
 
 ReverbEngine::ReverbEngine() = default;
 
@@ -144,10 +109,14 @@ void ReverbEngine::prepare(float rate) {
         filters[c].lowPass.setup(limited(lowPassHz, tuning::lowPassLimit), sampleRate, true);
         filters[c].highPass.setup(limited(highPassHz, tuning::highPassLimit), sampleRate, true);
     }
-    if (!scratch) scratch.reset(new (std::nothrow) float[scratchFrames]);
+    if (!scratch) {
+        scratch.reset(new (std::nothrow) float[scratchFrames]);
+        if (scratch) work = Work(scratch.get());
+    }
     clearMemory();
     refreshReady();
     takeTanks();
+    planSettings();
 }
 
 void ReverbEngine::recalculate() {
@@ -179,6 +148,7 @@ void ReverbEngine::recalculate() {
     }
     refreshReady();
     takeTanks();
+    planSettings();
 }
 
 void ReverbEngine::clearMemory() {
@@ -214,9 +184,7 @@ void ReverbEngine::refreshReady() {
     ready = all;
 }
 
-[[gnu::always_inline]] inline ReverbEngine::BlockPlan
-ReverbEngine::planBlock(int32_t outputCount, float* const* outputs) const {
-    BlockPlan plan;
+void ReverbEngine::planSettings() {
     plan.stereo = channelCount == 2;
     plan.mix = limited(stereoMix, tuning::stereoMixLimit);
     const bool crossFeed = plan.stereo && plan.mix != 0.0f;
@@ -234,12 +202,9 @@ ReverbEngine::planBlock(int32_t outputCount, float* const* outputs) const {
     const int32_t stages0 = plan.channel[0].inputStages;
     plan.pairedInput = plan.stereo && stages0 != 0 && stages0 == plan.channel[1].inputStages;
     plan.pairedGates = plan.stereo && plan.channel[0].gateOn && plan.channel[1].gateOn;
-    plan.mirrorMono =
-        channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
     plan.pieceLimit = tuning::pieceFrames;
     for (int32_t i = 0; i < channelCount; ++i)
         plan.pieceLimit = std::min(plan.pieceLimit, preDelays[i].line.length());
-    return plan;
 }
 
 // Both channels over one piece, stage by stage: each stage runs over the whole piece before
@@ -247,7 +212,6 @@ ReverbEngine::planBlock(int32_t outputCount, float* const* outputs) const {
 [[gnu::always_inline]] inline void
 ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, float* const* outputs,
                            int32_t start, int32_t frames, bool replacing, int32_t outputCount) {
-    const Work work(scratch.get());
     takeInputs(inputs, start, frames);
     const float* const* own = work.snapshot;
     if (plan.pairedInput)
@@ -284,7 +248,6 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
 // silence.
 [[gnu::always_inline]] inline void ReverbEngine::takeInputs(const float* const* inputs,
                                                             int32_t start, int32_t frames) {
-    const Work work(scratch.get());
     for (int32_t i = 0; i < channelCount; ++i) {
         float* to = work.snapshot[i];
         if (inputs[i] == nullptr)
@@ -298,7 +261,6 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
 // and the all-passes, into work.wet.
 [[gnu::always_inline]] inline void ReverbEngine::runTank(int32_t channel, const float* x,
                                                          float inputGain, int32_t frames) {
-    const Work work(scratch.get());
     kernels->preDelay(preDelays[channel], x, inputGain, work.combIn, frames);
     runCombs(channel, work.combIn, work.wet, frames);
     runAllpasses(channel, work.wet, frames);
@@ -311,7 +273,6 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
                                                             float* const* outputs, int32_t start,
                                                             int32_t frames, bool replacing,
                                                             int32_t outputCount, bool perSample) {
-    const Work work(scratch.get());
     const ChannelSettings& s = plan.channel[channel];
     const float* own = work.snapshot[channel];
     // A mirrored second output takes the wet part the first one leaves in the buffer.
@@ -357,7 +318,8 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
     // The channels share nothing but their inputs, so running both over one piece at a time
     // from a snapshot gives what running channel 0 over the whole block, then channel 1,
     // gives with separate buffers, and stays right when an output is also an input.
-    const BlockPlan plan = planBlock(outputCount, outputs);
+    plan.mirrorMono =
+        channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
     for (int32_t start = 0; start < sampleFrames; start += plan.pieceLimit) {
         const int32_t frames = std::min(plan.pieceLimit, sampleFrames - start);
         processPiece(plan, inputs, outputs, start, frames, replacing, outputCount);
