@@ -27,35 +27,45 @@ template <int W> [[gnu::always_inline]] inline void copyTile(const float* from, 
 // move on.
 template <int W, int32_t N, class Run>
 [[gnu::always_inline]] inline void eachRun(LineSet<N>& lines, int32_t n, Run run) {
+    static_assert(N == 8, "the cursors and lengths are kept in one 8-lane vector");
+    using V = Lanes<8>::I;
+    const V lengths = load<V>(reinterpret_cast<const float*>(lines.length));
+    V cursors = load<V>(reinterpret_cast<const float*>(lines.cursor));
     const int32_t shortest = lines.shortest;
     for (int32_t done = 0; done < n;) {
-        int32_t length = n - done;
-#pragma GCC unroll 8
-        for (int32_t k = 0; k < N; ++k)
-            length = std::min(length, lines.length[k] - lines.cursor[k]);
+        // The samples until the first line wraps: the least of length - cursor, folded.
+        V left = lengths - cursors;
+        left = left < __builtin_shufflevector(left, left, 4, 5, 6, 7, 0, 1, 2, 3)
+                   ? left
+                   : __builtin_shufflevector(left, left, 4, 5, 6, 7, 0, 1, 2, 3);
+        left = left < __builtin_shufflevector(left, left, 2, 3, 0, 1, 6, 7, 4, 5)
+                   ? left
+                   : __builtin_shufflevector(left, left, 2, 3, 0, 1, 6, 7, 4, 5);
+        int32_t length = std::min({n - done, left[0], left[1]});
         const int32_t tiled = (length + W - 1) & -W;
         if (tiled != length && tiled <= n - done && tiled + W <= shortest) {
             length = tiled;
 #pragma GCC unroll 8
             for (int32_t k = 0; k < N; ++k)
-                if (lines.cursor[k] + length > lines.length[k])
-                    copyTile<W>(lines.base[k], lines.base[k] + lines.length[k]);
+                if (cursors[k] + length > lengths[k])
+                    copyTile<W>(lines.base[k], lines.base[k] + lengths[k]);
         }
         float* rows[N];
 #pragma GCC unroll 8
-        for (int32_t k = 0; k < N; ++k) rows[k] = lines.base[k] + lines.cursor[k];
+        for (int32_t k = 0; k < N; ++k) rows[k] = lines.base[k] + cursors[k];
         run(rows, done, length);
+        cursors += length;
+        const V wrapped = cursors >= lengths;
+        if (anyLane(wrapped)) {
 #pragma GCC unroll 8
-        for (int32_t k = 0; k < N; ++k) {
-            lines.cursor[k] += length;
-            if (lines.cursor[k] >= lines.length[k]) {
-                if (lines.cursor[k] > lines.length[k])
-                    copyTile<W>(lines.base[k] + lines.length[k], lines.base[k]);
-                lines.cursor[k] -= lines.length[k];
+            for (int32_t k = 0; k < N; ++k) {
+                if (cursors[k] > lengths[k]) copyTile<W>(lines.base[k] + lengths[k], lines.base[k]);
             }
+            cursors -= lengths & wrapped;
         }
         done += length;
     }
+    store(reinterpret_cast<float*>(lines.cursor), cursors);
 }
 
 // What the combs write into their lines is flushed there: a line never holds a zero exponent
