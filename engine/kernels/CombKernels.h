@@ -99,13 +99,9 @@ template <int W> struct CombRegisters {
             tinyStore[g] = smallestSureTerm / feedback[g];
         }
         // An infinite bound (a damp2 of 0) has every tile looked at closer.
+        sureReads = load<F>(c.sureReadLanes);
 #pragma GCC unroll 8
-        for (int l = 0; l < W; ++l) sureReads[l] = c.sureRead;
-#pragma GCC unroll 8
-        for (int k = 0; k < tuning::combCount; ++k) {
-#pragma GCC unroll 8
-            for (int l = 0; l < W; ++l) rowFeedback[k][l] = c.feedback[k];
-        }
+        for (int k = 0; k < tuning::combCount; ++k) rowFeedback[k] = load<F>(c.feedbackLanes[k]);
     }
     [[gnu::always_inline]] void save(CombLanes& c) const {
 #pragma GCC unroll 8

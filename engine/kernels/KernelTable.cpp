@@ -42,6 +42,9 @@ void CombLanes::take(CombFilter* tank) {
         sureRead = std::max(sureRead, smallestSureTerm / std::fabs(damp2[k]));
     }
     lines.shortest = *std::min_element(lines.length, lines.length + tuning::combCount);
+    for (int32_t k = 0; k < tuning::combCount; ++k)
+        std::fill(feedbackLanes[k], feedbackLanes[k] + widest, feedback[k]);
+    std::fill(sureReadLanes, sureReadLanes + widest, sureRead);
 }
 
 const KernelTable& KernelTable::best() { return *availableTables().tables[0]; }

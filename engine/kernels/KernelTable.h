@@ -38,6 +38,12 @@ struct CombLanes {
     float sureRead;
     // A sum with one term of this magnitude or more is normal whatever the other term.
     static constexpr float smallestSureTerm = 0x1p-102f;
+    // The widest vector any table runs, in floats.
+    static constexpr int32_t widest = 16;
+    // Comb k's feedback and the reads' bound repeated across the widest vector, so that a
+    // kernel loads them as they are.
+    alignas(64) float feedbackLanes[tuning::combCount][widest];
+    alignas(64) float sureReadLanes[widest];
 
     CombLanes() = default;
     // [any thread; caller holds the effect's lock] The lanes of tank[0] to tank[7], and what

@@ -61,6 +61,7 @@
     }                                                                                              \
     }                                                                                              \
     static_assert(width <= DelayLine::guard, "a tile crosses a line's end by its guard only");     \
+    static_assert(width <= CombLanes::widest, "the feedback lanes hold the widest vector");        \
     const KernelTable kernels::table{.name = label,                                                \
                                      .input = input_##table,                                       \
                                      .inputPair = inputPair_##table,                               \
