@@ -39,19 +39,45 @@ for variant in avx2 sse2; do
 done
 cases=("plain stereo" "filters+gate stereo" "filters+gate mono")
 
+# each_case ROW: ROW once per variant and case, with variant, program, layout and the driver's
+# flags set.
+each_case() {
+  for variant in "${variants[@]}"; do
+    for case in "${cases[@]}"; do
+      read -r program layout <<<"$case"
+      flags=(--variant="$variant")
+      [ "$layout" = mono ] && flags+=(--mono)
+      "$1"
+    done
+  done
+}
+
+state_row() {
+  local noisy ringing silent
+  noisy=$(count "$program" "${flags[@]}")
+  ringing=$(count "$program" "${flags[@]}" --tail)
+  silent=$(count "$program" "${flags[@]}" --silence)
+  echo "| $program | $variant | $layout | $noisy | $ringing | $silent |"
+}
+
+block_row() {
+  local row="| $program | $variant | $layout |" reference block
+  local -A per=()
+  for block in "${blocks[@]}"; do
+    per[$block]=$(count "$program" "${flags[@]}" --block="$block")
+    row+=" ${per[$block]} |"
+  done
+  reference=${per[512]:-$(count "$program" "${flags[@]}" --block=512)}
+  for block in "${blocks[@]}"; do
+    [ "$block" = 512 ] && continue
+    row+=" $(awk -v a="${per[$block]}" -v b="$reference" 'BEGIN { printf "%.3f", a / b }') |"
+  done
+  echo "$row"
+}
+
 echo "| engine program (44.1 kHz, block 512) | variant | channels | instructions per frame, noise | tail over silent input | in silence after a tail |"
 echo "|---|---|---|---:|---:|---:|"
-for variant in "${variants[@]}"; do
-  for case in "${cases[@]}"; do
-    read -r program layout <<<"$case"
-    flags=(--variant="$variant")
-    [ "$layout" = mono ] && flags+=(--mono)
-    noisy=$(count "$program" "${flags[@]}")
-    ringing=$(count "$program" "${flags[@]}" --tail)
-    silent=$(count "$program" "${flags[@]}" --silence)
-    echo "| $program | $variant | $layout | $noisy | $ringing | $silent |"
-  done
-done
+each_case state_row
 echo
 header="| engine program (44.1 kHz, noise) | variant | channels |"
 rule="|---|---|---|"
@@ -62,25 +88,6 @@ for block in "${blocks[@]}"; do
 done
 echo "$header"
 echo "$rule"
-for variant in "${variants[@]}"; do
-  for case in "${cases[@]}"; do
-    read -r program layout <<<"$case"
-    flags=(--variant="$variant")
-    [ "$layout" = mono ] && flags+=(--mono)
-    row="| $program | $variant | $layout |"
-    declare -A per=()
-    for block in "${blocks[@]}"; do
-      per[$block]=$(count "$program" "${flags[@]}" --block="$block")
-      row+=" ${per[$block]} |"
-    done
-    reference=${per[512]:-$(count "$program" "${flags[@]}" --block=512)}
-    for block in "${blocks[@]}"; do
-      [ "$block" = 512 ] && continue
-      row+=" $(awk -v a="${per[$block]}" -v b="$reference" 'BEGIN { printf "%.3f", a / b }') |"
-    done
-    unset per
-    echo "$row"
-  done
-done
+each_case block_row
 echo
 echo "The engine's own choice on this processor: $("$driver" plain 1 0 | sed -n 's/.*variant=\([a-z0-9]*\).*/\1/p')"
