@@ -2,7 +2,10 @@
 // piece, chosen once. On x86-64 the processor picks at run time between "avx2" (8 lanes) and
 // "sse2" (4 lanes, which every x86-64 processor has); elsewhere the "portable" table, plain
 // C++ on the compiler's generic vectors, is the only one. Every table gives the same bits as
-// the one-sample steps of the blocks (CombFilter, AllpassFilter, BiquadFilter, ChannelGate).
+// the one-sample steps of the blocks (CombFilter, AllpassFilter, PreDelayLine, BiquadFilter,
+// ChannelGate): those steps are the kernels' oracle, to which tests/engine/KernelOracleTest.cpp
+// holds every table sample by sample. The bodies are in LaneKernels.h and the stage headers
+// it includes; a table's source wraps them with LRM_KERNEL_TABLE.
 #pragma once
 
 #include <cstdint>
