@@ -9,14 +9,19 @@ namespace {
 bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
 // A '-' that starts a word (an option, a negative number, standard input's '-') is a minus
-// sign, which man pages keep as the ASCII one; inside a word it stays a hyphen.
+// sign, which man pages keep as the ASCII one, and so is every '-' of an option
+// ("--output-dir"); inside other words it stays a hyphen.
 std::string escapedRun(const std::string& s, bool allMinus) {
     std::string out;
+    bool inOption = false;
     for (size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
+        const bool wordStart = i == 0 || !isWordChar(s[i - 1]);
+        if (c == '-' && wordStart) inOption = true;
+        if (c != '-' && !isWordChar(c)) inOption = false;
         if (c == '\\')
             out += "\\e";
-        else if (c == '-' && (allMinus || i == 0 || !isWordChar(s[i - 1])))
+        else if (c == '-' && (allMinus || inOption || wordStart))
             out += "\\-";
         else
             out += c;
