@@ -339,6 +339,51 @@ TEST_F(Panel, DiagramShowsOnAClickAndTheNextClickAnywhereHidesIt) {
     EXPECT_EQ(after.rgba, before.rgba);
 }
 
+// The mouse wheel as the window reports it: the turn goes to the fader under the message's
+// point (not the cursor's), a notch is one wheel step, a tenth of it with Shift; over the shown
+// diagram nothing moves and the diagram stays; no edit notices either way.
+TEST_F(Panel, TheWheelTurnsTheFaderUnderItsPointAndNothingUnderTheDiagram) {
+    openEditor();
+    host.changeParameter(4, 0.5f);
+    idle();
+    host.clearRequests();
+    HWND frameWindow = GetWindow(window, GW_CHILD);
+    ASSERT_NE(frameWindow, nullptr);
+    moveTo(20, 260);  // the cursor elsewhere: the message's point decides
+    auto turn = [&](int notches, LONG x, LONG y) {
+        PostMessageA(frameWindow, WM_MOUSEWHEEL,
+                     static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(0, notches * WHEEL_DELTA))),
+                     MAKELPARAM(windowX + x, windowY + y));
+        DesktopPumpMessages();
+    };
+    const struct {
+        int notches;
+        bool shift;
+        float decay;
+    } steps[] = {{1, false, 0.6f}, {-1, true, 0.59f}, {-2, false, 0.39f}, {9, false, 1.0f}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.notches);
+        DesktopSetKeyState(VK_SHIFT, s.shift);
+        turn(s.notches, decayX + 18, 100);
+        DesktopSetKeyState(VK_SHIFT, FALSE);
+        EXPECT_NEAR(host.parameterValue(4), s.decay, 1e-6f);
+    }
+    idle();
+    EXPECT_EQ(handleTop(capture(), decayX), 24) << "the handle shows the turned value";
+    const float other = host.parameterValue(3);
+    turn(-1, 500, 100);  // outside the panel
+    turn(-1, 140 + 18, 100);
+    EXPECT_NEAR(host.parameterValue(3), std::max(0.0f, other - 0.1f), 1e-6f);
+    click(120, 255);
+    idle();
+    const Capture diagram = capture();
+    turn(-3, decayX + 18, 100);
+    idle();
+    EXPECT_EQ(host.parameterValue(4), 1.0f);
+    EXPECT_EQ(capture().rgba, diagram.rgba) << "the diagram stays as it was";
+    EXPECT_TRUE(host.requestsOf(reqEditStart).empty());
+}
+
 TEST_F(Panel, AutomationWhileClosedShowsOnTheNextOpen) {
     openEditor();
     closeEditor();
