@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -43,6 +44,15 @@ protected:
         args.insert(args.end(), options.begin(), options.end());
         HostResult rendered = runHost(args);
         ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+    }
+
+    // Presses the reverb panel's Decay handle (Decay at 1, the window where play puts it) and
+    // moves it a little, so that the fader's drag loop runs while the button is held.
+    static void holdDecayHandle(const XvfbServer& server) {
+        ASSERT_EQ(server.run({"xdotool", "mousemove", "252", "90", "mousedown", "1"}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(server.run({"xdotool", "mousemove", "252", "100"}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 
     // The take (stereo) holds the render of a file of the given channels, every sample equal.
@@ -231,40 +241,99 @@ TEST_F(PlayTest, ClosingTheWindowEndsThePlay) {
     EXPECT_NE(r.err.find("window closed"), std::string::npos) << r.err;
 }
 
-// The X server goes away during a recorded play: the program does not die with it but stops
-// the sound, keeps the take (a whole, readable file of what was played: the start of the
-// render) and says why it ended, failing.
+// The X server goes away during a recorded play, while the window idles and while a fader is
+// held: the program does not die with it nor hang in the drag, but stops the sound within a
+// second, keeps the take (a whole, readable file of what was played: the start of the render,
+// no temporary file beside it) and says why it ended, failing.
 TEST_F(PlayTest, LosingTheDisplayStopsThePlayAndKeepsTheTake) {
+    writeSound(path("in.wav"), testSignal(2, rate, 6.0, 17, wav16));
+    const std::vector<std::string> options{"--program", "1", "--set", "Decay=1", "--tail", "0"};
+    render(options);
+    for (const bool dragging : {false, true}) {
+        SCOPED_TRACE(dragging ? "mid-drag" : "idle");
+        std::remove(path("take.wav").c_str());
+        XvfbServer server;
+        ASSERT_TRUE(server.ok()) << server.error();
+        Display* display = XOpenDisplay(server.name().c_str());
+        ASSERT_NE(display, nullptr);
+        std::vector<std::string> extra = options;
+        extra.insert(extra.end(), {"--record", path("take.wav")});
+        auto running = std::async(std::launch::async, [&] {
+            return runWithDisplay(play(extra), server.name(), playTimeoutMs);
+        });
+        const Window w = findTopLevel(display, "Lirandomere", 10000);
+        XCloseDisplay(display);
+        ASSERT_NE(w, 0u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (dragging) holdDecayHandle(server);
+        const auto lost = std::chrono::steady_clock::now();
+        server.stop();
+        const ProgramRun r = running.get();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - lost).count();
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_LT(seconds, 1.0) << r.err;
+        EXPECT_NE(r.err.find("the X display went away"), std::string::npos) << r.err;
+        EXPECT_EQ(listing(), (std::vector<std::string>{"in.wav", "render.wav", "take.wav"}));
+
+        const Sound rendered = readSound(path("render.wav"));
+        const Sound take = readSound(path("take.wav"));
+        ASSERT_EQ(take.channels, 2) << "the take is not a readable file";
+        EXPECT_GT(take.frames(), 0);
+        ASSERT_LT(take.frames(), rendered.frames()) << "the play did not stop with the display";
+        if (dragging) continue;  // the drag moved Decay: the take follows the render no longer
+        int64_t differing = 0;
+        for (size_t i = 0; i < take.samples.size(); ++i)
+            differing += take.samples[i] != rendered.samples[i];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// SIGINT, SIGTERM and SIGHUP end a looping play promptly, while the window idles and while a
+// fader is held, as q does: the take is kept, nothing temporary is left, and the exit code says
+// which signal it was.
+TEST_F(PlayTest, SignalsEndThePlayInEveryStateAndKeepTheTake) {
+    writeSound(path("in.wav"), testSignal(2, rate, 0.5, 29, wav16));
     XvfbServer server;
     ASSERT_TRUE(server.ok()) << server.error();
     Display* display = XOpenDisplay(server.name().c_str());
     ASSERT_NE(display, nullptr);
-    writeSound(path("in.wav"), testSignal(2, rate, 3.0, 17, wav16));
-    const std::vector<std::string> options{"--program", "1", "--tail", "0"};
-    render(options);
-    std::vector<std::string> extra = options;
-    extra.insert(extra.end(), {"--record", path("take.wav")});
-    auto running = std::async(std::launch::async, [&] {
-        return runWithDisplay(play(extra), server.name(), playTimeoutMs);
-    });
-    const Window w = findTopLevel(display, "Lirandomere", 10000);
+    const std::string saved = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    for (const bool dragging : {false, true})
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(dragging ? "mid-drag, " : "idle, ") + strsignal(signal));
+            std::remove(path("take.wav").c_str());
+            setenv("DISPLAY", server.name().c_str(), 1);
+            const pid_t pid = startHost({"play", path("in.wav"), "--device", "null", "--set",
+                                         "Decay=1", "--loop", "--record", path("take.wav")},
+                                        path("err.txt"));
+            if (saved.empty())
+                unsetenv("DISPLAY");
+            else
+                setenv("DISPLAY", saved.c_str(), 1);
+            ASSERT_GT(pid, 0);
+            const Window w = findTopLevel(display, "Lirandomere", 10000);
+            ASSERT_NE(w, 0u);
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            if (dragging) holdDecayHandle(server);
+            const auto sent = std::chrono::steady_clock::now();
+            kill(pid, signal);
+            const int status = waitBounded(pid, 10000);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+            if (dragging) server.run({"xdotool", "mouseup", "1"});
+            const std::string err = readBytes(path("err.txt"));
+            ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << err;
+            EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << err;
+            EXPECT_LT(seconds, 1.0) << err;
+            EXPECT_NE(err.find("recorded " + path("take.wav")), std::string::npos) << err;
+            EXPECT_EQ(listing(), (std::vector<std::string>{"err.txt", "in.wav", "take.wav"}));
+            EXPECT_GT(readSound(path("take.wav")).frames(), 0);
+            // The window is gone before the next play looks for its own.
+            for (int i = 0; i < 100 && findTopLevel(display, "Lirandomere") != 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     XCloseDisplay(display);
-    ASSERT_NE(w, 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    server.stop();
-    const ProgramRun r = running.get();
-    EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_NE(r.err.find("the X display went away"), std::string::npos) << r.err;
-
-    const Sound rendered = readSound(path("render.wav"));
-    const Sound take = readSound(path("take.wav"));
-    ASSERT_EQ(take.channels, 2) << "the take is not a readable file";
-    EXPECT_GT(take.frames(), 0);
-    ASSERT_LT(take.frames(), rendered.frames()) << "the play did not stop with the display";
-    int64_t differing = 0;
-    for (size_t i = 0; i < take.samples.size(); ++i)
-        differing += take.samples[i] != rendered.samples[i];
-    EXPECT_EQ(differing, 0);
 }
 
 // A plug-in with an editor: its window opens through the editor operations and is idled; a
