@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -470,6 +471,56 @@ protected:
         }
         return now;
     }
+    // The server's pixels of a part of the panel.
+    std::vector<uint32_t> pixelsOf(Window w, int left, int top, int right, int bottom) {
+        const std::vector<uint32_t> all = serverPixels(display, w, panelWidth, panelHeight);
+        std::vector<uint32_t> part;
+        for (int y = top; y < bottom && !all.empty(); ++y)
+            for (int x = left; x < right; ++x) part.push_back(all[y * panelWidth + x]);
+        return part;
+    }
+    // Runs xdotool with the arguments count times, pixels of the part steady in between, and
+    // answers how many times the part changed from what it showed before.
+    int changesOf(Window w, const std::array<int, 4>& part, const std::vector<std::string>& args,
+                  int count) {
+        int changed = 0;
+        for (int i = 0; i < count; ++i) {
+            const std::vector<uint32_t> before = pixelsOf(w, part[0], part[1], part[2], part[3]);
+            std::vector<std::string> argv{"xdotool"};
+            argv.insert(argv.end(), args.begin(), args.end());
+            EXPECT_EQ(server.run(argv), 0);
+            bool moved = false;
+            for (int t = 0; t < 50 && !moved; ++t) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                moved = pixelsOf(w, part[0], part[1], part[2], part[3]) != before;
+            }
+            if (moved) ++changed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return changed;
+    }
+    // The window y of the top row of the handle of the fader at x (its light top edge), as the
+    // server shows it; -1 when there is none.
+    int handleTopOf(Window w, int x) {
+        const std::vector<uint32_t> all = serverPixels(display, w, panelWidth, panelHeight);
+        for (int y = 20; y < 205 && !all.empty(); ++y)
+            if (all[y * panelWidth + x + 12] == 0xF0F0F0) return y;
+        return -1;
+    }
+    // The handle of the fader at x once it holds still.
+    int steadyHandleTop(Window w, int x) {
+        int last = -2, now = -1;
+        for (int i = 0; i < 50 && now != last; ++i) {
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            now = handleTopOf(w, x);
+        }
+        return now;
+    }
+    // xdotool's arguments that move to a point of the panel (the window at 60, 60).
+    static std::vector<std::string> to(int x, int y) {
+        return {"mousemove", std::to_string(60 + x), std::to_string(60 + y)};
+    }
     // Keys go to the window under the pointer (there is no window manager to give focus).
     ProgramRun quit() {
         server.run({"xdotool", "mousemove", "65", "65"});
@@ -553,6 +604,145 @@ TEST_F(LivePanelTest, DecayFaderFollowsARealDrag) {
     char decay[64];
     std::snprintf(decay, sizeof decay, "--set 'Decay=%.4f'", 1.0f - float(moveBy) / 147.0f);
     EXPECT_NE(r.err.find(decay), std::string::npos) << r.err;
+}
+
+// Clicks as short as a tap (press and release in one command, 0 ms apart) each count: on the
+// gate button, on the logo (the diagram shows, the next click hides it) and Ctrl+click, which
+// resets each fader to the middle.
+TEST_F(LivePanelTest, EveryClickCountsHoweverShort) {
+    const Window w =
+        start({"--set", "Pre-Delay=1", "--set", "HPF=1", "--set", "LPF=0", "--set", "Room=1"});
+    ASSERT_NE(w, 0u);
+    ASSERT_FALSE(steadyPixels(w).empty());
+    std::vector<std::string> tap = to(393, 258);
+    tap.insert(tap.end(), {"click", "1"});
+    EXPECT_EQ(changesOf(w, {377, 249, 409, 267}, tap, 4), 4) << "gate";
+    std::vector<std::string> logo = to(120, 255);
+    logo.insert(logo.end(), {"click", "1"});
+    EXPECT_EQ(changesOf(w, {0, 230, 337, 280}, logo, 10), 10) << "logo";
+    for (const int x : {20, 60, 100, 140}) {
+        SCOPED_TRACE(x);
+        std::vector<std::string> reset = to(x + 18, 120);
+        reset.insert(reset.end(), {"keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+        EXPECT_EQ(changesOf(w, {x, 20, x + 36, 205}, reset, 1), 1);
+        EXPECT_EQ(steadyHandleTop(w, x), 20 + 4 + 73) << "the middle";
+    }
+}
+
+// No motion is lost before a release: a move and a release in one command, and flicks in
+// steps 4 ms apart, leave the Decay handle exactly where the pointer went.
+TEST_F(LivePanelTest, AMoveBeforeAReleaseIsNeverLost) {
+    constexpr int decayX = 180, grabY = 30;
+    const Window w = start({"--set", "Decay=1"});
+    ASSERT_NE(w, 0u);
+    ASSERT_EQ(steadyHandleTop(w, decayX), 24);
+    std::vector<std::string> oneCommand = to(decayX + 12, grabY);
+    oneCommand.push_back("mousedown");
+    oneCommand.push_back("1");
+    for (const std::string& a : to(decayX + 12, grabY + 73)) oneCommand.push_back(a);
+    oneCommand.insert(oneCommand.end(), {"mouseup", "1"});
+    ASSERT_EQ(server.run({"xdotool"}), 1);  // xdotool is there (no command: usage, exit 1)
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), oneCommand.begin(), oneCommand.end());
+    ASSERT_EQ(server.run(argv), 0);
+    EXPECT_EQ(steadyHandleTop(w, decayX), 24 + 73) << "a move and a release in one command";
+    // Back up in a flick: 60 pixels in steps of 4, 4 ms apart, released at once.
+    std::vector<std::string> flick{"xdotool"};
+    for (const std::string& a : to(decayX + 12, grabY + 73)) flick.push_back(a);
+    flick.insert(flick.end(), {"mousedown", "1"});
+    for (int dy = 4; dy <= 60; dy += 4) {
+        for (const std::string& a : to(decayX + 12, grabY + 73 - dy)) flick.push_back(a);
+        flick.insert(flick.end(), {"sleep", "0.004"});
+    }
+    flick.insert(flick.end(), {"mouseup", "1"});
+    ASSERT_EQ(server.run(flick), 0);
+    EXPECT_EQ(steadyHandleTop(w, decayX), 24 + 73 - 60) << "a flick";
+}
+
+// A press on a handle and a release without motion change nothing: not the value between two
+// pixels (its text in the value box shows it), not a pixel of the panel.
+TEST_F(LivePanelTest, APressWithoutMotionChangesNothing) {
+    const Window w = start({"--set", "Decay=0.53125"});
+    ASSERT_NE(w, 0u);
+    const std::vector<uint32_t> before = steadyPixels(w);
+    ASSERT_FALSE(before.empty());
+    std::vector<std::string> press{"xdotool"};
+    for (const std::string& a : to(192, 100)) press.push_back(a);
+    press.insert(press.end(), {"mousedown", "1", "sleep", "0.2", "mouseup", "1"});
+    ASSERT_EQ(server.run(press), 0);
+    EXPECT_EQ(steadyPixels(w), before);
+    const ProgramRun r = quit();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("editor: 1 edits begun, 1 ended,"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Decay="), std::string::npos) << "Decay changed: " << r.err;
+}
+
+// The wheel over a fader turns it a step a notch (button 4 up, 5 down); over the shown diagram
+// nothing moves.
+TEST_F(LivePanelTest, TheWheelTurnsTheFaderUnderThePointer) {
+    constexpr int decayX = 180;
+    const Window w = start({"--set", "Decay=1"});
+    ASSERT_NE(w, 0u);
+    ASSERT_EQ(steadyHandleTop(w, decayX), 24);
+    std::vector<std::string> down{"xdotool"};
+    for (const std::string& a : to(decayX + 18, 150)) down.push_back(a);
+    down.insert(down.end(), {"click", "5", "click", "5"});
+    ASSERT_EQ(server.run(down), 0);
+    EXPECT_EQ(steadyHandleTop(w, decayX), 24 + static_cast<int>(147 * (1.0f - 0.8f)));
+    ASSERT_EQ(server.run({"xdotool", "click", "4"}), 0);
+    EXPECT_EQ(steadyHandleTop(w, decayX), 24 + static_cast<int>(147 * (1.0f - 0.9f)));
+    std::vector<std::string> logo{"xdotool"};
+    for (const std::string& a : to(120, 255)) logo.push_back(a);
+    logo.insert(logo.end(), {"click", "1"});
+    ASSERT_EQ(server.run(logo), 0);
+    const std::vector<uint32_t> diagram = steadyPixels(w);
+    std::vector<std::string> over{"xdotool"};
+    for (const std::string& a : to(decayX + 18, 150)) over.push_back(a);
+    over.insert(over.end(), {"click", "5"});
+    ASSERT_EQ(server.run(over), 0);
+    EXPECT_EQ(steadyPixels(w), diagram) << "something moved under the diagram";
+}
+
+// The window's name is the file's, in UTF-8, and says when bypass is on.
+TEST_F(LivePanelTest, TheTitleNamesTheFileInUtf8AndShowsBypass) {
+    const std::string name = "caf\xc3\xa9 \xe2\x99\xaa.wav";
+    writeSound(path(name), testSignal(2, rate, 0.5, 13, wav16));
+    running = std::async(std::launch::async, [this, name] {
+        return runWithDisplay({HOST_PROGRAM, "play", path(name), "--device", "null", "--loop"},
+                              server.name(), playTimeoutMs);
+    });
+    const Window w = findTopLevel(display, "Lirandomere", 10000);
+    ASSERT_NE(w, 0u);
+    auto title = [&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* bytes = nullptr;
+        std::string text;
+        XSync(display, False);
+        if (XGetWindowProperty(display, w, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
+                               False, XInternAtom(display, "UTF8_STRING", False), &type, &format,
+                               &items, &left, &bytes) == Success &&
+            bytes != nullptr) {
+            text.assign(reinterpret_cast<char*>(bytes), items);
+            XFree(bytes);
+        }
+        return text;
+    };
+    EXPECT_EQ(title(), "Lirandomere - " + name);
+    std::vector<std::string> space{"xdotool"};
+    for (const std::string& a : to(20, 260)) space.push_back(a);
+    space.insert(space.end(), {"key", "space"});
+    ASSERT_EQ(server.run(space), 0);
+    std::string shown;
+    for (int i = 0; i < 50 && shown.find("bypassed") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        shown = title();
+    }
+    EXPECT_EQ(shown, "Lirandomere - " + name + " (bypassed)");
+    const ProgramRun r = quit();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("ended bypassed"), std::string::npos) << r.err;
 }
 
 }  // namespace
