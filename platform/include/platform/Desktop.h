@@ -42,6 +42,19 @@ PLATFORM_API BOOL DesktopDisplayUsesSharedMemory(void);
 // the connection broke). The process goes on: the windows stay on the desktop but show
 // nowhere and no input comes from the display, until DesktopUseHeadlessDisplay.
 PLATFORM_API BOOL DesktopDisplayLost(void);
+// Why the last DesktopUseX11Display failed ("" when it did not): the display that could not
+// be opened, or the visual it shows that the desktop cannot draw, named.
+PLATFORM_API LPCSTR DesktopDisplayFailure(void);
+// User-interface thread. How many requests the desktop has sent the X display so far (0
+// headless): what reading the devices or holding still costs the server.
+PLATFORM_API unsigned long long DesktopDisplayRequestCount(void);
+
+// ---- Ending on a signal ------------------------------------------------------------------
+// Any thread, and safe in a signal handler (it stores two numbers and wakes the waiting
+// threads; PostQuitMessage is not). At the next look at the devices every button and key
+// reads up, so any drag or modal loop ends; at the next look at a message queue (PeekMessageA,
+// GetMessageA, MsgWaitForMultipleObjects) WM_QUIT with exitCode is posted to that thread.
+PLATFORM_API void DesktopSignalQuit(int exitCode);
 
 // ---- Clock -------------------------------------------------------------------------------
 #define DESKTOP_CLOCK_REAL 0
