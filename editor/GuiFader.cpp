@@ -168,17 +168,16 @@ void GuiFader::track(GuiCanvas* canvas, const GuiPoint& where, int32_t buttons, 
     bool stopped = false;
     while ((buttons & buttonLeft) != 0) {
         follow(buttons);
-        canvas->readMouseLocation(at);
         serviceIdle();
         stopped = editor != nullptr && editor->trackingMustStop();
         if (stopped) break;
+        // Read after the wait, just before the buttons: a move is followed as soon as the
+        // loop wakes, and a step that sees the release knows where the pointer was then.
+        canvas->readMouseLocation(at);
         buttons = canvas->readMouseButtons();
     }
-    if (!stopped) {
-        // The button went up: the fader ends where the pointer was then, not a step short.
-        canvas->readMouseLocation(at);
-        follow(buttons | buttonLeft);
-    }
+    // The button went up: the fader ends where the pointer was then, not a step short.
+    if (!stopped) follow(buttons | buttonLeft);
     if (frame != nullptr) frame->notifyEditEnd(editedTag);
     if (editor != nullptr) editor->endTracking();
 }

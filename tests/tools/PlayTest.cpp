@@ -645,7 +645,12 @@ TEST_F(LivePanelTest, AMoveBeforeAReleaseIsNeverLost) {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), oneCommand.begin(), oneCommand.end());
     ASSERT_EQ(server.run(argv), 0);
-    EXPECT_EQ(steadyHandleTop(w, decayX), 24 + 73) << "a move and a release in one command";
+    // The handle's top for the value the fader takes from a pointer `by` pixels below value 1.
+    auto topAfter = [](int by) {
+        const float value = 1.0f - static_cast<float>(by) / 147.0f;
+        return 24 + static_cast<int>(147.0f * (1.0f - value));
+    };
+    EXPECT_EQ(steadyHandleTop(w, decayX), topAfter(73)) << "a move and a release in one command";
     // Back up in a flick: 60 pixels in steps of 4, 4 ms apart, released at once.
     std::vector<std::string> flick{"xdotool"};
     for (const std::string& a : to(decayX + 12, grabY + 73)) flick.push_back(a);
@@ -656,7 +661,7 @@ TEST_F(LivePanelTest, AMoveBeforeAReleaseIsNeverLost) {
     }
     flick.insert(flick.end(), {"mouseup", "1"});
     ASSERT_EQ(server.run(flick), 0);
-    EXPECT_EQ(steadyHandleTop(w, decayX), 24 + 73 - 60) << "a flick";
+    EXPECT_EQ(steadyHandleTop(w, decayX), topAfter(73 - 60)) << "a flick";
 }
 
 // A press on a handle and a release without motion change nothing: not the value between two

@@ -65,7 +65,12 @@ HostedEffect::Answer answering(EditorActivity& activity) {
         return r.request == reqVersion ? hostVersionAnswer : 0;
     };
 }
-extern "C" void onInterrupt(int signal) { interruptedBy.store(signal); }
+// Also from inside a drag or modal loop: the layer lets go of every button and key, so the
+// loop ends, and the round finds its quit message.
+extern "C" void onInterrupt(int signal) {
+    interruptedBy.store(signal);
+    DesktopSignalQuit(128 + signal);
+}
 
 // What the status panel shows; user-interface thread only.
 struct Status {
@@ -324,6 +329,7 @@ PlayEnding playInWindow(HostedEffect& host, AlsaOutput& output, RealtimePlayer::
     };
     bool quit = false;
     DWORD lastRefresh = GetTickCount();
+    DWORD roundStarted = GetTickCount() - roundMs;
     while (!quit && !player.finished()) {
         quit = takeWindowMessages(toggleBypass);
         quit = takeTerminalKeys(terminal, toggleBypass) || quit;
@@ -332,13 +338,21 @@ PlayEnding playInWindow(HostedEffect& host, AlsaOutput& output, RealtimePlayer::
         if (shown && DesktopDisplayLost()) quit = ending.displayLost = true;
         ending.signal = interruptedBy.load();
         if (ending.signal != 0) quit = true;
-        window.idle();
-        if (GetTickCount() - lastRefresh >= statusRefreshMs) {
-            status.position = clock(player.framesPlayed(), rate);
-            window.refresh();
-            lastRefresh = GetTickCount();
+        if (quit) break;
+        // The editor idles once a round, as hosts idle their editors; a message in between
+        // is taken as soon as it comes.
+        if (GetTickCount() - roundStarted >= roundMs) {
+            roundStarted = GetTickCount();
+            window.idle();
+            if (GetTickCount() - lastRefresh >= statusRefreshMs) {
+                status.position = clock(player.framesPlayed(), rate);
+                window.refresh();
+                lastRefresh = GetTickCount();
+            }
         }
-        if (!quit) Sleep(roundMs);
+        const DWORD spent = GetTickCount() - roundStarted;
+        if (spent < roundMs)
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, roundMs - spent, QS_ALLINPUT);
     }
     ending.report = player.stop(quit);
     ending.bypassed = player.bypassed();
