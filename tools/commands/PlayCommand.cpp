@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -390,9 +391,17 @@ int runPlay(const CommandLine& line) {
         record = std::make_unique<SoundFileWriter>(recordPath, recordFormat, 2, setup.sampleRate);
 
     // The window goes to the X display when there is one; the headless desktop keeps it otherwise.
-    const bool shown = DesktopUseX11Display(nullptr, 0) != FALSE;
-    if (!shown && !quiet)
-        std::fprintf(stderr, "play: no X display; playing without a window (q or Ctrl-C stops)\n");
+    const char* named = std::getenv("DISPLAY");
+    const bool shown = DesktopUseX11Display(named, 0) != FALSE;
+    if (!shown && !quiet) {
+        // A display that was named but could not be used says why (a visual the layer cannot
+        // draw is named).
+        const char* why = DesktopDisplayFailure();
+        std::fprintf(stderr, "play: %s; playing without a window (q or Ctrl-C stops)\n",
+                     named != nullptr && *named != '\0' && why != nullptr && *why != '\0'
+                         ? why
+                         : "no X display");
+    }
 
     InterruptGuard interruptGuard;
     TerminalKeys terminal;
@@ -466,9 +475,10 @@ const HostCommand playCommand{
     "Plays IN (mono or stereo; mono sounds from both speakers) through the effect on an ALSA\n"
     "device, followed by the reverb tail, and shows the plug-in's editor in a window on the X\n"
     "display (DISPLAY); without a display it plays without a window. In the window or the\n"
-    "terminal, space toggles bypass and q quits; closing the window quits as well. Underruns\n"
-    "are counted and reported at the end. When the X display goes away, playing stops, the\n"
-    "recording keeps what was played and the command fails.\n"
+    "terminal, space toggles bypass (the title says so) and q quits; closing the window quits\n"
+    "as well. Ctrl-C, SIGTERM and SIGHUP end it as q does and exit with 128 + the signal.\n"
+    "Underruns are counted and reported at the end. When the X display goes away, playing\n"
+    "stops, the recording keeps what was played and the command fails.\n"
     "\n"
     "  --loop                 repeat the file until stopped (no tail)\n"
     "  --device NAME          ALSA playback device (default \"default\"; \"null\" plays nowhere)\n"
