@@ -77,6 +77,7 @@ PLATFORM_API void DesktopReset(void) {
     for (HWND h : tree.allHandles()) MessageQueue::instance().removeWindow(h);
     tree.clear();
     MessageQueue::instance().clear();
+    forgetDisplayInput();
     InputState::instance().reset();
     SetCursor(nullptr);
 }

@@ -142,11 +142,13 @@ uint64_t postKeyMessage(int virtualKey, bool down, HWND typedIn) {
     return postInput(w, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(virtualKey), flags);
 }
 
-// The wheel turns for the window under the cursor, else for the one it was turned in.
+// The wheel turns for the window under the cursor, else (the cursor over no window of the
+// same top-level one) for the one it was turned in.
 void postWheel(const DisplayBackend::InputEvent& e) {
     WindowTree& tree = WindowTree::instance();
     Window* w = tree.windowAt(e.to);
-    if (!w) w = tree.find(e.window);
+    Window* in = tree.find(e.window);
+    if (!w || (in && WindowTree::topLevelOf(w) != WindowTree::topLevelOf(in))) w = in;
     if (!w) return;
     const WPARAM flags = InputState::instance().mouseKeyFlags();
     postInput(w, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(flags, e.delta))),
@@ -194,11 +196,16 @@ void takeDisplayInput() {
     DisplayBackend::InputEvent e;
     while (displayBackend().nextInput(&e)) pending.add(e);
     while (pending.next(&e)) {
+        using Kind = DisplayBackend::InputEvent::Kind;
         std::thread::id owner = self;
-        if (e.kind != DisplayBackend::InputEvent::Kind::move && e.window &&
-            MessageQueue::instance().ownerOf(e.window, &owner) && owner != self)
-            return;
+        const bool known = e.window && MessageQueue::instance().ownerOf(e.window, &owner);
+        if (e.kind != Kind::move && known && owner != self) return;
         pending.pop();
+        if (e.kind != Kind::move && !known) {
+            // The window went meanwhile: a key still changes state, nothing else is left.
+            if (e.kind == Kind::key) InputState::instance().setKey(e.key, e.down);
+            continue;
+        }
         if (const uint64_t serial = apply(e)) pending.hold(serial, owner);
     }
 }
@@ -211,6 +218,11 @@ void deliverPendingInput() {
 }
 
 void refreshInputDevices() { takeDisplayInput(); }
+
+void forgetDisplayInput() {
+    std::lock_guard lock(inputLock);
+    displayInput().clear();
+}
 
 void noteQueueLook() {
     const unsigned asked = quitRequests.load();
@@ -281,8 +293,7 @@ PLATFORM_API void DesktopUseHeadlessDisplay(void) {
     withdrawAll();
     installed.store(nullptr);
     x11Display().reset();
-    std::lock_guard lock(inputLock);
-    displayInput().clear();
+    forgetDisplayInput();
 }
 
 // ---- Quitting on a signal ---------------------------------------------------------------------

@@ -22,6 +22,8 @@ void deliverPendingInput();
 // as the messages the application has taken allow, for a caller that reads them without
 // pumping messages (a drag loop). Asks the display nothing.
 void refreshInputDevices();
+// Any thread. The display's input not yet applied is dropped (a fresh start).
+void forgetDisplayInput();
 
 // The calling thread looks at its queue (a peek or get): a quit signalled since is posted
 // to it, and input held back for its last message taken goes on.

@@ -1,6 +1,11 @@
 #include "DisplayInput.h"
 
-bool DisplayInput::next(DisplayBackend::InputEvent* out) const {
+namespace {
+constexpr auto holdLimit = std::chrono::milliseconds(250);
+}  // namespace
+
+bool DisplayInput::next(DisplayBackend::InputEvent* out) {
+    if (holding && std::chrono::steady_clock::now() - heldSince >= holdLimit) holding = false;
     if (holding || stream.empty()) return false;
     *out = stream.front();
     return true;
@@ -11,10 +16,13 @@ void DisplayInput::hold(uint64_t serial, std::thread::id thread) {
     heldSerial = serial;
     heldThread = thread;
     heldTaken = false;
+    heldSince = std::chrono::steady_clock::now();
 }
 
 void DisplayInput::taken(uint64_t serial) {
-    if (holding && serial == heldSerial) heldTaken = true;
+    if (!holding || serial != heldSerial) return;
+    heldTaken = true;
+    heldSince = std::chrono::steady_clock::now();
 }
 
 void DisplayInput::looked(std::thread::id thread) {

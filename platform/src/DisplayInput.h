@@ -4,11 +4,15 @@
 // until the owning thread has taken that message and then looked at its queue again or
 // waited (a drag loop's step), or has waited while the message stayed in the queue (a modal
 // loop that takes other messages only). So a press reads down while its message is handled
-// however short it was, and motion before a release is seen before the release.
+// however short it was, and motion before a release is seen before the release. A hold also
+// ends a quarter of a second after its message was posted or taken, so a loop that reads the
+// devices without waiting through the desktop, or a message dropped with its window, never
+// keeps the devices still for good.
 //
 // Not locked: the display bridge calls it under its own lock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <thread>
@@ -19,7 +23,7 @@ class DisplayInput {
 public:
     void add(const DisplayBackend::InputEvent& e) { stream.push_back(e); }
     // The next event that may be applied now.
-    bool next(DisplayBackend::InputEvent* out) const;
+    bool next(DisplayBackend::InputEvent* out);
     void pop() { stream.pop_front(); }
     // The event just applied posted the message of this serial to the thread.
     void hold(uint64_t serial, std::thread::id thread);
@@ -38,4 +42,5 @@ private:
     uint64_t heldSerial = 0;
     std::thread::id heldThread;
     bool heldTaken = false;
+    std::chrono::steady_clock::time_point heldSince;  // posted, or taken once it was
 };

@@ -29,7 +29,8 @@ HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWN
                        uint64_t* serial) {
     const UINT message = buttonMessage(button, down);
     Window* w = WindowTree::instance().windowAt(screen);
-    if (!w) w = WindowTree::instance().find(holder);
+    Window* held = WindowTree::instance().find(holder);
+    if (!w || (held && WindowTree::topLevelOf(w) != WindowTree::topLevelOf(held))) w = held;
     if (!w || message == WM_NULL) return nullptr;
     const POINT o = WindowTree::screenOrigin(w);
     MSG m{};

@@ -9,8 +9,10 @@
 // User-interface thread. Calls the window procedure; 0 for a dead window.
 LRESULT deliverMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // User-interface thread. Posts the button message to the deepest window under the screen
-// point, with client coordinates and the MK_ flags; the window hit, or null. A point over no
-// window goes to holder when one is given (the window that holds the pointer during a press).
+// point, with client coordinates and the MK_ flags; the window hit, or null. When holder is
+// given (the display's window the event came to, or the one holding the pointer during a
+// press), a point over no window of holder's top-level window goes to holder: the display
+// may show the windows elsewhere than the desktop has them.
 // serial, when given, gets the post's serial number.
 HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWND holder = nullptr,
                        uint64_t* serial = nullptr);

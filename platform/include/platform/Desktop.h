@@ -31,7 +31,8 @@ PLATFORM_API void DesktopReset(void);
 // User-interface thread, before any window shows. Opens the named X display (NULL or "":
 // the DISPLAY variable) and shows the desktop there from now on, with the real clock;
 // DESKTOP_X11_NO_SHARED_MEMORY sends every update as a plain image. FALSE when the display
-// cannot be opened or shows no 24-bit true colour; the desktop stays as it was.
+// cannot be opened or shows no true colour of 16 or 32 bits a pixel (DesktopDisplayFailure
+// says which); the desktop stays as it was.
 PLATFORM_API BOOL DesktopUseX11Display(LPCSTR displayName, DWORD flags);
 // User-interface thread. Back to the headless desktop: windows shown on a display leave it.
 PLATFORM_API void DesktopUseHeadlessDisplay(void);
