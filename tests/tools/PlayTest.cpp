@@ -437,6 +437,51 @@ void savePng(const std::string& file, const std::vector<uint32_t>& pixels, int w
     png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr);
 }
 
+// A 16-bit TrueColor server shows the panel as the headless desktop draws it, each channel's
+// top bits where the visual keeps them; an 8-bit server, which the layer cannot draw, is named
+// with its visual and the play goes on without a window.
+TEST_F(PlayTest, A16BitServerShowsThePanelAndAnUndrawableOneIsNamed) {
+    constexpr int width = 479, height = 292;
+    writeSound(path("in.wav"), testSignal(2, rate, 0.5, 31, wav16));
+    HostResult headless =
+        runHost({"editor", "-q", "--program", "Hall", path("panel.png")}, "unset DISPLAY;");
+    ASSERT_EQ(headless.exitCode, 0) << headless.err;
+    int w = 0, h = 0;
+    std::vector<uint32_t> expected = pngPixels(path("panel.png"), &w, &h);
+    ASSERT_EQ(expected.size(), size_t(width) * height);
+    for (uint32_t& p : expected)
+        p = (((p >> 19) & 0x1Fu) << 11) | (((p >> 10) & 0x3Fu) << 5) | ((p >> 3) & 0x1Fu);
+    {
+        XvfbServer server(1024, 768, 16);
+        ASSERT_TRUE(server.ok()) << server.error();
+        Display* display = XOpenDisplay(server.name().c_str());
+        ASSERT_NE(display, nullptr);
+        auto running = std::async(std::launch::async, [&] {
+            return runWithDisplay(play({"--program", "Hall", "--loop"}), server.name(),
+                                  playTimeoutMs);
+        });
+        const Window window = findTopLevel(display, "Lirandomere", 10000);
+        ASSERT_NE(window, 0u);
+        std::vector<uint32_t> shown;
+        for (int i = 0; i < 100 && shown != expected; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            shown = serverPixels(display, window, width, height);
+        }
+        EXPECT_TRUE(shown == expected) << "the 16-bit server does not show the panel";
+        server.run({"xdotool", "mousemove", "65", "65", "key", "q"});
+        const ProgramRun r = running.get();
+        XCloseDisplay(display);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("without a window"), std::string::npos) << r.err;
+    }
+    XvfbServer eight(640, 480, 8);
+    ASSERT_TRUE(eight.ok()) << eight.error();
+    const ProgramRun r = runWithDisplay(play({"--tail", "0"}), eight.name(), playTimeoutMs);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("PseudoColor visual of depth 8"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("playing without a window"), std::string::npos) << r.err;
+}
+
 // The reverb's own panel, played live on a private X server.
 class LivePanelTest : public PlayTest {
 protected:
