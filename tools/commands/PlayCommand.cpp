@@ -154,9 +154,12 @@ public:
     void refresh() {
         if (!editorOpen && open()) InvalidateRect(window, nullptr, FALSE);
     }
-    // The title says so while bypass is on.
+    // The title says so while bypass is on. The display takes a new title with the window's
+    // next picture, so the window is asked for one (nothing in it is erased).
     void showBypass(bool on) {
-        if (open()) SetWindowTextA(window, on ? (title + " (bypassed)").c_str() : title.c_str());
+        if (!open()) return;
+        SetWindowTextA(window, on ? (title + " (bypassed)").c_str() : title.c_str());
+        InvalidateRect(window, nullptr, FALSE);
     }
 
 private:
