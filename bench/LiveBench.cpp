@@ -205,7 +205,7 @@ int run(const Options& o) {
     if (pid == 0) {
         setenv("DISPLAY", server.name().c_str(), 1);
         execl(HOST_PROGRAM, HOST_PROGRAM, "play", in.c_str(), "--device", "null", "--loop",
-              "--quiet", "--set", "Decay=1", static_cast<char*>(nullptr));
+              "--quiet", "--set", "Decay=@1", static_cast<char*>(nullptr));
         _exit(127);
     }
     Display* d = XOpenDisplay(server.name().c_str());

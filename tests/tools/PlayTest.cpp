@@ -8,6 +8,8 @@
 #include "tests/support/X11Probe.h"
 #include "tests/support/XvfbServer.h"
 
+#include "engine/ParameterTable.h"
+
 #include <X11/Xutil.h>
 #include <png.h>
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <optional>
@@ -47,7 +50,7 @@ protected:
         ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
     }
 
-    // Presses the reverb panel's Decay handle (Decay at 1, the window where play puts it) and
+    // Presses the reverb panel's Decay handle (Decay at its top, the window where play puts it) and
     // moves it a little, so that the fader's drag loop runs while the button is held.
     static void holdDecayHandle(const XvfbServer& server) {
         ASSERT_EQ(server.run({"xdotool", "mousemove", "252", "90", "mousedown", "1"}), 0);
@@ -248,7 +251,7 @@ TEST_F(PlayTest, ClosingTheWindowEndsThePlay) {
 // no temporary file beside it) and says why it ended, failing.
 TEST_F(PlayTest, LosingTheDisplayStopsThePlayAndKeepsTheTake) {
     writeSound(path("in.wav"), testSignal(2, rate, 6.0, 17, wav16));
-    const std::vector<std::string> options{"--program", "1", "--set", "Decay=1", "--tail", "0"};
+    const std::vector<std::string> options{"--program", "1", "--set", "Decay=@1", "--tail", "0"};
     render(options);
     for (const bool dragging : {false, true}) {
         SCOPED_TRACE(dragging ? "mid-drag" : "idle");
@@ -306,7 +309,7 @@ TEST_F(PlayTest, SignalsEndThePlayInEveryStateAndKeepTheTake) {
             std::remove(path("take.wav").c_str());
             setenv("DISPLAY", server.name().c_str(), 1);
             const pid_t pid = startHost({"play", path("in.wav"), "--device", "null", "--set",
-                                         "Decay=1", "--loop", "--record", path("take.wav")},
+                                         "Decay=@1", "--loop", "--record", path("take.wav")},
                                         path("err.txt"));
             if (saved.empty())
                 unsetenv("DISPLAY");
@@ -387,7 +390,7 @@ TEST_F(PlayTest, EditorFaderFollowsARealDragWhilePlaying) {
     XCloseDisplay(display);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("editor: 1 edits begun, 1 ended,"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("--set 'Level=0.2500'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--set 'Level=@0.25'"), std::string::npos) << r.err;
     const size_t idled = r.err.find("idled ");
     ASSERT_NE(idled, std::string::npos) << r.err;
     const int perSecond = std::atoi(r.err.c_str() + idled + 6);
@@ -616,23 +619,52 @@ TEST_F(LivePanelTest, ServerShowsTheHeadlessPanelPixelForPixel) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// The --set options of a play's report ("changed while playing: --set 'A=1' --set 'B=2'").
+std::vector<std::string> reportedOptions(const std::string& report) {
+    std::vector<std::string> options;
+    const size_t line = report.find("changed while playing:");
+    if (line == std::string::npos) return options;
+    const size_t end = report.find('\n', line);
+    for (size_t at = line; (at = report.find("--set '", at)) < end;) {
+        const size_t close = report.find('\'', at + 7);
+        options.push_back("--set");
+        options.push_back(report.substr(at + 7, close - at - 7));
+        at = close;
+    }
+    return options;
+}
+
+// The pointer moved to (x, y) in the window, which sits at (60, 60) with no window manager.
+std::vector<std::string> pointerAt(int x, int y) {
+    return {"xdotool", "mousemove", std::to_string(60 + x), std::to_string(60 + y)};
+}
+
+// The panel's fader at x, its handle at the top of the track, dragged down by pixels.
+void dragFaderDown(XvfbServer& server, int x, int pixels) {
+    constexpr int grabY = 30;
+    ASSERT_EQ(server.run(pointerAt(x + 12, grabY)), 0);
+    ASSERT_EQ(server.run({"xdotool", "mousedown", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(server.run(pointerAt(x + 12, grabY + pixels)), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(server.run({"xdotool", "mouseup", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
 // A real drag of the Decay fader: the host hears the edit begin and end, Decay follows the
-// pointer (full travel is 147 pixels) and the window shows the handle where the pointer took it.
+// pointer (full travel is 147 pixels) and the window shows the handle where the pointer took it;
+// the report's option sets that value again, bit for bit.
 TEST_F(LivePanelTest, DecayFaderFollowsARealDrag) {
     constexpr int decayX = 180, handleTop = 24, grabY = 30, moveBy = 73;
-    const Window w = start({"--set", "Decay=1"});
+    const Window w = start({"--set", "Decay=@1"});
     ASSERT_NE(w, 0u);
     const std::vector<uint32_t> before = steadyPixels(w);
     ASSERT_FALSE(before.empty());
     const uint32_t handleEdge = before[handleTop * panelWidth + decayX + 8];
-    auto at = [](int x, int y) {
-        return std::vector<std::string>{"xdotool", "mousemove", std::to_string(60 + x),
-                                        std::to_string(60 + y)};
-    };
-    ASSERT_EQ(server.run(at(decayX + 12, grabY)), 0);
+    ASSERT_EQ(server.run(pointerAt(decayX + 12, grabY)), 0);
     ASSERT_EQ(server.run({"xdotool", "mousedown", "1"}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_EQ(server.run(at(decayX + 12, grabY + moveBy)), 0);
+    ASSERT_EQ(server.run(pointerAt(decayX + 12, grabY + moveBy)), 0);
     bool moved = false;
     for (int i = 0; i < 100 && !moved; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -646,9 +678,59 @@ TEST_F(LivePanelTest, DecayFaderFollowsARealDrag) {
     const ProgramRun r = quit();
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("editor: 1 edits begun, 1 ended,"), std::string::npos) << r.err;
-    char decay[64];
-    std::snprintf(decay, sizeof decay, "--set 'Decay=%.4f'", 1.0f - float(moveBy) / 147.0f);
-    EXPECT_NE(r.err.find(decay), std::string::npos) << r.err;
+    std::vector<std::string> args{"params", "--save-program", path("again.prog")};
+    const std::vector<std::string> reported = reportedOptions(r.err);
+    ASSERT_EQ(reported.size(), 2u) << r.err;
+    args.insert(args.end(), reported.begin(), reported.end());
+    ASSERT_EQ(runHost(args).exitCode, 0);
+    const std::string chunk = readBytes(path("again.prog"));
+    ASSERT_EQ(chunk.size(), 288u);
+    float decay = 0.0f;
+    std::memcpy(&decay, chunk.data() + recordImage::decay, sizeof decay);
+    EXPECT_EQ(decay, decayFromNormalized(1.0f - float(moveBy) / 147.0f)) << reported[1];
+}
+
+// Five faders dragged while playing: the report's options, given to a fresh run after the
+// play's own, rebuild the program and the bank the play saved when it ended, byte for byte;
+// the report has no negative zero and gives each value in its unit where that is exact.
+TEST_F(LivePanelTest, ReportedOptionsRebuildThePlayedProgramBitForBit) {
+    const std::vector<std::string> options{"--set", "Room Size=@1",  "--set", "Decay=@1",
+                                           "--set", "Stereo mix=@1", "--set", "Wet/Dry=@1",
+                                           "--set", "Threshold=@1",  "--set", "Pre-Delay=@1"};
+    std::vector<std::string> playOptions = options;
+    for (const char* o : {"--save-program", "played.prog", "--save-bank", "played.bank"})
+        playOptions.push_back(o[0] == '-' ? o : path(o));
+    const Window w = start(playOptions);
+    ASSERT_NE(w, 0u);
+    ASSERT_FALSE(steadyPixels(w).empty());
+    // Room Size, Decay, Stereo mix, Wet/Dry, Threshold (to the bottom), Pre-Delay.
+    const int drags[][2] = {{140, 50}, {180, 29}, {260, 61}, {300, 100}, {380, 160}, {20, 37}};
+    for (const auto& d : drags) dragFaderDown(server, d[0], d[1]);
+    const ProgramRun r = quit();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> reported = reportedOptions(r.err);
+    EXPECT_EQ(reported.size(), 12u) << r.err;
+    EXPECT_EQ(r.err.find("-0."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Threshold=-100dB"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--set 'Stereo mix="), std::string::npos) << r.err;
+
+    std::vector<std::string> again{"params", "--save-program", path("again.prog"), "--save-bank",
+                                   path("again.bank")};
+    again.insert(again.end(), options.begin(), options.end());
+    again.insert(again.end(), reported.begin(), reported.end());
+    const HostResult rebuilt = runHost(again);
+    ASSERT_EQ(rebuilt.exitCode, 0) << rebuilt.err;
+    ASSERT_EQ(readBytes(path("played.prog")).size(), 288u);
+    EXPECT_EQ(readBytes(path("again.prog")), readBytes(path("played.prog")));
+    EXPECT_EQ(readBytes(path("again.bank")), readBytes(path("played.bank")));
+    // The play's chunks hold the drags, not the program as it was before playing.
+    const HostResult unplayed = runHost([&] {
+        std::vector<std::string> a{"params", "--save-program", path("unplayed.prog")};
+        a.insert(a.end(), options.begin(), options.end());
+        return a;
+    }());
+    ASSERT_EQ(unplayed.exitCode, 0) << unplayed.err;
+    EXPECT_NE(readBytes(path("unplayed.prog")), readBytes(path("played.prog")));
 }
 
 // Clicks as short as a tap (press and release in one command, 0 ms apart) each count: on the
@@ -656,7 +738,7 @@ TEST_F(LivePanelTest, DecayFaderFollowsARealDrag) {
 // resets each fader to the middle.
 TEST_F(LivePanelTest, EveryClickCountsHoweverShort) {
     const Window w =
-        start({"--set", "Pre-Delay=1", "--set", "HPF=1", "--set", "LPF=0", "--set", "Room=1"});
+        start({"--set", "Pre-Delay=@1", "--set", "HPF=@1", "--set", "LPF=@0", "--set", "Room=@1"});
     ASSERT_NE(w, 0u);
     ASSERT_FALSE(steadyPixels(w).empty());
     std::vector<std::string> tap = to(393, 258);
@@ -678,7 +760,7 @@ TEST_F(LivePanelTest, EveryClickCountsHoweverShort) {
 // steps 4 ms apart, leave the Decay handle exactly where the pointer went.
 TEST_F(LivePanelTest, AMoveBeforeAReleaseIsNeverLost) {
     constexpr int decayX = 180, grabY = 30;
-    const Window w = start({"--set", "Decay=1"});
+    const Window w = start({"--set", "Decay=@1"});
     ASSERT_NE(w, 0u);
     ASSERT_EQ(steadyHandleTop(w, decayX), 24);
     std::vector<std::string> oneCommand = to(decayX + 12, grabY);
@@ -712,7 +794,7 @@ TEST_F(LivePanelTest, AMoveBeforeAReleaseIsNeverLost) {
 // A press on a handle and a release without motion change nothing: not the value between two
 // pixels (its text in the value box shows it), not a pixel of the panel.
 TEST_F(LivePanelTest, APressWithoutMotionChangesNothing) {
-    const Window w = start({"--set", "Decay=0.53125"});
+    const Window w = start({"--set", "Decay=@0.53125"});
     ASSERT_NE(w, 0u);
     const std::vector<uint32_t> before = steadyPixels(w);
     ASSERT_FALSE(before.empty());
@@ -731,7 +813,7 @@ TEST_F(LivePanelTest, APressWithoutMotionChangesNothing) {
 // nothing moves.
 TEST_F(LivePanelTest, TheWheelTurnsTheFaderUnderThePointer) {
     constexpr int decayX = 180;
-    const Window w = start({"--set", "Decay=1"});
+    const Window w = start({"--set", "Decay=@1"});
     ASSERT_NE(w, 0u);
     ASSERT_EQ(steadyHandleTop(w, decayX), 24);
     std::vector<std::string> down{"xdotool"};
