@@ -1,7 +1,5 @@
 #include "MessageQueue.h"
 
-#include <chrono>
-
 #include "Wakeup.h"
 
 MessageQueue& MessageQueue::instance() {
@@ -36,7 +34,6 @@ uint64_t MessageQueue::post(std::thread::id thread, const MSG& msg) {
         serial = ++lastSerial;
         queues[thread].push_back(Queued{msg, serial});
     }
-    posted.notify_all();
     Wakeup::wake(thread);
     return serial;
 }
@@ -61,14 +58,6 @@ bool MessageQueue::take(std::thread::id thread, HWND filterWindow, UINT filterMi
         return true;
     }
     return false;
-}
-
-void MessageQueue::waitForPost(std::thread::id thread, int milliseconds) {
-    std::unique_lock lock(mutex_);
-    posted.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
-        auto q = queues.find(thread);
-        return q != queues.end() && !q->second.empty();
-    });
 }
 
 bool MessageQueue::holds(std::thread::id thread, DWORD wakeMask) const {

@@ -2,7 +2,6 @@
 // from any thread lands in the right queue.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -31,8 +30,6 @@ public:
               bool remove, MSG* out, uint64_t* serial = nullptr);
     // Whether the thread's queue holds a message of a kind in the QS_ mask.
     bool holds(std::thread::id thread, DWORD wakeMask) const;
-    // Waits at most `milliseconds` for a post to the thread.
-    void waitForPost(std::thread::id thread, int milliseconds);
     void clear();
 
     static bool inRange(UINT message, UINT filterMin, UINT filterMax) {
@@ -41,7 +38,6 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable posted;
     struct Queued {
         MSG msg;
         uint64_t serial;
