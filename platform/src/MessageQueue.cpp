@@ -41,6 +41,7 @@ uint64_t MessageQueue::post(std::thread::id thread, const MSG& msg) {
 bool MessageQueue::take(std::thread::id thread, HWND filterWindow, UINT filterMin, UINT filterMax,
                         bool remove, MSG* out, uint64_t* serial) {
     std::lock_guard lock(mutex_);
+    seenUpTo[thread] = lastSerial;
     auto q = queues.find(thread);
     if (q == queues.end()) return false;
     const HWND threadOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
@@ -60,7 +61,7 @@ bool MessageQueue::take(std::thread::id thread, HWND filterWindow, UINT filterMi
     return false;
 }
 
-bool MessageQueue::holds(std::thread::id thread, DWORD wakeMask) const {
+bool MessageQueue::holdsNew(std::thread::id thread, DWORD wakeMask, bool markSeen) {
     auto kind = [](UINT message) -> DWORD {
         if (message >= WM_KEYFIRST && message <= WM_KEYLAST) return QS_KEY;
         if (message == WM_MOUSEMOVE) return QS_MOUSEMOVE;
@@ -69,14 +70,19 @@ bool MessageQueue::holds(std::thread::id thread, DWORD wakeMask) const {
         return QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
     };
     std::lock_guard lock(mutex_);
+    uint64_t& seen = seenUpTo[thread];
+    const uint64_t since = seen;
+    if (markSeen) seen = lastSerial;
     auto q = queues.find(thread);
     if (q == queues.end()) return false;
     for (const Queued& m : q->second)
-        if ((kind(m.msg.message) & wakeMask) != 0 || m.msg.message == WM_QUIT) return true;
+        if (m.serial > since && ((kind(m.msg.message) & wakeMask) != 0 || m.msg.message == WM_QUIT))
+            return true;
     return false;
 }
 
 void MessageQueue::clear() {
     std::lock_guard lock(mutex_);
     queues.clear();
+    seenUpTo.clear();
 }

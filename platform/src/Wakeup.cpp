@@ -10,11 +10,14 @@
 
 namespace {
 // A fixed table, so that waking needs neither a lock nor memory: a thread takes a free slot
-// the first time it waits and gives it back when it ends.
+// the first time it waits and gives it back when it ends. A slot's descriptor stays open for
+// the next thread that takes it, so a waker that read it a moment late wakes that thread at
+// worst, never writes into a descriptor reused for something else.
 constexpr int slotCount = 64;
 struct Slot {
+    std::atomic<bool> taken{false};
     std::atomic<int> fd{-1};
-    std::atomic<size_t> thread{0};  // the hash of its thread's id
+    std::atomic<size_t> thread{0};  // the hash of its thread's id; 0 while free
 };
 Slot slots[slotCount];
 
@@ -26,31 +29,38 @@ void signal(int fd) {
     [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
 }
 
+void drain(int fd) {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t r = read(fd, &count, sizeof count);
+}
+
 // The calling thread's slot, taken on first use.
 struct Own {
     int slot = -1;
     int fd = -1;
     Own() {
-        fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (fd < 0) return;
         for (int i = 0; i < slotCount; ++i) {
-            int free = -1;
-            if (slots[i].fd.compare_exchange_strong(free, -2)) {
-                slots[i].thread.store(hashOf(std::this_thread::get_id()));
-                slots[i].fd.store(fd);
-                slot = i;
+            bool free = false;
+            if (!slots[i].taken.compare_exchange_strong(free, true)) continue;
+            if (slots[i].fd.load() < 0) slots[i].fd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+            fd = slots[i].fd.load();
+            if (fd < 0) {
+                slots[i].taken.store(false);
                 return;
             }
+            drain(fd);  // what was meant for the slot's last thread
+            slots[i].thread.store(hashOf(std::this_thread::get_id()));
+            slot = i;
+            return;
         }
     }
     ~Own() {
-        if (slot >= 0) {
-            slots[slot].thread.store(0);
-            slots[slot].fd.store(-1);
-        }
-        if (fd >= 0) close(fd);
+        if (slot < 0) return;
+        slots[slot].thread.store(0);
+        slots[slot].taken.store(false);
     }
 };
+
 Own& own() {
     thread_local Own mine;
     return mine;
@@ -61,17 +71,13 @@ void Wakeup::prepare() { own(); }
 
 void Wakeup::wake(std::thread::id thread) {
     const size_t h = hashOf(thread);
-    for (Slot& s : slots) {
-        const int fd = s.fd.load();
-        if (fd >= 0 && s.thread.load() == h) signal(fd);
-    }
+    for (Slot& s : slots)
+        if (s.thread.load() == h) signal(s.fd.load());
 }
 
 void Wakeup::wakeAll() {
-    for (Slot& s : slots) {
-        const int fd = s.fd.load();
-        if (fd >= 0) signal(fd);
-    }
+    for (Slot& s : slots)
+        if (s.thread.load() != 0) signal(s.fd.load());
 }
 
 bool Wakeup::wait(int displayFd, int timeoutMs) {
@@ -84,9 +90,6 @@ bool Wakeup::wait(int displayFd, int timeoutMs) {
     // milliseconds instead.
     if (fd < 0 && (timeoutMs < 0 || timeoutMs > 5)) timeoutMs = 5;
     const int ready = poll(fds, n, timeoutMs);
-    if (fd >= 0) {
-        uint64_t count = 0;
-        [[maybe_unused]] const ssize_t r = read(fd, &count, sizeof count);
-    }
+    if (fd >= 0) drain(fd);
     return ready > 0;
 }

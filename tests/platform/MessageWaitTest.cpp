@@ -53,14 +53,29 @@ TEST_F(MessageWait, VirtualClockWaitEndsAtTheDeadlineOrAtTheScriptedClick) {
     ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
     EXPECT_EQ(m.lParam, MAKELPARAM(40, 30));
 
-    // A message already queued ends the wait at once, and a paint counts only when asked for.
+    // A message that came since the last look ends the wait at once; once the thread has
+    // looked (a peek that leaves it there, or the wait itself), it is no longer new.
     PostMessageA(w, WM_USER, 0, 0);
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 500, QS_POSTMESSAGE), WAIT_OBJECT_0);
     EXPECT_EQ(GetTickCount(), 1070u);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 30, QS_POSTMESSAGE), WAIT_TIMEOUT);
+    PostMessageA(w, WM_USER + 1, 0, 0);
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE));
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 30, QS_POSTMESSAGE), WAIT_TIMEOUT);
+    EXPECT_EQ(GetTickCount(), 1130u);
+    // A paint counts only when asked for.
     DesktopPumpMessages();
     InvalidateRect(w, nullptr, FALSE);
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE), WAIT_TIMEOUT);
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_PAINT), WAIT_OBJECT_0);
+
+    // A scripted move wakes a wait for moves at its moment, and only such a wait.
+    DesktopScheduleCursorMove(15, 60, 70);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_MOUSEMOVE), WAIT_OBJECT_0);
+    EXPECT_EQ(GetTickCount(), 1155u);
+    DesktopScheduleCursorMove(15, 61, 70);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_KEY), WAIT_TIMEOUT);
+    EXPECT_EQ(GetTickCount(), 1355u);
 
     SetLastError(0);
     HANDLE none = nullptr;

@@ -709,17 +709,30 @@ TEST_F(X11Display, MsgWaitWakesOnTheServersInputAndOnItsDeadline) {
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 80, QS_INPUT), WAIT_TIMEOUT);
     EXPECT_GE(clock::now() - start, std::chrono::milliseconds(80));
 
-    std::thread user([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        server.run({"xdotool", "mousemove", std::to_string(hostX + 60), std::to_string(hostY + 50),
-                    "click", "1"});
-    });
-    start = clock::now();
-    const DWORD woke = MsgWaitForMultipleObjects(0, nullptr, FALSE, 20000, QS_MOUSEBUTTON);
-    const auto waited = clock::now() - start;
-    user.join();
-    EXPECT_EQ(woke, WAIT_OBJECT_0);
-    EXPECT_LT(waited, std::chrono::seconds(10));
+    // A move alone wakes a wait for moves, a click one for buttons, soon after it happens.
+    const struct {
+        std::vector<std::string> action;
+        DWORD wakeMask;
+    } cases[] = {
+        {{"mousemove", std::to_string(hostX + 60), std::to_string(hostY + 50)}, QS_MOUSEMOVE},
+        {{"click", "1"}, QS_MOUSEBUTTON}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action.front());
+        std::thread user([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            xdotool(c.action);
+        });
+        start = clock::now();
+        const DWORD woke = MsgWaitForMultipleObjects(0, nullptr, FALSE, 20000, c.wakeMask);
+        const auto waited = clock::now() - start;
+        user.join();
+        EXPECT_EQ(woke, WAIT_OBJECT_0);
+        EXPECT_LT(waited, std::chrono::seconds(10));
+    }
+    POINT p{};
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, hostX + 60);
+    EXPECT_EQ(p.y, hostY + 50);
     MSG m{};
     ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
     EXPECT_EQ(m.lParam, MAKELPARAM(60, 50));

@@ -83,13 +83,11 @@ int parameterByName(HostedEffect& host, const std::string& name) {
 }
 
 // A parameter by a beginning of its name that no other name shares ("Thresh"); -1 otherwise.
-int parameterByPrefix(HostedEffect& host, const std::string& prefix) {
-    int found = -1;
+// Every parameter whose name begins with prefix, in index order.
+std::vector<int> parametersByPrefix(HostedEffect& host, const std::string& prefix) {
+    std::vector<int> found;
     for (int i = 0; i < host.parameterCount() && !prefix.empty(); ++i)
-        if (lower(host.parameterName(i)).rfind(lower(prefix), 0) == 0) {
-            if (found >= 0) return -1;
-            found = i;
-        }
+        if (lower(host.parameterName(i)).rfind(lower(prefix), 0) == 0) found.push_back(i);
     return found;
 }
 
@@ -232,9 +230,20 @@ int findProgram(HostedEffect& host, const std::string& nameOrIndex) {
 }
 
 int findParameter(HostedEffect& host, const std::string& name) {
-    int index = parameterByName(host, name);
-    if (index < 0) index = parameterByPrefix(host, name);
+    const int index = parameterByName(host, name);
     if (index >= 0) return index;
+    const std::vector<int> starts = parametersByPrefix(host, name);
+    if (starts.size() == 1) return starts.front();
+    if (starts.size() > 1) {
+        std::string could;
+        for (size_t k = 0; k < starts.size(); ++k)
+            could += std::string(k == 0                   ? ""
+                                 : k + 1 == starts.size() ? " or "
+                                                          : ", ") +
+                     "\"" + host.parameterName(starts[k]) + "\"";
+        throw usageError("parameter '" + name + "' is ambiguous: it could be " + could +
+                         "; write more of the name");
+    }
     std::string valid;
     std::vector<std::string> names;
     for (int i = 0; i < host.parameterCount(); ++i) {

@@ -299,11 +299,12 @@ PLATFORM_API BOOL WINAPI TranslateMessage(const MSG* msg);
 // Waits until a message of a kind in wakeMask is in the calling thread's queue (a window to
 // paint counts for QS_PAINT) or `milliseconds` have passed (INFINITE: no limit), while the
 // display's input and scripted input keep arriving: WAIT_OBJECT_0 + count for a message,
-// WAIT_TIMEOUT at the deadline. The desktop has no waitable objects: count must be 0
-// (WAIT_FAILED otherwise). Unlike the system this shape comes from, a message already
-// queued when the call starts also ends the wait, whether or not the thread has looked at
-// the queue since it came. In the virtual clock mode the wait moves the clock to the next
-// scripted event or the deadline, as Sleep does.
+// WAIT_TIMEOUT at the deadline. Only a message that came since the thread last looked at its
+// queue (PeekMessageA, GetMessageA or this wait) counts: messages it left there do not end
+// the wait again. A window to paint counts whenever QS_PAINT is asked for, and a move of the
+// cursor during the wait for QS_MOUSEMOVE (the desktop posts no message for a move). The desktop has
+// no waitable objects: count must be 0 (WAIT_FAILED otherwise). In the virtual clock mode
+// the wait moves the clock to the next scripted event or the deadline, as Sleep does.
 PLATFORM_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles,
                                                     BOOL waitAll, DWORD milliseconds,
                                                     DWORD wakeMask);
