@@ -45,6 +45,12 @@ public:
     // User-interface thread. Whether arrange is worth calling (the headless desktop composes
     // children into the surface and needs nothing more).
     virtual bool showsChildren() const { return false; }
+    // User-interface thread. The top-level window shows inside another program's window
+    // (a native window of the device), from now on.
+    virtual void embed(HWND window, unsigned long parent) {
+        (void)window;
+        (void)parent;
+    }
     // User-interface thread. The window is hidden or destroyed.
     virtual void withdraw(HWND window) = 0;
     // Any thread. The next input event from the device, if any, in the order the device

@@ -16,6 +16,7 @@
 #include "InputState.h"
 #include "MessageDelivery.h"
 #include "MessageQueue.h"
+#include "WaitYield.h"
 #include "Wakeup.h"
 #include "WindowTree.h"
 #include "X11Display.h"
@@ -273,12 +274,22 @@ DWORD waitForMessages(DWORD milliseconds, DWORD wakeMask, bool moveVirtualClock)
             input.advance(slice);
             continue;
         }
+        // A program on a cooperative context gives the thread away and looks again on return.
+        if (slice != 0 && yieldWait()) continue;
         const int descriptor = displayBackend().lost() ? -1 : displayBackend().inputDescriptor();
         Wakeup::wait(descriptor, slice == INFINITE ? -1 : static_cast<int>(slice));
     }
 }
 
 // ---- Which backend ----------------------------------------------------------------------------
+
+PLATFORM_API BOOL DesktopEmbedHostWindow(HWND hostWindow, unsigned long parentXWindow) {
+    const Window* w = WindowTree::instance().find(hostWindow);
+    if (!w || w->parent) return FALSE;
+    displayBackend().embed(hostWindow, parentXWindow);
+    presentWindow(hostWindow);
+    return TRUE;
+}
 
 PLATFORM_API BOOL DesktopUseX11Display(LPCSTR displayName, DWORD flags) {
     std::unique_ptr<X11Display> opened = X11Display::open(

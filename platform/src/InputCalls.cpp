@@ -6,6 +6,7 @@
 #include "DisplayBridge.h"
 #include "InputState.h"
 #include "PermanentBrush.h"
+#include "WaitYield.h"
 #include "platform/Desktop.h"
 #include "platform/Kernel.h"
 #include "platform/User.h"
@@ -82,7 +83,20 @@ PLATFORM_API DWORD WINAPI GetTickCount(void) { return InputState::instance().tic
 
 // Any thread; the input state takes its own lock while it moves a virtual clock.
 // A sleeping thread lets the display's input held back for its messages go on.
+// A yield set for waits gives the thread away instead, until the time has passed.
 PLATFORM_API void WINAPI Sleep(DWORD milliseconds) {
     noteThreadWaits();
-    InputState::instance().sleep(milliseconds);
+    InputState& input = InputState::instance();
+    if (milliseconds != 0 && input.clockMode() == InputState::ClockMode::real) {
+        const DWORD start = GetTickCount();
+        while (yieldWait()) {
+            const DWORD elapsed = GetTickCount() - start;
+            if (elapsed >= milliseconds) return;
+            noteThreadWaits();
+        }
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= milliseconds) return;
+        milliseconds -= elapsed;
+    }
+    input.sleep(milliseconds);
 }

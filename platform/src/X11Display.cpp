@@ -38,7 +38,9 @@ struct X11Display::TopWindow {
     // Where the server has it, as placed: the desktop's place, moved on where another of our
     // windows opened at exactly that spot. Input is measured from the desktop's place.
     POINT serverOrigin{0, 0};
-    std::string title;  // as last given to the server
+    std::string title;           // as last given to the server
+    ::Window foreignParent = 0;  // another program's window it shows in, or 0: the root
+    bool gone = false;           // destroyed with that window: it shows nowhere any more
     int width = 0, height = 0;
     std::vector<uint32_t> sent;  // the surface's pixels as last pushed, for finding changes
     bool hasContent = false;
@@ -156,7 +158,7 @@ void X11Display::State::makeImage(TopWindow& t) {
 void X11Display::State::destroyWindow(TopWindow& t) {
     t.image.release();
     // The children's X windows go with their top-level one.
-    if (t.xwindow) XDestroyWindow(x->display, t.xwindow);
+    if (t.xwindow && !t.gone) XDestroyWindow(x->display, t.xwindow);
     t.xwindow = 0;
     t.panes.clear();
 }
@@ -176,18 +178,21 @@ void X11Display::State::placeHints(const TopWindow& t) {
 
 void X11Display::State::create(HWND top, TopWindow& t, const std::string& title, RECT screenRect) {
     t.screenRect = screenRect;
-    t.serverOrigin = freeSpot(POINT{screenRect.left, screenRect.top});
+    const bool embedded = t.foreignParent != 0;
+    t.serverOrigin = embedded ? POINT{0, 0} : freeSpot(POINT{screenRect.left, screenRect.top});
     XSetWindowAttributes attributes{};
     attributes.background_pixel = WhitePixel(x->display, x->screen);
     attributes.event_mask = windowEvents;
-    t.xwindow = XCreateWindow(x->display, x->root, t.serverOrigin.x, t.serverOrigin.y,
-                              static_cast<unsigned>(std::max(1, t.width)),
+    t.xwindow = XCreateWindow(x->display, embedded ? t.foreignParent : x->root, t.serverOrigin.x,
+                              t.serverOrigin.y, static_cast<unsigned>(std::max(1, t.width)),
                               static_cast<unsigned>(std::max(1, t.height)), 0, x->depth,
                               InputOutput, x->visual, CWBackPixel | CWEventMask, &attributes);
     name(t, title);
     identify(t);
-    XSetWMProtocols(x->display, t.xwindow, &x->deleteWindow, 1);
-    placeHints(t);
+    if (!embedded) {
+        XSetWMProtocols(x->display, t.xwindow, &x->deleteWindow, 1);
+        placeHints(t);
+    }
     makeImage(t);
     apply(t.panes.arrange(top, t.xwindow, t.whole(), grabbing), t);
     XMapWindow(x->display, t.xwindow);
@@ -393,6 +398,15 @@ void X11Display::State::translate(const XEvent& e) {
         t->lost = unionRect(t->lost, offsetRect(out.area, place.origin.x, place.origin.y));
         pending.push_back(out);
         return;
+    case DestroyNotify:
+        // Our top-level window went with the other program's window it showed in.
+        if (place.window == place.top && e.xdestroywindow.window == t->xwindow &&
+            t->foreignParent) {
+            if (grabbing) releaseGrab();
+            t->gone = true;
+            t->panes.clear();
+        }
+        return;
     case ClientMessage:
         if (place.window == place.top && e.xclient.message_type == x->protocols &&
             static_cast<Atom>(e.xclient.data.l[0]) == x->deleteWindow) {
@@ -435,6 +449,7 @@ void X11Display::present(HWND window, const Surface& surface, RECT screenRect) {
     std::lock_guard lock(s.mutex);
     if (s.x->lost()) return;
     TopWindow& t = s.top(window);
+    if (t.gone) return;
     if (!t.xwindow) {
         t.width = surface.width;
         t.height = surface.height;
@@ -445,14 +460,15 @@ void X11Display::present(HWND window, const Surface& surface, RECT screenRect) {
         t.height = surface.height;
         t.screenRect = screenRect;
         t.hasContent = false;
-        s.placeHints(t);
+        if (!t.foreignParent) s.placeHints(t);
         XResizeWindow(s.x->display, t.xwindow, static_cast<unsigned>(std::max(1, t.width)),
                       static_cast<unsigned>(std::max(1, t.height)));
         s.makeImage(t);
         s.apply(t.panes.place(window, t.whole(), s.grabbing), t);
     }
     if (t.title != title) s.name(t, title);
-    if (t.screenRect.left != screenRect.left || t.screenRect.top != screenRect.top) {
+    if (!t.foreignParent &&
+        (t.screenRect.left != screenRect.left || t.screenRect.top != screenRect.top)) {
         // A window opened a step aside stays that step aside when the desktop moves it.
         t.serverOrigin.x += screenRect.left - t.screenRect.left;
         t.serverOrigin.y += screenRect.top - t.screenRect.top;
@@ -473,7 +489,7 @@ void X11Display::arrange(HWND window, const std::vector<Pane>& children) {
     if (s.x->lost()) return;
     TopWindow& t = s.top(window);
     t.panes.describe(children);
-    if (t.xwindow) s.apply(t.panes.arrange(window, t.xwindow, t.whole(), s.grabbing), t);
+    if (t.xwindow && !t.gone) s.apply(t.panes.arrange(window, t.xwindow, t.whole(), s.grabbing), t);
 }
 
 void X11Display::withdraw(HWND window) {
@@ -489,6 +505,19 @@ void X11Display::withdraw(HWND window) {
     std::erase_if(s.pending, [&](const InputEvent& e) { return ofFamily(e.window); });
     s.destroyWindow(t);
     s.tops.erase(it);
+    XFlush(s.x->display);
+}
+
+void X11Display::embed(HWND window, unsigned long parent) {
+    State& s = *state;
+    std::lock_guard lock(s.mutex);
+    if (s.x->lost()) return;
+    TopWindow& t = s.top(window);
+    if (t.gone || t.foreignParent == parent) return;
+    t.foreignParent = parent;
+    // Shown already: moved into the other window as it is.
+    if (t.xwindow) XReparentWindow(s.x->display, t.xwindow, parent, 0, 0);
+    t.serverOrigin = POINT{0, 0};
     XFlush(s.x->display);
 }
 

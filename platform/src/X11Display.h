@@ -26,6 +26,7 @@ public:
     void arrange(HWND window, const std::vector<Pane>& children) override;
     bool showsChildren() const override { return true; }
     void withdraw(HWND window) override;
+    void embed(HWND window, unsigned long parent) override;
     bool nextInput(InputEvent* out) override;
     int inputDescriptor() const override;
 

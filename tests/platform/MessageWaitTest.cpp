@@ -141,4 +141,90 @@ TEST_F(MessageWait, AQuitFromASignalHandlerReleasesTheDevicesAndPostsQuit) {
     EXPECT_EQ(code, 3);
 }
 
+// A yield set for waits gives the thread away at each would-be block: Sleep, the timed wait and
+// GetMessageA still end exactly when they would have (their time gone, a message that came),
+// and one that declines lets the wait block as before. The virtual clock never yields.
+TEST_F(MessageWait, AWaitGivesTheThreadAwayThroughTheYieldAndEndsAsItWould) {
+    HWND w = DesktopCreateHostWindow(0, 0, 50, 50, "yield");
+    DesktopPumpMessages();
+    struct Away {
+        int calls = 0;
+        int postOnCall = 0;  // posts a message on this call (0: never)
+        bool decline = false;
+        HWND window = nullptr;
+    };
+    static auto yield = [](void* context) -> BOOL {
+        Away& a = *static_cast<Away*>(context);
+        ++a.calls;
+        if (a.decline) return FALSE;
+        // The thread is elsewhere for a while, as in a host's event loop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (a.calls == a.postOnCall) PostMessageA(a.window, WM_USER + 2, 0, 0);
+        return TRUE;
+    };
+    using clock = std::chrono::steady_clock;
+    struct Case {
+        const char* what;
+        int postOnCall;
+        bool decline;
+        DWORD (*wait)();
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {"sleep", 0, false,
+         [] {
+             Sleep(30);
+             return DWORD(0);
+         },
+         0},
+        {"timed wait to its deadline", 0, false,
+         [] { return MsgWaitForMultipleObjects(0, nullptr, FALSE, 30, QS_ALLINPUT); },
+         WAIT_TIMEOUT},
+        {"timed wait ended by a post", 2, false,
+         [] { return MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT); },
+         WAIT_OBJECT_0},
+        {"get message", 3, false,
+         [] {
+             MSG m{};
+             return GetMessageA(&m, nullptr, 0, 0) && m.message == WM_USER + 2 ? DWORD(1) : 0;
+         },
+         1},
+        {"declined: the wait blocks", 0, true,
+         [] { return MsgWaitForMultipleObjects(0, nullptr, FALSE, 30, QS_ALLINPUT); },
+         WAIT_TIMEOUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MSG drain{};
+        while (PeekMessageA(&drain, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        Away away;
+        away.postOnCall = c.postOnCall;
+        away.decline = c.decline;
+        away.window = w;
+        DesktopSetWaitYield(yield, &away);
+        const auto start = clock::now();
+        EXPECT_EQ(c.wait(), c.expected);
+        const auto took = clock::now() - start;
+        DesktopSetWaitYield(nullptr, nullptr);
+        EXPECT_GE(away.calls, 1);
+        if (c.postOnCall) {
+            EXPECT_EQ(away.calls, c.postOnCall);
+        }
+        // Ended when it would have: not before its time, and only by what it waits for.
+        if (c.expected == WAIT_TIMEOUT || !c.postOnCall) {
+            EXPECT_GE(took, std::chrono::milliseconds(30));
+        }
+    }
+
+    Away away;
+    DesktopSetWaitYield(yield, &away);
+    DesktopSetClockMode(DESKTOP_CLOCK_VIRTUAL, 1000);
+    Sleep(40);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 40, QS_ALLINPUT), WAIT_TIMEOUT);
+    EXPECT_EQ(GetTickCount(), 1080u);
+    EXPECT_EQ(away.calls, 0);
+    DesktopSetWaitYield(nullptr, nullptr);
+}
+
 }  // namespace

@@ -470,6 +470,64 @@ TEST_F(X11Display, PointerPressDragAndReleaseArriveAsMessagesAndKeyState) {
     EXPECT_TRUE(IsWindow(w));
 }
 
+// A window embedded in another program's X window, before it shows and after: a child of that
+// window at (0, 0) with the headless pixels, its children inside it, taking the clicks made in
+// it; when the other program destroys its window, ours goes quietly and the desktop goes on.
+TEST_F(X11Display, AnEmbeddedWindowShowsInsideAForeignWindowAndGoesWithIt) {
+    for (const bool shownFirst : {false, true}) {
+        SCOPED_TRACE(shownFirst ? "embedded once shown" : "embedded before it shows");
+        DesktopReset();
+        seen.clear();
+        paints = 0;
+        ASSERT_TRUE(DesktopUseX11Display(server.name().c_str(), 0));
+        const int fx = 300, fy = 200;
+        const Window foreign = XCreateSimpleWindow(display, DefaultRootWindow(display), fx, fy,
+                                                   hostW + 40, hostH + 40, 0, 0, 0);
+        XMapWindow(display, foreign);
+        XSync(display, False);
+        HWND w = CreateWindowExA(0, testClass, "embedded", WS_OVERLAPPED | WS_VISIBLE, hostX, hostY,
+                                 hostW, hostH, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(w, nullptr);
+        if (shownFirst) {
+            ASSERT_TRUE(pumpUntil([&] { return serverWindow("embedded") != 0; }));
+        }
+        EXPECT_TRUE(DesktopEmbedHostWindow(w, foreign));
+        openChild(w, RECT{10, 10, 110, 70}, RGB(200, 60, 60));
+        std::vector<Window> inside;
+        ASSERT_TRUE(pumpUntil([&] {
+            XSync(display, False);
+            inside = serverChildren(foreign);
+            return paints > 0 && inside.size() == 1;
+        }));
+        XWindowAttributes a{};
+        XGetWindowAttributes(display, inside[0], &a);
+        EXPECT_EQ(a.x, 0);
+        EXPECT_EQ(a.y, 0);
+        EXPECT_EQ(serverChildren(inside[0]).size(), 1u);
+        expectServerMatches(w, inside[0]);
+
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(fx + 150), std::to_string(fy + 90)}), 0);
+        ASSERT_EQ(xdotool({"click", "1"}), 0);
+        ASSERT_TRUE(pumpUntil([] { return sawMessage(WM_LBUTTONUP); }));
+        EXPECT_EQ(lastOf(WM_LBUTTONDOWN)->lParam, MAKELPARAM(150, 90));
+
+        XDestroyWindow(display, foreign);
+        XSync(display, False);
+        InvalidateRect(w, nullptr, TRUE);
+        const int before = paints;
+        EXPECT_TRUE(pumpUntil([&] { return paints > before; }));
+        for (int i = 0; i < 10; ++i) DesktopPumpMessages();
+        EXPECT_FALSE(DesktopDisplayLost());
+        EXPECT_TRUE(IsWindow(w));
+        DestroyWindow(w);
+        DesktopPumpMessages();
+    }
+    // Only top-level windows embed.
+    HWND top = DesktopCreateHostWindow(0, 0, 50, 50, "top");
+    HWND child = openChild(top, RECT{0, 0, 10, 10}, RGB(0, 0, 0));
+    EXPECT_FALSE(DesktopEmbedHostWindow(child, DefaultRootWindow(display)));
+}
+
 // Keys typed into the window come as key messages; the window manager's close request comes
 // as WM_CLOSE, which by default closes the window and takes it off the server.
 TEST_F(X11Display, KeysAndTheCloseRequestReachTheWindow) {

@@ -50,6 +50,25 @@ PLATFORM_API LPCSTR DesktopDisplayFailure(void);
 // headless): what reading the devices or holding still costs the server.
 PLATFORM_API unsigned long long DesktopDisplayRequestCount(void);
 
+// User-interface thread. On the X11 display, the host window (made by DesktopCreateHostWindow)
+// shows inside a window of another program on the same server (an LV2 host's, say) instead of
+// as a top-level window: its X window is a child of parentXWindow at (0, 0) and tells no window
+// manager anything. Input is measured from the host window's own place on the desktop, as for
+// any window. When the other program destroys its window, ours goes with it quietly and the
+// host window shows nowhere from then on. FALSE for a window that is not top-level; headless,
+// TRUE and nothing else changes.
+PLATFORM_API BOOL DesktopEmbedHostWindow(HWND hostWindow, unsigned long parentXWindow);
+
+// ---- Giving the thread back during a wait --------------------------------------------------
+// For a program that runs the window code on a cooperative context of its own (a module inside
+// another program's event loop): while a yield is set, a wait in real time that would block
+// (Sleep, MsgWaitForMultipleObjects, GetMessageA) calls yield(context) each time instead of
+// sleeping; TRUE says the thread was given away and has come back, and the wait looks again
+// and ends exactly when it would have (its time passed, or what it waits for came). FALSE: the
+// wait blocks as usual. NULL clears it. Any thread; the yield runs on the waiting thread.
+typedef BOOL (*DesktopWaitYield)(void* context);
+PLATFORM_API void DesktopSetWaitYield(DesktopWaitYield yield, void* context);
+
 // ---- Ending on a signal ------------------------------------------------------------------
 // Any thread, and safe in a signal handler (it stores two numbers and wakes the waiting
 // threads; PostQuitMessage is not). At the next look at the devices every button and key
