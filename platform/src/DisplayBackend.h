@@ -51,6 +51,12 @@ public:
         (void)window;
         (void)parent;
     }
+    // User-interface thread. The device's own handle of the top-level window's native
+    // window, 0 when it has none.
+    virtual unsigned long nativeWindow(HWND window) {
+        (void)window;
+        return 0;
+    }
     // User-interface thread. The window is hidden or destroyed.
     virtual void withdraw(HWND window) = 0;
     // Any thread. The next input event from the device, if any, in the order the device

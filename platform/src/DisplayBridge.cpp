@@ -291,6 +291,10 @@ PLATFORM_API BOOL DesktopEmbedHostWindow(HWND hostWindow, unsigned long parentXW
     return TRUE;
 }
 
+PLATFORM_API unsigned long DesktopNativeWindow(HWND window) {
+    return displayBackend().nativeWindow(window);
+}
+
 PLATFORM_API BOOL DesktopUseX11Display(LPCSTR displayName, DWORD flags) {
     std::unique_ptr<X11Display> opened = X11Display::open(
         displayName, (flags & DESKTOP_X11_NO_SHARED_MEMORY) == 0, &displayFailure());

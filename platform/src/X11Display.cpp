@@ -521,6 +521,13 @@ void X11Display::embed(HWND window, unsigned long parent) {
     XFlush(s.x->display);
 }
 
+unsigned long X11Display::nativeWindow(HWND window) {
+    State& s = *state;
+    std::lock_guard lock(s.mutex);
+    const auto it = s.tops.find(window);
+    return it == s.tops.end() || it->second->gone ? 0 : it->second->xwindow;
+}
+
 bool X11Display::nextInput(InputEvent* out) {
     State& s = *state;
     std::lock_guard lock(s.mutex);

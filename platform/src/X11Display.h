@@ -27,6 +27,7 @@ public:
     bool showsChildren() const override { return true; }
     void withdraw(HWND window) override;
     void embed(HWND window, unsigned long parent) override;
+    unsigned long nativeWindow(HWND window) override;
     bool nextInput(InputEvent* out) override;
     int inputDescriptor() const override;
 

@@ -504,6 +504,7 @@ TEST_F(X11Display, AnEmbeddedWindowShowsInsideAForeignWindowAndGoesWithIt) {
         EXPECT_EQ(a.x, 0);
         EXPECT_EQ(a.y, 0);
         EXPECT_EQ(serverChildren(inside[0]).size(), 1u);
+        EXPECT_EQ(DesktopNativeWindow(w), inside[0]);
         expectServerMatches(w, inside[0]);
 
         ASSERT_EQ(xdotool({"mousemove", std::to_string(fx + 150), std::to_string(fy + 90)}), 0);
@@ -519,6 +520,7 @@ TEST_F(X11Display, AnEmbeddedWindowShowsInsideAForeignWindowAndGoesWithIt) {
         for (int i = 0; i < 10; ++i) DesktopPumpMessages();
         EXPECT_FALSE(DesktopDisplayLost());
         EXPECT_TRUE(IsWindow(w));
+        EXPECT_EQ(DesktopNativeWindow(w), 0u);
         DestroyWindow(w);
         DesktopPumpMessages();
     }

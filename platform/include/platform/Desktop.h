@@ -58,6 +58,9 @@ PLATFORM_API unsigned long long DesktopDisplayRequestCount(void);
 // host window shows nowhere from then on. FALSE for a window that is not top-level; headless,
 // TRUE and nothing else changes.
 PLATFORM_API BOOL DesktopEmbedHostWindow(HWND hostWindow, unsigned long parentXWindow);
+// User-interface thread. The X window that shows the top-level window (what another program
+// that embeds it is told), once it has shown; 0 headless, before it shows and once it is gone.
+PLATFORM_API unsigned long DesktopNativeWindow(HWND window);
 
 // ---- Giving the thread back during a wait --------------------------------------------------
 // For a program that runs the window code on a cooperative context of its own (a module inside
