@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "lv2/ControlPorts.h"
+#include "lv2ui/UiPorts.h"
+
 namespace {
 
 std::string commandOutput(const std::string& command) {
@@ -60,4 +63,9 @@ TEST(Lv2UiModule, LoadsBesideTheSharedPlatformWithoutMeetingIt) {
     EXPECT_STREQ(info.dli_fname, LRM_PLATFORM_LIBRARY);
     dlclose(ui);
     dlclose(shared);
+}
+
+TEST(Lv2UiModule, TheUisControlPortsAreThePluginsOwn) {
+    EXPECT_EQ(uiFirstControlPort, static_cast<uint32_t>(portFirstControl));
+    EXPECT_EQ(uiControlPortEnd, portCount);
 }
