@@ -23,6 +23,11 @@ constexpr const char* binaryName = "lirandomere.so";
 constexpr const char* pluginFile = "lirandomere.ttl";
 constexpr const char* presetsFile = "presets.ttl";
 
+// The panel as an X11 UI: a module and a description of its own.
+constexpr const char* ui = "urn:hollowmar:lirandomere:ui";
+constexpr const char* uiBinaryName = "lirandomere_ui.so";
+constexpr const char* uiFile = "lirandomere_ui.ttl";
+
 // The preset URI of the factory program named name.
 inline std::string presetUri(const char* name) {
     std::string uri = presetPrefix;

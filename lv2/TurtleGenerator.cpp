@@ -26,6 +26,7 @@ const char* const prefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n
                              "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                              "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
                              "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+
                              "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
                              "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
                              "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n"
@@ -81,11 +82,18 @@ ProgramRecord factory(int32_t index) {
     return p;
 }
 
+// The UI's vocabulary, for the files that name the UI only.
+const char* const uiPrefix = "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n";
+
 std::string manifest() {
     std::ostringstream t;
-    t << prefixes;
+    t << uiPrefix << prefixes;
     t << "<" << pluginUris::plugin << ">\n    a lv2:Plugin ;\n    lv2:binary <"
       << pluginUris::binaryName << "> ;\n    rdfs:seeAlso <" << pluginUris::pluginFile << "> .\n";
+    // Hosts read the plug-in's UIs from what the manifest says of the plug-in.
+    t << "\n<" << pluginUris::plugin << ">\n    ui:ui <" << pluginUris::ui << "> .\n";
+    t << "\n<" << pluginUris::ui << ">\n    a ui:X11UI ;\n    ui:binary <"
+      << pluginUris::uiBinaryName << "> ;\n    rdfs:seeAlso <" << pluginUris::uiFile << "> .\n";
     for (int32_t i = 0; i < ProgramRecord::factoryCount; ++i) {
         const ProgramRecord p = factory(i);
         t << "\n"
@@ -176,6 +184,20 @@ std::string description() {
     return t.str();
 }
 
+// The panel: our own editor in the host's window. It needs the host's window and idle calls,
+// announces its fixed size where the host can be told, and touches the ports it drags.
+std::string uiDescription() {
+    std::ostringstream t;
+    t << "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n" << uiPrefix << prefixes;
+    t << "<" << pluginUris::ui << ">\n    a ui:X11UI ;\n"
+      << "    lv2:requiredFeature ui:idleInterface , ui:parent ;\n"
+      << "    lv2:optionalFeature ui:resize , ui:touch , ui:fixedSize , ui:noUserResize , urid:map "
+         ","
+         " log:log ;\n"
+      << "    lv2:extensionData ui:idleInterface .\n";
+    return t.str();
+}
+
 std::string presets() {
     std::ostringstream t;
     t << prefixes;
@@ -216,5 +238,6 @@ int main(int argc, char** argv) {
     bool ok = writeFile(dir + "/manifest.ttl", manifest());
     ok = writeFile(dir + "/" + pluginUris::pluginFile, description()) && ok;
     ok = writeFile(dir + "/" + pluginUris::presetsFile, presets()) && ok;
+    ok = writeFile(dir + "/" + pluginUris::uiFile, uiDescription()) && ok;
     return ok ? 0 : 1;
 }

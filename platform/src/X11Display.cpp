@@ -41,6 +41,7 @@ struct X11Display::TopWindow {
     std::string title;           // as last given to the server
     ::Window foreignParent = 0;  // another program's window it shows in, or 0: the root
     bool gone = false;           // destroyed with that window: it shows nowhere any more
+    Colormap colormap = 0;       // its own, when embedded
     int width = 0, height = 0;
     std::vector<uint32_t> sent;  // the surface's pixels as last pushed, for finding changes
     bool hasContent = false;
@@ -159,6 +160,8 @@ void X11Display::State::destroyWindow(TopWindow& t) {
     t.image.release();
     // The children's X windows go with their top-level one.
     if (t.xwindow && !t.gone) XDestroyWindow(x->display, t.xwindow);
+    if (t.colormap) XFreeColormap(x->display, t.colormap);
+    t.colormap = 0;
     t.xwindow = 0;
     t.panes.clear();
 }
@@ -183,10 +186,19 @@ void X11Display::State::create(HWND top, TopWindow& t, const std::string& title,
     XSetWindowAttributes attributes{};
     attributes.background_pixel = WhitePixel(x->display, x->screen);
     attributes.event_mask = windowEvents;
+    unsigned long mask = CWBackPixel | CWEventMask;
+    if (embedded) {
+        // The other program's window may have another depth (a toolkit's visual with alpha):
+        // a border and a colormap of our own keep the window from copying them from it.
+        if (!t.colormap) t.colormap = XCreateColormap(x->display, x->root, x->visual, AllocNone);
+        attributes.border_pixel = 0;
+        attributes.colormap = t.colormap;
+        mask |= CWBorderPixel | CWColormap;
+    }
     t.xwindow = XCreateWindow(x->display, embedded ? t.foreignParent : x->root, t.serverOrigin.x,
                               t.serverOrigin.y, static_cast<unsigned>(std::max(1, t.width)),
                               static_cast<unsigned>(std::max(1, t.height)), 0, x->depth,
-                              InputOutput, x->visual, CWBackPixel | CWEventMask, &attributes);
+                              InputOutput, x->visual, mask, &attributes);
     name(t, title);
     identify(t);
     if (!embedded) {

@@ -40,7 +40,7 @@ export LV2_PATH="$work/path:/usr/lib/lv2"
 
 echo "-- cmake --install puts the bundle under lib/lv2"
 if cmake --install build --prefix "$work/prefix" >"$work/install.log" 2>&1; then
-  for f in lirandomere.so manifest.ttl lirandomere.ttl presets.ttl; do
+  for f in lirandomere.so lirandomere_ui.so manifest.ttl lirandomere.ttl presets.ttl lirandomere_ui.ttl; do
     cmp -s "$work/prefix/lib/lv2/lirandomere.lv2/$f" "$bundle/$f" || fail "installed $f"
   done
   LV2_PATH="$work/prefix/lib/lv2:/usr/lib/lv2" lv2info "$uri" >/dev/null 2>&1 ||
