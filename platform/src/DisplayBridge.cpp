@@ -249,13 +249,16 @@ DWORD waitForMessages(DWORD milliseconds, DWORD wakeMask, bool moveVirtualClock)
     InputState& input = InputState::instance();
     Wakeup::prepare();
     const DWORD start = GetTickCount();
-    // The desktop posts no message for a move, so a move the wait sees counts as one.
+    // The desktop posts no message for a move, nor for a scripted key, so a move or a key the
+    // wait sees counts as one.
     const POINT from = input.cursor();
+    const unsigned long keysFrom = input.keyChanges();
     for (;;) {
         noteQueueLook();
         deliverPendingInput();
         const POINT at = input.cursor();
         if ((wakeMask & QS_MOUSEMOVE) && (at.x != from.x || at.y != from.y)) return WAIT_OBJECT_0;
+        if ((wakeMask & QS_KEY) && input.keyChanges() != keysFrom) return WAIT_OBJECT_0;
         // Only what came since the thread last looked at its queue ends the wait (messages it
         // left there are not new), and the wait itself is such a look.
         if (MessageQueue::instance().holdsNew(self, wakeMask, true) ||
