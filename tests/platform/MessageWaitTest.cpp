@@ -76,6 +76,23 @@ TEST_F(MessageWait, VirtualClockWaitEndsAtTheDeadlineOrAtTheScriptedClick) {
     DesktopScheduleCursorMove(15, 61, 70);
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_KEY), WAIT_TIMEOUT);
     EXPECT_EQ(GetTickCount(), 1355u);
+    // So does a scripted key (it posts no message) a wait for keys, going down and going up;
+    // a button is no key, and a key that does not change is no input.
+    DesktopScheduleKey(5, VK_SHIFT, TRUE);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_MOUSEMOVE), WAIT_TIMEOUT);
+    EXPECT_EQ(GetTickCount(), 1555u);
+    DesktopScheduleKey(10, VK_SHIFT, FALSE);
+    DesktopScheduleKey(20, VK_SHIFT, TRUE);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_KEY), WAIT_OBJECT_0);
+    EXPECT_EQ(GetTickCount(), 1565u);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_KEY), WAIT_OBJECT_0);
+    EXPECT_EQ(GetTickCount(), 1575u);
+    DesktopScheduleKey(10, VK_SHIFT, TRUE);
+    DesktopScheduleKey(20, VK_RBUTTON, TRUE);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_KEY), WAIT_TIMEOUT);
+    EXPECT_EQ(GetTickCount(), 1675u);
+    DesktopSetKeyState(VK_SHIFT, FALSE);
+    DesktopSetKeyState(VK_RBUTTON, FALSE);
 
     SetLastError(0);
     HANDLE none = nullptr;
