@@ -66,7 +66,8 @@ TEST_F(UnixToolTest, PipesInAndOutMatchAFileRender) {
     // WAV needs seeking: a pipe cannot take it, and says why.
     HostResult r =
         runShell(host + "--format wav " + shellQuoted(path("in.au")) + " - | cat > /dev/null");
-    EXPECT_NE(r.err.find("does not support pipe write"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("WAV cannot be written to a pipe here: give a file"), std::string::npos)
+        << r.err;
 }
 
 // Several inputs at once, two at a time, give what one render after the other gives; a

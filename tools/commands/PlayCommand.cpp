@@ -362,7 +362,7 @@ int runPlay(const CommandLine& line) {
         if (report.recordingLost > 0)
             throw processingError("recording: the file could not keep up; " +
                                   std::to_string(report.recordingLost / 2) + " frames were lost");
-        record->commit();
+        record->commitNow();
     }
     if (!quiet) {
         std::fprintf(stderr, "played %s of %s on \"%s\"%s\n",
