@@ -61,6 +61,7 @@ void loadChunkFile(HostedEffect& host, const std::string& path, bool oneProgram)
 }
 
 void saveChunkFile(HostedEffect& host, const std::string& path, bool oneProgram) {
+    checkChunkName(path, oneProgram ? "--save-program" : "--save-bank");
     std::vector<uint8_t> bytes = host.saveChunk(oneProgram);
     if (bytes.empty())
         throw processingError(std::string("the plug-in gave no ") +
