@@ -42,21 +42,26 @@ struct WritingCommand {
     const char* label;
     std::vector<std::string> arguments;  // OUT stands for the output under test
     const char* extension;               // of OUT where it is a name
-    const char* companion;  // another new output of the same command, or nullptr
+    const char* companion;               // another new output of the same command, or nullptr
 };
 
 std::vector<WritingCommand> writingCommands() {
     return {
         {"render", {"render", "@/in.wav", "OUT", "--tail", "0.1", "-q"}, ".wav", nullptr},
         {"ir", {"ir", "OUT", "--tail", "0.2", "-q"}, ".wav", nullptr},
-        {"ir --plot png", {"ir", "@/ir.wav", "--plot", "OUT", "--tail", "0.2", "-q"}, ".png",
+        {"ir --plot png",
+         {"ir", "@/ir.wav", "--plot", "OUT", "--tail", "0.2", "-q"},
+         ".png",
          "ir.wav"},
-        {"ir --plot svg", {"ir", "@/ir.wav", "--plot", "OUT", "--tail", "0.2", "-q"}, ".svg",
+        {"ir --plot svg",
+         {"ir", "@/ir.wav", "--plot", "OUT", "--tail", "0.2", "-q"},
+         ".svg",
          "ir.wav"},
         {"editor", {"editor", "OUT", "-q"}, ".png", nullptr},
         {"render --save-program",
          {"render", "@/in.wav", "@/r.wav", "--save-program", "OUT", "--tail", "0.1", "-q"},
-         ".chunk", "r.wav"},
+         ".chunk",
+         "r.wav"},
         {"params --save-bank", {"params", "--save-bank", "OUT", "-q"}, ".chunk", nullptr},
     };
 }
@@ -112,10 +117,9 @@ TEST_F(OutputSafetyTest, EveryWritingCommandOnEveryKindOfOutput) {
         {
             SCOPED_TRACE("FIFO");
             // A reader on the other side keeps what came through.
-            HostResult r = runShell("cat " + shellQuoted(path("fifo")) + " > " +
-                                    shellQuoted(path("got")) + " & " +
-                                    shellLine(withOutput(c, folder, path("fifo"))) +
-                                    "; code=$?; wait; exit $code");
+            HostResult r = runShell(
+                "cat " + shellQuoted(path("fifo")) + " > " + shellQuoted(path("got")) + " & " +
+                shellLine(withOutput(c, folder, path("fifo"))) + "; code=$?; wait; exit $code");
             EXPECT_EQ(r.exitCode, 0) << r.err;
             struct stat st {};
             ASSERT_EQ(stat(path("fifo").c_str(), &st), 0);
@@ -153,8 +157,8 @@ TEST_F(OutputSafetyTest, EveryWritingCommandOnEveryKindOfOutput) {
 TEST_F(OutputSafetyTest, AFullStandardOutputIsAFailure) {
     for (const std::string& command : {"programs", "params", "render - - -q"}) {
         SCOPED_TRACE(command);
-        HostResult r = runShell("\"$HOST\" " + command + " < " + shellQuoted(path("in.wav")) +
-                                " > /dev/full");
+        HostResult r =
+            runShell("\"$HOST\" " + command + " < " + shellQuoted(path("in.wav")) + " > /dev/full");
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
     }
@@ -179,8 +183,7 @@ TEST_F(OutputSafetyTest, NamesOfAnotherKindAreRefused) {
     const auto before = listing();
     for (const auto& c : cases) {
         std::vector<std::string> args;
-        for (std::string a : c.arguments)
-            args.push_back(a[0] == '@' ? folder + a.substr(1) : a);
+        for (std::string a : c.arguments) args.push_back(a[0] == '@' ? folder + a.substr(1) : a);
         SCOPED_TRACE(args[0] + " " + args[1]);
         HostResult r = runHost(args);
         EXPECT_EQ(r.exitCode, 1);

@@ -94,9 +94,10 @@ int64_t headerFrames(SNDFILE* file, const SF_INFO& info, int64_t frames, bool st
     if (stream)
         return frameBytes > 0 && isPlaceholder(static_cast<double>(frames) * frameBytes) ? 0
                                                                                          : frames;
-    if (!std::isfinite(counted) || !std::isfinite(should) || should <= 0.0 || counted <= should)
+    if (!std::isfinite(counted) || !std::isfinite(should) || should < 0.0 || counted <= should)
         return frames;
     if (frameBytes > 0) return static_cast<int64_t>(counted / frameBytes);
+    if (should == 0.0) return frames;
     return std::llround(static_cast<double>(frames) * counted / should);
 }
 
@@ -205,7 +206,7 @@ SoundFileReader::SoundFileReader(const std::string& path)
         refuse(name_ + " is at " + std::to_string(info.samplerate) + " Hz; sample rates from " +
                std::to_string(lowestSampleRate) + " to " + std::to_string(highestSampleRate) +
                " Hz can be rendered");
-    promised = info.frames > 0 && info.frames < unknownLength
+    promised = info.frames >= 0 && info.frames < unknownLength
                    ? headerFrames(file, info, info.frames, isStreamDescriptor(fd))
                    : 0;
     if (promised == 0 && isStreamDescriptor(fd)) known = false;
