@@ -313,6 +313,7 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 }  // namespace
 
 void checkPlotPath(const std::string& path) {
+    if (path == "-") throw usageError("--plot cannot write standard output: the figures go there");
     kindOf(path);
     checkOutputPath(path);
 }

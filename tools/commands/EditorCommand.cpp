@@ -103,7 +103,8 @@ int runEditor(const CommandLine& line) {
         }
         saveWindowPicture(editor.window(), outPath);
     }
-    if (!line.has("--quiet")) std::printf("%s\n", outPath.c_str());
+    // The picture itself may be what goes to standard output.
+    if (!line.has("--quiet") && outPath != "-") std::printf("%s\n", outPath.c_str());
     return exitSuccess;
 }
 
@@ -132,7 +133,8 @@ const HostCommand editorCommand{
     "write the plug-in's editor panel as a PNG picture",
     "editor OUT.png [--program NAME|INDEX] [--set PARAM=VALUE]... [--diagram] [options]",
     "Opens the editor in a host window of the size it asks for, as a host does, lets it\n"
-    "paint and idle once, and writes what the window shows.\n"
+    "paint and idle once, and writes what the window shows. OUT must be named .png (or be\n"
+    "a device, a FIFO or '-'); it is written as every output is, only when all went well.\n"
     "\n"
     "  --diagram              click the panel's logo area first, which shows the signal flow\n"
     "  --quiet, -q            print nothing\n",
