@@ -189,8 +189,9 @@ bool runValidator(const ValidatorOptions& options) {
             if (!options.quiet) std::printf("SKIP %s: %s\n", check.name, skip.c_str());
         } else if (failure.empty()) {
             ++passed;
-            if (!options.quiet) std::printf("PASS %s (%s%s%.1f s)\n", check.name, details.c_str(),
-                        details.empty() ? "" : ", ", seconds);
+            if (!options.quiet)
+                std::printf("PASS %s (%s%s%.1f s)\n", check.name, details.c_str(),
+                            details.empty() ? "" : ", ", seconds);
         } else {
             ++failed;
             head();
