@@ -164,6 +164,19 @@ TEST_F(OutputSafetyTest, AFullStandardOutputIsAFailure) {
     }
 }
 
+// A demo that fails part-way (a disk that fills) leaves none of its files and none of the
+// folders it made.
+TEST_F(OutputSafetyTest, AFailedDemoLeavesNoFolder) {
+    const auto before = listing();
+    HostResult r = runHost({"demo", "-q", path("new/demo")}, "trap '' XFSZ; ulimit -f 256;");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(listing(), before);
+    HostResult whole = runHost({"demo", "-q", path("new/demo")});
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_TRUE(exists(path("new/demo/dry.wav")));
+}
+
 // A name says what a file holds, the same way in every command: nothing is written over a
 // name of another kind.
 TEST_F(OutputSafetyTest, NamesOfAnotherKindAreRefused) {

@@ -18,6 +18,12 @@ std::vector<std::unique_ptr<PendingFile>>& finishedOutputs() {
     return files;
 }
 
+// Folders made by this command, outermost first.
+std::vector<std::string>& newFolders() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
 bool isStreamNode(const struct stat& st) { return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode); }
 
 // An existing node that is neither a regular file nor a folder: a device or a FIFO.
@@ -98,17 +104,46 @@ void writeOutputFile(const std::string& path, const void* data, size_t size) {
     file.finish();
 }
 
+void makeOutputFolder(const std::string& folder) {
+    std::vector<std::string> missing;
+    for (std::string at = folder; !at.empty() && at != "/" && at != ".";) {
+        struct stat st {};
+        if (stat(at.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                throw processingError("cannot make the folder " + folder + ": " + at +
+                                      " is not a folder");
+            break;
+        }
+        missing.push_back(at);
+        const auto slash = at.find_last_of('/');
+        at = slash == std::string::npos ? std::string() : at.substr(0, slash);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (mkdir(it->c_str(), 0777) != 0 && errno != EEXIST)
+            throw processingError("cannot make the folder " + *it + ": " + std::strerror(errno));
+        newFolders().push_back(*it);
+    }
+}
+
 void commitFinishedOutputs() {
+    newFolders().clear();
     auto& files = finishedOutputs();
     std::vector<std::unique_ptr<PendingFile>> waiting = std::move(files);
     files.clear();
     for (auto& file : waiting) file->commit();
 }
 
-void discardFinishedOutputs() { finishedOutputs().clear(); }
+void discardFinishedOutputs() {
+    finishedOutputs().clear();
+    // Innermost first; a folder that holds anything (a batch's kept outputs) stays.
+    auto& folders = newFolders();
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) rmdir(it->c_str());
+    folders.clear();
+}
 
 void forgetInheritedOutputs() {
     // Released, not destroyed: destroying would remove the parent's temporary files.
     for (auto& file : finishedOutputs()) (void)file.release();
     finishedOutputs().clear();
+    newFolders().clear();
 }

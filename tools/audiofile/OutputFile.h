@@ -47,11 +47,15 @@ bool isStreamOutput(const std::string& path);
 // Writes bytes as one whole output file; throws ToolError.
 void writeOutputFile(const std::string& path, const void* data, size_t size);
 
+// [main thread] Makes folder and any missing folder above it, each remembered as a new
+// output: a command that fails removes them again when they hold nothing. Throws ToolError.
+void makeOutputFolder(const std::string& folder);
+
 // [main thread] The command succeeded: every finished output takes its name. Throws ToolError
 // when a rename fails (the outputs not yet renamed are then dropped).
 void commitFinishedOutputs();
 // [main thread] The command failed: the finished outputs are dropped, with their temporary
-// files.
+// files, and the new folders that are left empty go too.
 void discardFinishedOutputs();
 // [main thread, in a new child process] The parent's finished outputs stay the parent's.
 void forgetInheritedOutputs();

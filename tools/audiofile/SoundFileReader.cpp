@@ -3,6 +3,7 @@
 #include "tools/support/ToolError.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,9 +120,12 @@ std::string peekPipe(int fd) {
                 magic.assign(bytes, magicBytes);
             break;
         }
-        // Fewer bytes than asked are waiting: tee copies only what is there now.
+        // Fewer bytes than asked are waiting: tee copies only what is there now. A writer
+        // that is gone sends no more.
         char discard[magicBytes];
         if (read(copy[0], discard, static_cast<size_t>(n)) < 0) break;
+        pollfd hangup{fd, POLLIN, 0};
+        if (poll(&hangup, 1, 0) > 0 && (hangup.revents & POLLHUP) != 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     close(copy[0]);

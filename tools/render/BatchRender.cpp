@@ -294,9 +294,7 @@ int renderMany(const CommandLine& line, const RenderJob& options) {
         auto host = loadPlugin(line);
         applyEffectOptions(*host, line, true);
     }
-    if (folder.create && mkdir(folder.path.c_str(), 0777) != 0 && errno != EEXIST)
-        throw processingError("cannot make the folder " + folder.path + ": " +
-                              std::strerror(errno));
+    if (folder.create) makeOutputFolder(folder.path);
 
     // Each input is opened once, by its own render, which reports its length.
     ProgressBar bar(0.0, options.quiet);
@@ -315,8 +313,6 @@ int renderMany(const CommandLine& line, const RenderJob& options) {
     }
     bar.finish();
     if (pool.failures() == 0) return exitSuccess;
-    // A new folder that holds nothing goes with the failure.
-    if (folder.create) rmdir(folder.path.c_str());
     std::fprintf(stderr, "lirandomere-host: %zu of %zu files failed\n", pool.failures(),
                  inputs.size());
     return exitProcessing;
