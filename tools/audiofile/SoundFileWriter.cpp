@@ -199,7 +199,7 @@ void checkOutputFormat(const std::string& path, int format, int sampleRate) {
         throw processingError("Opus takes 8000, 12000, 16000, 24000 or 48000 Hz, and the sound "
                               "is at " +
                               std::to_string(sampleRate) +
-                              " Hz: resample the input first, or write another format");
+                              " Hz; write another format, or the sound at one of those rates");
     if (!isStreamOutput(path)) return;
     switch (format & SF_FORMAT_TYPEMASK) {
     case SF_FORMAT_AU:

@@ -115,6 +115,7 @@ int runIr(const CommandLine& line) {
     // An impulse response wants the resolution of floats where the container has them.
     int format = chooseOutputFormat(SF_FORMAT_WAV | SF_FORMAT_FLOAT, outPath,
                                     line.value("--format"), line.value("--bits"), impulseChannels);
+    checkOutputFormat(outPath, format, rate);
     // Every output is checked before any is written.
     const std::string plot = line.value("--plot");
     checkOutputPath(outPath);
