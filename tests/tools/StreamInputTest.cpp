@@ -81,6 +81,7 @@ TEST_F(StreamInputTest, TruncatedFilesWarnWithTheirCounts) {
         {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},   {"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
         {"au", SF_FORMAT_AU | SF_FORMAT_PCM_16},     {"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
         {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}, {"wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {"caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16},
     };
     const std::string total = " of " + std::to_string(signal.frames()) + " frames";
     for (const auto& f : formats) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,7 +167,74 @@ int spoolToFile(int fd, const std::string& name) {
     return spool;
 }
 
+int64_t bigEndian64(const unsigned char* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
+    return static_cast<int64_t>(v);
+}
+
 }  // namespace
+
+// A cut-off CAF file, whose data chunk counts more bytes than there are: libsndfile refuses
+// it as malformed, so it is read through a view in which the count is what is there.
+struct SoundFileReader::CutCaf {
+    int fd = -1;
+    int64_t length = 0;
+    int64_t position = 0;
+    int64_t countAt = 0;          // the offset of the data chunk's 8-byte size
+    unsigned char count[8] = {};  // what the view shows there
+    int64_t declaredBytes = 0;    // what the header counted, past the chunk's edit count
+
+    // True when fd holds a CAF file whose data chunk runs past its end.
+    bool find(int descriptor) {
+        fd = descriptor;
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        length = st.st_size;
+        unsigned char head[12];
+        if (pread(fd, head, 8, 0) != 8 || std::memcmp(head, "caff", 4) != 0) return false;
+        for (int64_t at = 8; at + 12 <= length;) {
+            if (pread(fd, head, 12, at) != 12) return false;
+            const int64_t size = bigEndian64(head + 4);
+            if (std::memcmp(head, "data", 4) == 0) {
+                const int64_t there = length - at - 12;
+                if (size <= there || size < 4) return false;
+                countAt = at + 4;
+                for (int i = 0; i < 8; ++i)
+                    count[i] =
+                        static_cast<unsigned char>(static_cast<uint64_t>(there) >> (56 - 8 * i));
+                declaredBytes = size - 4;
+                return true;
+            }
+            if (size < 0) return false;
+            at += 12 + size;
+        }
+        return false;
+    }
+
+    static sf_count_t fileLength(void* self) { return static_cast<CutCaf*>(self)->length; }
+    static sf_count_t seek(sf_count_t offset, int whence, void* self) {
+        auto* c = static_cast<CutCaf*>(self);
+        const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? c->position : c->length;
+        if (base + offset < 0) return -1;
+        c->position = base + offset;
+        return c->position;
+    }
+    static sf_count_t read(void* data, sf_count_t bytes, void* self) {
+        auto* c = static_cast<CutCaf*>(self);
+        ssize_t n = pread(c->fd, data, static_cast<size_t>(bytes), c->position);
+        if (n <= 0) return 0;
+        auto* out = static_cast<unsigned char*>(data);
+        for (int i = 0; i < 8; ++i) {
+            const int64_t at = c->countAt + i - c->position;
+            if (at >= 0 && at < n) out[at] = c->count[i];
+        }
+        c->position += n;
+        return n;
+    }
+    static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
+    static sf_count_t tell(void* self) { return static_cast<CutCaf*>(self)->position; }
+};
 
 SoundFileReader::SoundFileReader(const std::string& path)
     : name_(path == "-" ? "standard input" : path) {
@@ -191,7 +259,20 @@ SoundFileReader::SoundFileReader(const std::string& path)
         ownsDescriptor = true;
     }
     descriptor = fd;
-    file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+    // libsndfile closes the descriptor it is given when it cannot open the file, whatever it
+    // is told: it gets a copy of its own.
+    const int copy = dup(fd);
+    file = copy < 0 ? nullptr : sf_open_fd(copy, SFM_READ, &info, SF_TRUE);
+    if (file == nullptr) {
+        auto cut = std::make_unique<CutCaf>();
+        if (cut->find(fd)) {
+            SF_VIRTUAL_IO io{CutCaf::fileLength, CutCaf::seek, CutCaf::read, CutCaf::write,
+                             CutCaf::tell};
+            info = SF_INFO{};
+            file = sf_open_virtual(&io, SFM_READ, &info, cut.get());
+            if (file != nullptr) cutCaf = std::move(cut);
+        }
+    }
     if (file == nullptr) {
         std::string why = sf_strerror(nullptr);
         if (ownsDescriptor) close(fd);
@@ -214,6 +295,7 @@ SoundFileReader::SoundFileReader(const std::string& path)
                    ? headerFrames(file, info, info.frames, isStreamDescriptor(fd))
                    : 0;
     if (promised == 0 && isStreamDescriptor(fd)) known = false;
+    if (cutCaf && bytesPerFrame(info) > 0) promised = cutCaf->declaredBytes / bytesPerFrame(info);
 }
 
 SoundFileReader::~SoundFileReader() {

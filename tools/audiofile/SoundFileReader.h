@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // The sample rates the host program renders and measures at.
@@ -43,6 +44,7 @@ public:
 
 private:
     static constexpr int64_t unknownLength = int64_t{1} << 48;
+    struct CutCaf;
 
     std::string name_;
     SNDFILE* file = nullptr;
@@ -54,4 +56,5 @@ private:
     bool ended = false;
     int64_t promised = 0;
     int64_t readSoFar = 0;
+    std::unique_ptr<CutCaf> cutCaf;  // the view a cut-off CAF file is read through
 };

@@ -121,7 +121,9 @@ SoundFileWriter::SoundFileWriter(const std::string& path, int format, int channe
     info.format = format;
     if (!output->seekable() && spool < 0) {
         // libsndfile writes pipes itself, in the formats that need no seeking.
-        file = sf_open_fd(ioState.fd, SFM_WRITE, &info, SF_FALSE);
+        // It closes what it is given when it fails, whatever it is told: it gets a copy.
+        const int copy = dup(ioState.fd);
+        file = copy < 0 ? nullptr : sf_open_fd(copy, SFM_WRITE, &info, SF_TRUE);
     } else {
         SF_VIRTUAL_IO io{ioLength, ioSeek, ioRead, ioWrite, ioTell};
         file = sf_open_virtual(&io, SFM_WRITE, &info, &ioState);
