@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int rate = 44100;
+// play stays off any X server; the others never use one.
+const std::string headless = "unset DISPLAY;";
 
 class OutputSafetyTest : public HostProgramTest {
 protected:
@@ -63,6 +65,9 @@ std::vector<WritingCommand> writingCommands() {
          ".chunk",
          "r.wav"},
         {"params --save-bank", {"params", "--save-bank", "OUT", "-q"}, ".chunk", nullptr},
+        {"play --record",
+         {"play", "@/in.wav", "--device", "null", "--tail", "0.1", "--record", "OUT", "-q"}, ".wav",
+         nullptr},
     };
 }
 
@@ -97,7 +102,7 @@ TEST_F(OutputSafetyTest, EveryWritingCommandOnEveryKindOfOutput) {
             SCOPED_TRACE("regular file");
             const std::string out = path(std::string("out") + c.extension);
             writeBytes(out, "old");
-            HostResult r = runHost(withOutput(c, folder, out));
+            HostResult r = runHost(withOutput(c, folder, out), headless);
             EXPECT_EQ(r.exitCode, 0) << r.err;
             EXPECT_NE(readBytes(out), "old");
             EXPECT_GT(readBytes(out).size(), 16u);
@@ -108,7 +113,7 @@ TEST_F(OutputSafetyTest, EveryWritingCommandOnEveryKindOfOutput) {
         }
         {
             SCOPED_TRACE("device");
-            HostResult r = runHost(withOutput(c, folder, nullDevice));
+            HostResult r = runHost(withOutput(c, folder, nullDevice), headless);
             EXPECT_EQ(r.exitCode, 0) << r.err;
             EXPECT_TRUE(isCharDevice(nullDevice)) << "the device was replaced";
             EXPECT_FALSE(anyTemporary());
@@ -132,7 +137,7 @@ TEST_F(OutputSafetyTest, EveryWritingCommandOnEveryKindOfOutput) {
         {
             SCOPED_TRACE("full device");
             const auto before = listing();
-            HostResult r = runHost(withOutput(c, folder, fullDevice));
+            HostResult r = runHost(withOutput(c, folder, fullDevice), headless);
             EXPECT_EQ(r.exitCode, 2);
             EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
             EXPECT_EQ(listing(), before) << "a failed command left an output behind";
@@ -143,7 +148,8 @@ TEST_F(OutputSafetyTest, EveryWritingCommandOnEveryKindOfOutput) {
                                                              std::filesystem::perms::owner_exec);
             const auto before = listing();
             HostResult r =
-                runHost(withOutput(c, folder, path(std::string("locked/out") + c.extension)));
+                runHost(withOutput(c, folder, path(std::string("locked/out") + c.extension)),
+                        headless);
             std::filesystem::permissions(path("locked"), std::filesystem::perms::owner_all);
             EXPECT_EQ(r.exitCode, 2);
             EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
