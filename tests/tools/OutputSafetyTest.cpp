@@ -66,7 +66,8 @@ std::vector<WritingCommand> writingCommands() {
          "r.wav"},
         {"params --save-bank", {"params", "--save-bank", "OUT", "-q"}, ".chunk", nullptr},
         {"play --record",
-         {"play", "@/in.wav", "--device", "null", "--tail", "0.1", "--record", "OUT", "-q"}, ".wav",
+         {"play", "@/in.wav", "--device", "null", "--tail", "0.1", "--record", "OUT", "-q"},
+         ".wav",
          nullptr},
     };
 }
@@ -121,10 +122,12 @@ TEST_F(OutputSafetyTest, EveryWritingCommandOnEveryKindOfOutput) {
         }
         {
             SCOPED_TRACE("FIFO");
-            // A reader on the other side keeps what came through.
-            HostResult r = runShell(
-                "cat " + shellQuoted(path("fifo")) + " > " + shellQuoted(path("got")) + " & " +
-                shellLine(withOutput(c, folder, path("fifo"))) + "; code=$?; wait; exit $code");
+            // A reader on the other side keeps what came through; one whose FIFO is replaced
+            // (and so never written) gives up rather than hold the test.
+            HostResult r = runShell(headless + " timeout 30 cat " + shellQuoted(path("fifo")) +
+                                    " > " + shellQuoted(path("got")) + " & " +
+                                    shellLine(withOutput(c, folder, path("fifo"))) +
+                                    "; code=$?; wait; exit $code");
             EXPECT_EQ(r.exitCode, 0) << r.err;
             struct stat st {};
             ASSERT_EQ(stat(path("fifo").c_str(), &st), 0);
@@ -147,9 +150,8 @@ TEST_F(OutputSafetyTest, EveryWritingCommandOnEveryKindOfOutput) {
             std::filesystem::permissions(path("locked"), std::filesystem::perms::owner_read |
                                                              std::filesystem::perms::owner_exec);
             const auto before = listing();
-            HostResult r =
-                runHost(withOutput(c, folder, path(std::string("locked/out") + c.extension)),
-                        headless);
+            HostResult r = runHost(
+                withOutput(c, folder, path(std::string("locked/out") + c.extension)), headless);
             std::filesystem::permissions(path("locked"), std::filesystem::perms::owner_all);
             EXPECT_EQ(r.exitCode, 2);
             EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;

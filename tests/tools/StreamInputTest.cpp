@@ -162,7 +162,9 @@ TEST_F(StreamInputTest, BatchFromFifosIntoANewFolder) {
         const std::string fifo = path("in" + std::to_string(i) + ".wav");
         ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
         inputs.push_back(fifo);
-        writers += "cat " + shellQuoted(source) + " > " + shellQuoted(fifo) + " & ";
+        // A writer whose FIFO is never opened gives up rather than hold the test.
+        writers += "timeout 30 sh -c " +
+                   shellQuoted("cat " + shellQuoted(source) + " > " + shellQuoted(fifo)) + " & ";
     }
     std::string command = writers + "timeout 60 \"$HOST\" render -q --tail 0.1 --jobs 2";
     for (const auto& in : inputs) command += " " + shellQuoted(in);
