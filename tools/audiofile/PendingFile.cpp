@@ -104,6 +104,11 @@ void PendingFile::finish() {
 
 void PendingFile::commit() {
     finish();
+    // Only a regular file or a new name is ever renamed over: a node that took the name
+    // meanwhile (a FIFO, a device, a folder) stays.
+    struct stat st {};
+    if (lstat(targetPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw processingError("cannot write " + finalPath_ + ": it is no longer a regular file");
     if (rename(temporaryPath_.c_str(), targetPath.c_str()) != 0)
         throw cannotWrite(finalPath_, errno);
     committed = true;
