@@ -1,9 +1,0 @@
-// The input filters of one channel: the high-pass, then the low-pass.
-#pragma once
-
-#include "engine/BiquadFilter.h"
-
-struct InputFilters {
-    BiquadFilter highPass{FilterKind::HighPass};
-    BiquadFilter lowPass{FilterKind::LowPass};
-};

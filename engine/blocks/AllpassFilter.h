@@ -1,0 +1,23 @@
+// A Schroeder all-pass of fixed feedback: the tank's series element.
+#pragma once
+
+#include "engine/blocks/SlidingDelayLine.h"
+#include "engine/EngineTuning.h"
+#include "engine/blocks/Flush.h"
+#include "engine/blocks/SampleSteps.h"
+
+struct AllpassFilter {
+    float feedback = tuning::allpassFeedback;
+    SlidingDelayLine line;
+
+    // [any thread; caller holds the effect's lock] Silences the line.
+    void reset() { line.clear(); }
+
+    // [audio thread; caller holds the effect's lock] One sample.
+    float step(float input) {
+        const float delayed = flushed(line.read());
+        line.write(step::allpassFeed(delayed, feedback, input));
+        line.advance();
+        return step::allpassOut(delayed, input);
+    }
+};

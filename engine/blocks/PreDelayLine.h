@@ -1,0 +1,28 @@
+// The pre-delay: a line written at its cursor and read at a separate position behind it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/blocks/DelayLine.h"
+
+struct PreDelayLine {
+    DelayLine line;
+    int32_t readIndex = 0;
+
+    // [any thread; caller holds the effect's lock] The output trails the input by trunc(rate x ms x
+    // 0.001) + 1 samples; a delay the line cannot hold (or NaN) is held to what it can.
+    void setDelay(float sampleRate, float ms);
+
+    // [any thread; caller holds the effect's lock] Silences the line; the read position stays.
+    void reset() { line.clear(); }
+
+    // [audio thread; caller holds the effect's lock] One sample. Read before write, so a delay of d
+    // gives back the input of d + 1 samples ago.
+    float step(float input) {
+        const float out = line.at(readIndex);
+        if (++readIndex == line.length()) readIndex = 0;
+        line.write(input);
+        line.advance();
+        return out;
+    }
+};

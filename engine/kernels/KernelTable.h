@@ -1,0 +1,158 @@
+// The engine's vector code: one table per variant naming every stage the engine runs over a
+// piece, chosen once. On x86-64 the processor picks at run time between "avx2" (8 lanes) and
+// "sse2" (4 lanes, which every x86-64 processor has); elsewhere the "portable" table, plain
+// C++ on the compiler's generic vectors, is the only one. Every table gives the same bits as
+// the one-sample steps of the blocks (CombFilter, AllpassFilter, PreDelayLine, BiquadFilter,
+// ChannelGate): those steps are the kernels' oracle, to which tests/engine/KernelOracleTest.cpp
+// holds every table sample by sample. The bodies are in LaneKernels.h and the stage headers
+// it includes; a table's source wraps them with LRM_KERNEL_TABLE.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "engine/blocks/AllpassFilter.h"
+#include "engine/blocks/ChannelGate.h"
+#include "engine/blocks/CombFilter.h"
+#include "engine/EngineTuning.h"
+#include "engine/blocks/InputFilters.h"
+#include "engine/blocks/PreDelayLine.h"
+
+// Delay lines as a kernel runs them: each line's samples, length and cursor. The kernel moves
+// the cursors on; every line has DelayLine::guard samples of room past its end.
+template <int32_t N> struct LineSet {
+    float* base[N];
+    int32_t length[N];
+    int32_t cursor[N];
+    int32_t shortest;  // the least of the lengths
+};
+
+// The eight combs of one channel as the kernels see them: their lines and the loop settings.
+// The store values go in and come back out. The engine keeps one per channel from one change
+// of its combs to the next, so that a processing call gathers nothing.
+struct CombLanes {
+    LineSet<tuning::combCount> lines;
+    float feedback[tuning::combCount];
+    float damp1[tuning::combCount];
+    float damp2[tuning::combCount];
+    float store[tuning::combCount];
+    // The bound of the flush decision on the line samples a tile reads: the largest of the
+    // combs' smallestSureTerm / |damp2| (a damp2 of 0 makes it infinite).
+    float sureRead;
+    // A sum with one term of this magnitude or more is normal whatever the other term.
+    static constexpr float smallestSureTerm = 0x1p-102f;
+    // The widest vector any table runs, in floats.
+    static constexpr int32_t widest = 16;
+    // Comb k's feedback and the reads' bound repeated across the widest vector, so that a
+    // kernel loads them as they are.
+    alignas(64) float feedbackLanes[tuning::combCount][widest];
+    alignas(64) float sureReadLanes[widest];
+
+    CombLanes() = default;
+    // [any thread; caller holds the effect's lock] The lanes of tank[0] to tank[7], and what
+    // a kernel moved on (cursors and stores) given back to them.
+    explicit CombLanes(CombFilter* tank) { take(tank); }
+    void take(CombFilter* tank);
+    void giveBack(CombFilter* tank) const {
+        for (int32_t k = 0; k < tuning::combCount; ++k) {
+            tank[k].line.seek(lines.cursor[k]);
+            tank[k].filterStore = store[k];
+        }
+    }
+};
+
+// The four all-passes of one channel: where each straight line is read and written from the
+// piece's first sample on, the shortest line's length and their feedback.
+struct AllpassLanes {
+    const float* reads[tuning::allpassCount];
+    float* writes[tuning::allpassCount];
+    int32_t shortest;
+    float feedback[tuning::allpassCount];
+
+    // [audio thread; caller holds the effect's lock] The lanes of chain[0] to chain[3] for a
+    // piece of n samples (each line makes room for it), and the lines moved on past it after.
+    AllpassLanes(AllpassFilter* chain, int32_t n) : shortest(chain[0].line.length()) {
+        for (int32_t k = 0; k < tuning::allpassCount; ++k) {
+            SlidingDelayLine& line = chain[k].line;
+            line.roomFor(n);
+            reads[k] = line.readPosition();
+            writes[k] = line.writePosition();
+            shortest = line.length() < shortest ? line.length() : shortest;
+            feedback[k] = chain[k].feedback;
+        }
+    }
+    static void advance(AllpassFilter* chain, int32_t n) {
+        for (int32_t k = 0; k < tuning::allpassCount; ++k) chain[k].line.advanceBy(n);
+    }
+};
+
+// The last stage of a channel: the tank's output through the gate and the wet gain into a
+// host buffer. gains is null when the gate's gain stays fixed (then gain holds it).
+struct WetMix {
+    float* acc;          // the tank's output in, the wet part out when keepWet
+    const float* gains;  // the gate's gain per sample, or null
+    float gain;
+    float wet;
+    float dry;
+    const float* own;  // the channel's input (replacing only)
+    float* out;
+    bool keepWet;  // whether acc must hold the wet part afterwards
+};
+
+// Which of the input stages run: cross-feed, high-pass, low-pass.
+enum InputStages : int32_t { stageCross = 1, stageHighPass = 2, stageLowPass = 4 };
+
+struct KernelTable {
+    const char* name;  // "avx2", "sse2" or "portable"
+
+    // Every entry: [audio thread; caller holds the effect's lock].
+    // One channel's cross-feed and filters over n samples: x[t] from own[t] (plus mix x
+    // other[t] when cross-feeding), through the stages named in `stages`.
+    void (*input)(int32_t stages, InputFilters& filters, float mix, const float* own,
+                  const float* other, float* x, int32_t n);
+    // Both channels' input stages side by side, the same stages in each.
+    void (*inputPair)(int32_t stages, InputFilters (&filters)[2], float mix,
+                      const float* const own[2], float* const x[2], int32_t n);
+    // One gate over n samples; it hears |own| + |other| (|own| alone when other is null).
+    // True when its gain may have moved: then gains[t] holds the gain after sample t. False
+    // when it stayed as it was: nothing is written, the gate's gain is that of every sample.
+    bool (*gate)(ChannelGate& gate, const float* own, const float* other, float* gains, int32_t n);
+    // Both gates of a stereo pair, which hear the same level |left| + |right|; gains[c] for
+    // gate c, under the same rule.
+    bool (*gatePair)(ChannelGate (&gates)[2], const float* left, const float* right,
+                     float* const gains[2], int32_t n);
+    // The pre-delay over a piece of n samples (at most the line's length): out[t] = the
+    // line's output x gain, x[t] going in.
+    void (*preDelay)(PreDelayLine& pre, const float* x, float gain, float* out, int32_t n);
+    // n samples of all eight combs, each fed input[t]; sum[t] = their outputs added in comb
+    // order.
+    void (*combs)(CombLanes& lanes, const float* input, float* sum, int32_t n);
+    // n samples of the four all-passes in series, acc filtered in place.
+    void (*allpasses)(const AllpassLanes& lanes, float* acc, int32_t n);
+    // n samples of wet = (acc x gain) x wet, stored back into acc when keepWet, and
+    // out = dry x own + wet (replacing) or out + wet (adding). Answers whether any wet sample is a NaN or an
+    // infinity.
+    bool (*mixWet)(const WetMix& mix, bool replacing, int32_t n);
+    // Copies n samples; answers whether any is a NaN or an infinity.
+    bool (*copyChecked)(float* to, const float* from, int32_t n);
+    // to[t] = from[t] x gain for n samples.
+    void (*scale)(float* to, const float* from, float gain, int32_t n);
+
+    // [any thread; no lock] The widest table this processor runs, chosen on the first call.
+    static const KernelTable& best();
+    // [any thread; no lock] Every table this processor runs, the best first.
+    static std::span<const KernelTable* const> available();
+    // [any thread; no lock] The table of that name if this processor runs it, else null.
+    // For benchmarks and tests, which hold every variant to the same sound.
+    static const KernelTable* named(const char* name);
+};
+
+// The tables themselves, each defined where its code is compiled; the x86 ones exist only in
+// x86-64 builds.
+namespace kernels {
+extern const KernelTable portable;
+#if defined(__x86_64__)
+extern const KernelTable sse2;
+extern const KernelTable avx2;
+#endif
+}  // namespace kernels
