@@ -78,19 +78,27 @@ TEST_F(MessageWait, VirtualClockWaitEndsAtTheDeadlineOrAtTheScriptedClick) {
     EXPECT_EQ(GetTickCount(), 1355u);
     // So does a scripted key (it posts no message) a wait for keys, going down and going up;
     // a button is no key, and a key that does not change is no input.
-    DesktopScheduleKey(5, VK_SHIFT, TRUE);
-    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_MOUSEMOVE), WAIT_TIMEOUT);
-    EXPECT_EQ(GetTickCount(), 1555u);
-    DesktopScheduleKey(10, VK_SHIFT, FALSE);
-    DesktopScheduleKey(20, VK_SHIFT, TRUE);
-    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_KEY), WAIT_OBJECT_0);
-    EXPECT_EQ(GetTickCount(), 1565u);
-    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_KEY), WAIT_OBJECT_0);
-    EXPECT_EQ(GetTickCount(), 1575u);
-    DesktopScheduleKey(10, VK_SHIFT, TRUE);
-    DesktopScheduleKey(20, VK_RBUTTON, TRUE);
-    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_KEY), WAIT_TIMEOUT);
-    EXPECT_EQ(GetTickCount(), 1675u);
+    const struct {
+        DWORD after;
+        int key;
+        BOOL down;
+        DWORD wakeMask;
+        DWORD limit;
+        DWORD result;
+        DWORD tick;
+    } keys[] = {
+        {5, VK_SHIFT, TRUE, QS_MOUSEMOVE, 200, WAIT_TIMEOUT, 1555},
+        {10, VK_SHIFT, FALSE, QS_KEY, 200, WAIT_OBJECT_0, 1565},
+        {10, VK_SHIFT, TRUE, QS_KEY, 200, WAIT_OBJECT_0, 1575},
+        {10, VK_SHIFT, TRUE, QS_KEY, 50, WAIT_TIMEOUT, 1625},
+        {10, VK_RBUTTON, TRUE, QS_KEY, 50, WAIT_TIMEOUT, 1675},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.tick);
+        DesktopScheduleKey(k.after, k.key, k.down);
+        EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, k.limit, k.wakeMask), k.result);
+        EXPECT_EQ(GetTickCount(), k.tick);
+    }
     DesktopSetKeyState(VK_SHIFT, FALSE);
     DesktopSetKeyState(VK_RBUTTON, FALSE);
 
