@@ -46,6 +46,8 @@ TEST_F(MessageWait, VirtualClockWaitEndsAtTheDeadlineOrAtTheScriptedClick) {
     EXPECT_EQ(GetTickCount(), 1050u);
 
     DesktopSetCursorPos(40, 30);
+    POINT read{};
+    GetCursorPos(&read);  // a move the thread has read does not end a wait
     DesktopScheduleKey(20, VK_LBUTTON, TRUE);
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT), WAIT_OBJECT_0);
     EXPECT_EQ(GetTickCount(), 1070u);
@@ -99,8 +101,24 @@ TEST_F(MessageWait, VirtualClockWaitEndsAtTheDeadlineOrAtTheScriptedClick) {
         EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, k.limit, k.wakeMask), k.result);
         EXPECT_EQ(GetTickCount(), k.tick);
     }
-    DesktopSetKeyState(VK_SHIFT, FALSE);
     DesktopSetKeyState(VK_RBUTTON, FALSE);
+
+    // A move or a key the thread has not seen ends such a wait at once, also one made before
+    // the wait began (as a read of one device applies the display's input to all); one it has
+    // read, or that a wait has ended for, does not.
+    DesktopSetCursorPos(62, 70);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_MOUSEMOVE), WAIT_OBJECT_0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_MOUSEMOVE), WAIT_TIMEOUT);
+    DesktopSetCursorPos(63, 70);
+    GetCursorPos(&read);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_MOUSEMOVE), WAIT_TIMEOUT);
+    DesktopSetKeyState(VK_SHIFT, FALSE);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_KEY), WAIT_OBJECT_0);
+    DesktopSetKeyState(VK_CONTROL, TRUE);
+    GetAsyncKeyState(VK_CONTROL);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_KEY), WAIT_TIMEOUT);
+    EXPECT_EQ(GetTickCount(), 1705u);
+    DesktopSetKeyState(VK_CONTROL, FALSE);
 
     SetLastError(0);
     HANDLE none = nullptr;
