@@ -49,9 +49,9 @@ bool allZero(const float* samples, int32_t frames) {
 }
 
 constexpr int32_t inputSlots = tuning::channelMax;
-// Piece buffers: the inputs' snapshot, the filtered input, the gate gains, the tank's input
-// and the wet part.
-constexpr int32_t scratchSlots = 8;
+// Piece buffers, one per channel of each: the inputs' snapshot, the filtered input, the gate
+// gains, the tank's input and the wet part.
+constexpr int32_t scratchSlots = 10;
 constexpr int32_t scratchFrames = scratchSlots * tuning::pieceFrames;
 
 }  // namespace
@@ -75,6 +75,8 @@ struct ReverbEngine::BlockPlan {
     bool pairedInput;
     // In stereo both gates hear the same level, so two that are on run side by side.
     bool pairedGates;
+    // In stereo, where the kernels run both channels' combs at once.
+    bool pairedCombs;
     // One channel and a second output of its own: the result goes to both.
     bool mirrorMono;
     // The pre-delay runs a piece as one read and one write, which needs the piece to fit its
@@ -87,15 +89,16 @@ struct ReverbEngine::Work {
     float* snapshot[inputSlots];
     float* x[inputSlots];
     float* gains[inputSlots];
-    float* combIn;
-    float* wet;
+    float* combIn[inputSlots];
+    float* wet[inputSlots];
 
     explicit Work(float* base)
-        : snapshot{base, base + tuning::pieceFrames},
-          x{base + 2 * tuning::pieceFrames, base + 3 * tuning::pieceFrames},
-          gains{base + 4 * tuning::pieceFrames, base + 5 * tuning::pieceFrames},
-          combIn(base + 6 * tuning::pieceFrames),
-          wet(base + 7 * tuning::pieceFrames) {}
+        : snapshot{slot(base, 0), slot(base, 1)},
+          x{slot(base, 2), slot(base, 3)},
+          gains{slot(base, 4), slot(base, 5)},
+          combIn{slot(base, 6), slot(base, 7)},
+          wet{slot(base, 8), slot(base, 9)} {}
+    static float* slot(float* base, int32_t k) { return base + k * tuning::pieceFrames; }
 };
 
 ReverbEngine::ReverbEngine() = default;
@@ -227,6 +230,7 @@ ReverbEngine::planBlock(int32_t outputCount, float* const* outputs) const {
     const int32_t stages0 = plan.channel[0].inputStages;
     plan.pairedInput = plan.stereo && stages0 != 0 && stages0 == plan.channel[1].inputStages;
     plan.pairedGates = plan.stereo && plan.channel[0].gateOn && plan.channel[1].gateOn;
+    plan.pairedCombs = plan.stereo && kernels->combsPair != nullptr;
     plan.mirrorMono =
         channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
     plan.pieceLimit = tuning::pieceFrames;
@@ -256,17 +260,30 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
                 gainsVary[i] = kernels->gate(gates[i], own[i], plan.stereo ? own[1 - i] : nullptr,
                                              work.gains[i], frames);
     }
+    const float* x[inputSlots] = {own[0], own[1]};
     for (int32_t i = 0; i < channelCount; ++i) {
         const ChannelSettings& s = plan.channel[i];
-        const float* x = own[i];
         if (plan.pairedInput) {
-            x = work.x[i];
+            x[i] = work.x[i];
         } else if (s.inputStages != 0) {
             kernels->input(s.inputStages, filters[i], plan.mix, own[i],
                            plan.stereo ? own[1 - i] : nullptr, work.x[i], frames);
-            x = work.x[i];
+            x[i] = work.x[i];
         }
-        runTank(i, x, plan.inputGain, frames);
+    }
+    // The tank: pre-delay and combs of both channels at once where the kernels pair the
+    // combs, else channel by channel; then each channel's all-passes and outputs.
+    if (plan.pairedCombs) {
+        for (int32_t i = 0; i < channelCount; ++i)
+            runPreDelay(i, x[i], plan.inputGain, work.combIn[i], frames);
+        runCombPair(work.combIn, work.wet, frames);
+    }
+    for (int32_t i = 0; i < channelCount; ++i) {
+        if (!plan.pairedCombs) {
+            runPreDelay(i, x[i], plan.inputGain, work.combIn[i], frames);
+            runCombs(i, work.combIn[i], work.wet[i], frames);
+        }
+        runAllpasses(i, work.wet[i], frames);
         const bool nonFinite =
             mixOutputs(i, plan, outputs, start, frames, replacing, outputCount, gainsVary[i]);
         recoverIfNonFinite(i, nonFinite);
@@ -287,16 +304,6 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     }
 }
 
-// One channel's tank over one piece: its filtered input x through the pre-delay, the combs
-// and the all-passes, into work.wet.
-[[gnu::always_inline]] inline void ReverbEngine::runTank(int32_t channel, const float* x,
-                                                         float inputGain, int32_t frames) {
-    const Work work(scratch.get());
-    runPreDelay(channel, x, inputGain, work.combIn, frames);
-    runCombs(channel, work.combIn, work.wet, frames);
-    runAllpasses(channel, work.wet, frames);
-}
-
 // The tank's output through the gate and the wet gain into the channel's outputs. The first
 // output gets the fused gate, wet gain and mix; a mirrored second one reuses the wet part
 // the first left in the buffer. Answers whether the wet part held a NaN or an infinity.
@@ -309,7 +316,7 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     const float* own = work.snapshot[channel];
     // A mirrored second output takes the wet part the first one leaves in the buffer.
     const int32_t targets = (channel == 0 && plan.mirrorMono) ? 2 : 1;
-    WetMix mix{work.wet,
+    WetMix mix{work.wet[channel],
                perSample ? work.gains[channel] : nullptr,
                gates[channel].gain,
                s.wet,
@@ -327,9 +334,9 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
             nonFinite = kernels->mixWet(mix, replacing, frames);
             mixed = true;
         } else if (replacing) {
-            for (int32_t j = 0; j < frames; ++j) out[j] = s.dry * own[j] + work.wet[j];
+            for (int32_t j = 0; j < frames; ++j) out[j] = s.dry * own[j] + mix.acc[j];
         } else {
-            for (int32_t j = 0; j < frames; ++j) out[j] = out[j] + work.wet[j];
+            for (int32_t j = 0; j < frames; ++j) out[j] = out[j] + mix.acc[j];
         }
     }
     if (!mixed) {  // no output to write: the wet part is still checked
@@ -397,18 +404,18 @@ void ReverbEngine::runPreDelay(int32_t channel, const float* x, float gain, floa
 
 namespace {
 
-// The comb lines as the kernels take them, and their cursors back where the kernel left them.
-void takeLines(CombFilter* tank, LineSet<tuning::combCount>& set) {
+// The comb lines and loop settings as the kernels take them.
+void takeCombLanes(CombFilter* tank, CombLanes& lanes) {
     for (int32_t k = 0; k < tuning::combCount; ++k) {
         DelayLine& line = tank[k].line;
-        set.base[k] = line.data();
-        set.length[k] = line.length();
-        set.cursor[k] = line.cursor();
+        lanes.lines.base[k] = line.data();
+        lanes.lines.length[k] = line.length();
+        lanes.lines.cursor[k] = line.cursor();
+        lanes.feedback[k] = tank[k].feedback;
+        lanes.damp1[k] = tank[k].damp1;
+        lanes.damp2[k] = tank[k].damp2;
+        lanes.store[k] = tank[k].filterStore;
     }
-}
-
-void returnLines(CombFilter* tank, const LineSet<tuning::combCount>& set) {
-    for (int32_t k = 0; k < tuning::combCount; ++k) tank[k].line.seek(set.cursor[k]);
 }
 
 }  // namespace
@@ -417,27 +424,54 @@ void returnLines(CombFilter* tank, const LineSet<tuning::combCount>& set) {
 // they give +0.0 and write +0.0 over +0.0, and only their cursors move. Whether they are is
 // looked at only when a silent piece has left every store +0.0, as at the end of a tail.
 void ReverbEngine::runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames) {
-    CombFilter* tank = &combs[channel * tuning::combCount];
-    bool& silent = combsSilent[channel];
-    if (silent && allZero(combIn, frames)) {
-        std::fill(sum, sum + frames, 0.0f);
-        for (int32_t k = 0; k < tuning::combCount; ++k) {
-            DelayLine& line = tank[k].line;
-            line.seek((line.cursor() + frames) % line.length());
-        }
+    if (skipSilentCombs(channel, combIn, sum, frames)) return;
+    CombLanes lanes;
+    takeCombLanes(&combs[channel * tuning::combCount], lanes);
+    kernels->combs(lanes, combIn, sum, frames);
+    keepCombLanes(channel, lanes, combIn, frames);
+}
+
+// Both channels' combs in one kernel call; a channel in exact silence is skipped as runCombs
+// skips it, and the other then runs alone.
+void ReverbEngine::runCombPair(const float* const combIn[2], float* const sum[2], int32_t frames) {
+    bool skipped[2];
+    for (int32_t c = 0; c < 2; ++c) skipped[c] = skipSilentCombs(c, combIn[c], sum[c], frames);
+    if (skipped[0] && skipped[1]) return;
+    if (skipped[0] || skipped[1]) {
+        const int32_t c = skipped[0] ? 1 : 0;
+        runCombs(c, combIn[c], sum[c], frames);
         return;
     }
-    CombLanes lanes;
-    takeLines(tank, lanes.lines);
+    CombLanes lanes[2];
+    for (int32_t c = 0; c < 2; ++c) takeCombLanes(&combs[c * tuning::combCount], lanes[c]);
+    kernels->combsPair(lanes, combIn, sum, frames);
+    for (int32_t c = 0; c < 2; ++c) keepCombLanes(c, lanes[c], combIn[c], frames);
+}
+
+// While a channel's combs are known to be in exact silence and its input is silent: a sum of
+// +0.0, the cursors moved on, and true.
+bool ReverbEngine::skipSilentCombs(int32_t channel, const float* combIn, float* sum,
+                                   int32_t frames) {
+    if (!combsSilent[channel] || !allZero(combIn, frames)) return false;
+    std::fill(sum, sum + frames, 0.0f);
+    CombFilter* tank = &combs[channel * tuning::combCount];
     for (int32_t k = 0; k < tuning::combCount; ++k) {
-        lanes.feedback[k] = tank[k].feedback;
-        lanes.damp1[k] = tank[k].damp1;
-        lanes.damp2[k] = tank[k].damp2;
-        lanes.store[k] = tank[k].filterStore;
+        DelayLine& line = tank[k].line;
+        line.seek((line.cursor() + frames) % line.length());
     }
-    kernels->combs(lanes, combIn, sum, frames);
-    returnLines(tank, lanes.lines);
-    for (int32_t k = 0; k < tuning::combCount; ++k) tank[k].filterStore = lanes.store[k];
+    return true;
+}
+
+// What a comb kernel left: the cursors and stores back into the channel's combs, and whether
+// they are now in exact silence.
+void ReverbEngine::keepCombLanes(int32_t channel, const CombLanes& lanes, const float* combIn,
+                                 int32_t frames) {
+    CombFilter* tank = &combs[channel * tuning::combCount];
+    for (int32_t k = 0; k < tuning::combCount; ++k) {
+        tank[k].line.seek(lanes.lines.cursor[k]);
+        tank[k].filterStore = lanes.store[k];
+    }
+    bool& silent = combsSilent[channel];
     silent = allPositiveZero(lanes.store, tuning::combCount) && allZero(combIn, frames);
     for (int32_t k = 0; k < tuning::combCount && silent; ++k) {
         DelayLine& line = tank[k].line;

@@ -63,8 +63,8 @@ public:
     const BiquadFilter& lowPass(int32_t channel) const { return filters[channel].lowPass; }
     const BiquadFilter& highPass(int32_t channel) const { return filters[channel].highPass; }
 
-    // [any thread; no lock] The vector code this processor runs best: "avx2", "sse2" or
-    // "portable" (see KernelTable).
+    // [any thread; no lock] The vector code this processor runs best: "avx512", "avx2",
+    // "sse2" or "portable" (see KernelTable).
     static const char* simdVariant() { return KernelTable::best().name; }
     // [any thread; caller holds the effect's lock] The variant this engine runs.
     const char* kernelVariant() const { return kernels->name; }
@@ -85,11 +85,14 @@ private:
     void processPiece(const BlockPlan& plan, const float* const* inputs, float* const* outputs,
                       int32_t start, int32_t frames, bool replacing, int32_t outputCount);
     void takeInputs(const float* const* inputs, int32_t start, int32_t frames);
-    void runTank(int32_t channel, const float* x, float inputGain, int32_t frames);
     bool mixOutputs(int32_t channel, const BlockPlan& plan, float* const* outputs, int32_t start,
                     int32_t frames, bool replacing, int32_t outputCount, bool perSample);
     void runPreDelay(int32_t channel, const float* x, float gain, float* combIn, int32_t frames);
     void runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
+    void runCombPair(const float* const combIn[2], float* const sum[2], int32_t frames);
+    bool skipSilentCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
+    void keepCombLanes(int32_t channel, const CombLanes& lanes, const float* combIn,
+                       int32_t frames);
     void runAllpasses(int32_t channel, float* acc, int32_t frames);
     void recoverIfNonFinite(int32_t channel, bool wetNonFinite);
     void silenceChannel(int32_t channel);

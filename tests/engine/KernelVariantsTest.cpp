@@ -61,8 +61,8 @@ protected:
     void SetUp() override { skipUnlessRunnable<Impl>(); }
 };
 
-using EngineVariants =
-    ::testing::Types<Avx2EngineAdapter, Sse2EngineAdapter, PortableEngineAdapter>;
+using EngineVariants = ::testing::Types<Avx512EngineAdapter, Avx2EngineAdapter, Sse2EngineAdapter,
+                                        PortableEngineAdapter>;
 TYPED_TEST_SUITE(KernelVariants, EngineVariants);
 
 // At 1 to 3 kHz and small rooms the combs are 2 to 20 samples long and the all-passes 5 to
