@@ -1,10 +1,10 @@
 // One small host for the side-by-side with other reverbs: it runs one plug-in, an LV2 plug-in
 // through lilv or ours through its binary interface, over a stereo noise file in blocks of
-// 512 frames at 44.1 kHz, and reports the CPU time spent inside the processing calls alone.
+// 512 frames (or --block=N) at 44.1 kHz, and reports the CPU time spent inside the processing calls alone.
 // Under callgrind (started with --collect-atstart=no) collection is on around those calls
 // only, so the instruction count is theirs too.
-// Usage: lrm-peer-host lv2 URI NOISE [SECONDS]
-//        lrm-peer-host module PATH NOISE [SECONDS]
+// Usage: lrm-peer-host [--block=N] lv2 URI NOISE [SECONDS]
+//        lrm-peer-host [--block=N] module PATH NOISE [SECONDS]
 // NOISE is raw interleaved stereo float32 (sox ... -t raw -e floating-point -b 32 -c 2);
 // SECONDS limits the measured part to the file's first seconds. Prints
 // "frames=N cpu_seconds=S checksum=C" on success. Control ports take their default values;
@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -42,8 +43,11 @@
 namespace {
 
 constexpr double sampleRate = 44100.0;
-constexpr int32_t blockFrames = 512;
-constexpr int32_t warmUpBlocks = 44;  // about half a second, not measured
+constexpr int32_t defaultBlockFrames = 512;
+constexpr int32_t maxBlockFrames = 8192;
+constexpr double warmUpSeconds = 0.5;  // not measured
+// Set once from the command line, before any plug-in is made.
+int32_t blockFrames = defaultBlockFrames;
 constexpr uint32_t atomCapacity = 8192;
 
 double threadSeconds() {
@@ -65,7 +69,7 @@ bool readNoise(const char* path, Noise& noise) {
         noise.left.push_back(pair[0]);
         noise.right.push_back(pair[1]);
     }
-    return noise.frames() >= blockFrames;
+    return noise.frames() > blockFrames;
 }
 
 // Something that processes blocks of the two channels into outputs of its own.
@@ -328,14 +332,26 @@ private:
 };
 
 int usage(const char* self) {
-    std::fprintf(stderr, "usage: %s lv2 URI NOISE [SECONDS] | module PATH NOISE [SECONDS]\n", self);
+    std::fprintf(stderr,
+                 "usage: %s [--block=N] lv2 URI NOISE [SECONDS] | [--block=N] module PATH NOISE "
+                 "[SECONDS]\n",
+                 self);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 5) return usage(argv[0]);
+    const char* self = argv[0];
+    if (argc > 1 && std::strncmp(argv[1], "--block=", 8) == 0) {
+        char* end = nullptr;
+        const long block = std::strtol(argv[1] + 8, &end, 10);
+        if (*end != '\0' || block < 1 || block > maxBlockFrames) return usage(self);
+        blockFrames = static_cast<int32_t>(block);
+        --argc;
+        ++argv;
+    }
+    if (argc < 4 || argc > 5) return usage(self);
     const std::string kind = argv[1];
     Noise noise;
     if (!readNoise(argv[3], noise)) {
@@ -345,7 +361,7 @@ int main(int argc, char** argv) {
     int64_t frames = noise.frames() / blockFrames * blockFrames;
     if (argc == 5) {
         const double seconds = std::atof(argv[4]);
-        if (seconds <= 0.0) return usage(argv[0]);
+        if (seconds <= 0.0) return usage(self);
         frames =
             std::min<int64_t>(frames, int64_t(seconds * sampleRate) / blockFrames * blockFrames);
     }
@@ -369,7 +385,7 @@ int main(int argc, char** argv) {
         auto module = std::make_unique<ModuleProcessor>(argv[2], error);
         if (module->ready()) processor = std::move(module);
     } else {
-        return usage(argv[0]);
+        return usage(self);
     }
     if (processor == nullptr) {
         std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
@@ -377,8 +393,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    for (int32_t b = 0; b < warmUpBlocks; ++b) {
-        const int64_t at = (int64_t(b) * blockFrames) % (noise.frames() - blockFrames);
+    const auto warmUpBlocks = static_cast<int64_t>(warmUpSeconds * sampleRate / blockFrames) + 1;
+    for (int64_t b = 0; b < warmUpBlocks; ++b) {
+        const int64_t at = (b * blockFrames) % (noise.frames() - blockFrames);
         processor->prepare(&noise.left[at], &noise.right[at]);
         processor->run();
         processor->between();

@@ -1,16 +1,14 @@
 // The plug-in as a host sees it: processReplace through the descriptor, with the effect's
 // lock and every layer in between; and the heap one switched-on instance holds.
 // Usage: lrm-bench-plugin [--plugin=PATH] [--markdown=FILE] [benchmark options].
+#include "bench/BenchEffect.h"
 #include "bench/BenchProgram.h"
 #include "bench/FrameMeter.h"
 #include "bench/MarkdownSummary.h"
 #include "bench/NoiseBuffer.h"
 #include "hostkit/HostedEffect.h"
-#include "hostkit/PluginLibrary.h"
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,45 +33,6 @@ constexpr PluginCase cases[] = {
 constexpr int32_t hostChannels = 2;  // the host always hands over both buffers
 constexpr float instanceRates[] = {44100.0f, 192000.0f};
 constexpr int32_t instanceBlockFrames = 512;
-
-// [bench thread] lirandomere.so beside the running executable.
-std::string defaultPluginPath() { return PluginLibrary::executableFolder() + "/lirandomere.so"; }
-
-// [bench thread] One effect of the plug-in at path, not yet switched on; null with error set
-// when the module, its main or a usable descriptor is missing.
-std::unique_ptr<HostedEffect> openEffect(const std::string& path, std::string& error) {
-    std::shared_ptr<PluginLibrary> library = PluginLibrary::open(path, error);
-    if (library == nullptr) {
-        error = "cannot load " + path + ": " + error;
-        return nullptr;
-    }
-    auto effect = std::make_unique<HostedEffect>(library);
-    if (effect->descriptor() == nullptr) {
-        error = "main of " + path + " answered null";
-        return nullptr;
-    }
-    const std::string problem = HostedEffect::descriptorProblem(*effect->descriptor());
-    if (!problem.empty() || !effect->canReplace()) {
-        error = "the descriptor of " + path +
-                " is not usable: " + (problem.empty() ? "it cannot replace" : problem);
-        return nullptr;
-    }
-    return effect;
-}
-
-// The noise buffer hands out read-only channels; the entry takes plain pointers.
-void processReplace(HostedEffect& effect, float* const* inputs, float* const* outputs,
-                    int32_t frames) {
-    effect.processReplace(const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
-}
-
-void applyProgram(HostedEffect& effect, const BenchProgram& program) {
-    effect.selectProgram(program.factoryIndex);
-    if (!program.filtersAndGate) return;
-    effect.setParameter(benchsetting::paramHighPass, benchsetting::highPassNormalized);
-    effect.setParameter(benchsetting::paramLowPass, benchsetting::lowPassNormalized);
-    effect.setParameter(benchsetting::paramGate, benchsetting::gateOnNormalized);
-}
 
 void runCase(benchmark::State& state, const std::string& pluginPath, BenchProgram program,
              PluginCase c) {
@@ -115,9 +74,6 @@ void runCase(benchmark::State& state, const std::string& pluginPath, BenchProgra
     }
     meter.report(state);
 }
-
-// Heap bytes in use by the process, as the allocator counts them.
-int64_t heapInUse() { return static_cast<int64_t>(mallinfo2().uordblks); }
 
 // The heap a second instance adds once switched on: the first keeps the module and the
 // platform layer's one-time allocations out of the count.

@@ -2,7 +2,7 @@
 # Ours against the reverbs of Debian's LV2 packages and sox's reverb, side by side in one run,
 # on the same 60 s of stereo white noise (peak 0.5) at 44.1 kHz, default settings for every
 # plug-in and our program "Standard". Every plug-in runs in one small host
-# (lrm-peer-host: lilv, blocks of 512 frames, the options, buffer-size, URID and worker features
+# (lrm-peer-host: lilv, blocks of each size in BLOCKS, the options, buffer-size, URID and worker features
 # the peers ask for); ours runs through its LV2 bundle and through its binary interface.
 #   instructions: callgrind, counted inside the processing call only, per stereo frame
 #   time: CPU time inside the processing call per frame, ROUNDS alternating rounds (every other
@@ -13,12 +13,14 @@
 # Installs the peers' packages when they are missing (apt-get: run as root, after apt-get
 # update); a package or plug-in that is not there is named in the table and skipped.
 # Usage: bench/compare-peers.sh       ROUNDS (default 5), COUNT_SECONDS (seconds counted under
-#                                     callgrind, default 60), SECONDS_OF_NOISE (default 60)
+#                                     callgrind, default 60), SECONDS_OF_NOISE (default 60),
+#                                     BLOCKS (block sizes, a column each; default "32 64 512")
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 rounds=${ROUNDS:-5}
 count_seconds=${COUNT_SECONDS:-60}
 seconds=${SECONDS_OF_NOISE:-60}
+read -r -a blocks <<<"${BLOCKS:-32 64 512}"
 rate=44100
 peer_packages=(dragonfly-reverb-lv2 calf-plugins mda-lv2 invada-studio-plugins-lv2 zam-plugins)
 
@@ -84,14 +86,16 @@ field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 
 echo "== instructions (callgrind, first $count_seconds s)" >&2
 declare -A ir_per_frame
-for key in "${keys[@]}"; do
-  # shellcheck disable=SC2086  # run[] holds the host's words
-  report=$(valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$work/cg.$key" \
-    "$host" ${run[$key]} "$noise" "$count_seconds" 2>"$work/err") || {
-    cat "$work/err" >&2; echo "failed under callgrind: ${label[$key]}" >&2; exit 1; }
-  ir=$(awk '/^summary:/ { print $2 }' "$work/cg.$key")
-  ir_per_frame[$key]=$(awk -v ir="$ir" -v n="$(field frames "$report")" 'BEGIN { printf "%.1f", ir / n }')
-  echo "   ${label[$key]}: ${ir_per_frame[$key]}" >&2
+for block in "${blocks[@]}"; do
+  for key in "${keys[@]}"; do
+    # shellcheck disable=SC2086  # run[] holds the host's words
+    report=$(valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$work/cg.$key" \
+      "$host" --block="$block" ${run[$key]} "$noise" "$count_seconds" 2>"$work/err") || {
+      cat "$work/err" >&2; echo "failed under callgrind: ${label[$key]}, block $block" >&2; exit 1; }
+    ir=$(awk '/^summary:/ { print $2 }' "$work/cg.$key")
+    ir_per_frame[$key.$block]=$(awk -v ir="$ir" -v n="$(field frames "$report")" 'BEGIN { printf "%.1f", ir / n }')
+    echo "   ${label[$key]}, block $block: ${ir_per_frame[$key.$block]}" >&2
+  done
 done
 
 # CPU seconds (user + system) of one whole command.
@@ -105,7 +109,6 @@ sox_effect="sox -q ${raw_in[*]} \"$work/out.wav\" reverb"
 sox_copy="sox -q ${raw_in[*]} \"$work/out.wav\""
 
 echo "== CPU time, $rounds rounds" >&2
-frames=0
 order=("${keys[@]}" sox)
 for ((r = 0; r < rounds; ++r)); do
   list=("${order[@]}")
@@ -118,32 +121,53 @@ for ((r = 0; r < rounds; ++r)); do
       ns[sox]=$(awk -v e="$effect" -v c="$copy" -v n="$((seconds * rate))" 'BEGIN { printf "%.3f", (e - c) * 1e9 / n }')
       continue
     fi
-    # shellcheck disable=SC2086
-    report=$("$host" ${run[$key]} "$noise")
-    frames=$(field frames "$report")
-    ns[$key]=$(awk -v s="$(field cpu_seconds "$report")" -v n="$frames" 'BEGIN { printf "%.3f", s * 1e9 / n }')
+    for block in "${blocks[@]}"; do
+      # shellcheck disable=SC2086
+      report=$("$host" --block="$block" ${run[$key]} "$noise")
+      ns[$key.$block]=$(awk -v s="$(field cpu_seconds "$report")" -v n="$(field frames "$report")" 'BEGIN { printf "%.3f", s * 1e9 / n }')
+    done
   done
+  # sox has no block size: its one figure stands against ours at each.
+  for block in "${blocks[@]}"; do ns[sox.$block]=${ns[sox]}; done
   for key in "${order[@]}"; do
-    echo "${ns[$key]}" >>"$work/ns.$key"
-    awk -v a="${ns[$key]}" -v b="${ns[$ref]}" 'BEGIN { printf "%.3f\n", (b > 0 ? a / b : 0) }' >>"$work/ratio.$key"
+    for block in "${blocks[@]}"; do
+      echo "${ns[$key.$block]}" >>"$work/ns.$key.$block"
+      awk -v a="${ns[$key.$block]}" -v b="${ns[$ref.$block]}" 'BEGIN { printf "%.3f\n", (b > 0 ? a / b : 0) }' >>"$work/ratio.$key.$block"
+    done
   done
 done
 
+last=${blocks[${#blocks[@]} - 1]}
+# cells KIND: one column per block size, e.g. "| 32 | 64 | 512 "
+cells() { local b out=""; for b in "${blocks[@]}"; do out+="| $1 $b "; done; printf '%s' "$out"; }
+rule() { local b out=""; for b in "${blocks[@]}"; do out+="|---:"; done; printf '%s' "$out"; }
 echo "Side by side, $(date -u +%Y-%m-%d), $(nproc) cores, load average $(cut -d ' ' -f 1 /proc/loadavg) at the end."
-echo "$seconds s stereo noise, 44.1 kHz, block 512; instructions over the first $count_seconds s inside the"
-echo "processing call; ns per frame: median CPU time of $rounds alternating rounds; x ours: median over the"
-echo "rounds of the ratio to ${label[$ref]} in the same round."
+echo "$seconds s stereo noise, 44.1 kHz, blocks of ${blocks[*]} frames; instructions over the first $count_seconds s"
+echo "inside the processing call; ns per frame: median CPU time of $rounds alternating rounds; x ours: median"
+echo "over the rounds of the ratio to ${label[$ref]} at the same block size in the same round."
 echo
-echo "| reverb | package | instructions per stereo frame | ns per frame | x ours |"
-echo "|---|---|---:|---:|---:|"
+echo "(instr. N: instructions per stereo frame at block N; ns N: ns per frame; x ours N: the ratio.)"
+echo
+echo "| reverb | package $(cells "instr.")$(cells "ns")$(cells "x ours")|"
+echo "|---|---$(rule)$(rule)$(rule)|"
 {
   for key in "${keys[@]}"; do
-    printf '%s|%s|%s|%s|%s\n' "${ir_per_frame[$key]}" "${label[$key]}" "${package[$key]}" \
-      "$(median <"$work/ns.$key")" "$(median <"$work/ratio.$key")"
+    line="${ir_per_frame[$key.$last]}|${label[$key]}|${package[$key]}"
+    for block in "${blocks[@]}"; do line+="|${ir_per_frame[$key.$block]}"; done
+    for block in "${blocks[@]}"; do line+="|$(median <"$work/ns.$key.$block")"; done
+    for block in "${blocks[@]}"; do line+="|$(median <"$work/ratio.$key.$block")"; done
+    echo "$line"
   done
-} | sort -t '|' -k1,1g | while IFS='|' read -r ir name pkg ns ratio; do
-  printf '| %s | %s | %s | %.1f | %.2f |\n' "$name" "$pkg" "$ir" "$ns" "$ratio"
-done
-printf '| sox reverb (whole command, net of a plain copy) | sox | - | %.1f | %.2f |\n' \
-  "$(median <"$work/ns.sox")" "$(median <"$work/ratio.sox")"
+} | sort -t '|' -k1,1g | awk -F '|' -v n="${#blocks[@]}" '{
+  row = "| " $2 " | " $3
+  for (i = 0; i < n; i++) row = row " | " $(4 + i)
+  for (i = 0; i < n; i++) row = row sprintf(" | %.1f", $(4 + n + i))
+  for (i = 0; i < n; i++) row = row sprintf(" | %.2f", $(4 + 2 * n + i))
+  print row " |"
+}'
+row="| sox reverb (whole command, net of a plain copy) | sox"
+for block in "${blocks[@]}"; do row+=" | -"; done
+for block in "${blocks[@]}"; do row+=$(printf ' | %.1f' "$(median <"$work/ns.sox.$block")"); done
+for block in "${blocks[@]}"; do row+=$(printf ' | %.2f' "$(median <"$work/ratio.sox.$block")"); done
+echo "$row |"
 for s in "${skipped[@]}"; do echo; echo "Skipped: $s"; done

@@ -3,13 +3,9 @@
 # that its load-time constructor is never dropped by the linker.
 add_library(lirandomere MODULE ${CMAKE_SOURCE_DIR}/host/PluginEntry.cpp)
 set_target_properties(lirandomere PROPERTIES PREFIX "" OUTPUT_NAME lirandomere)
-# The editor and the GUI toolkit have no library on this branch yet; they join when they do.
-foreach(lib lrm_editor lrm_gui)
-  if(TARGET ${lib})
-    target_link_libraries(lirandomere PRIVATE ${lib})
-  endif()
-endforeach()
-target_link_libraries(lirandomere PRIVATE lrm_effect lrm_engine lrm_host platform)
+# The effect makes the panel as its editor (lrm_editor_factory brings lrm_editor and lrm_gui).
+target_link_libraries(lirandomere PRIVATE lrm_editor_factory lrm_effect lrm_engine lrm_host
+                                          platform)
 set_target_properties(lirandomere PROPERTIES BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
 target_link_options(lirandomere PRIVATE
   -Wl,--version-script=${CMAKE_SOURCE_DIR}/host/exports.map

@@ -24,6 +24,8 @@ void BasicEditor::refresh() {}
 
 void BasicEditor::requestRefresh() { refreshPending.store(1, std::memory_order_relaxed); }
 
+void BasicEditor::parameterChanged(int32_t, float) {}
+
 int32_t BasicEditor::keyDown(KeyRecord*) { return -1; }
 
 int32_t BasicEditor::keyUp(KeyRecord*) { return -1; }

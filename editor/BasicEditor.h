@@ -31,6 +31,8 @@ public:
     void refresh() override;
     // [any, under the effect's lock] Only sets the flag; never draws.
     void requestRefresh() override;
+    // [any, under the effect's lock] Nothing: this layer shows no values.
+    void parameterChanged(int32_t index, float value) override;
     // [ui] -1: the key is not used.
     int32_t keyDown(KeyRecord* key) override;
     int32_t keyUp(KeyRecord* key) override;

@@ -35,7 +35,7 @@ public:
     // [ui] The frame's wheel handling at the cursor; false without a frame.
     bool wheel(float distance) override;
     // [any, under the effect's lock] Asks for a refresh; nothing else.
-    virtual void parameterChanged(int32_t index, float value);
+    void parameterChanged(int32_t index, float value) override;
     // [ui] Paints the whole frame at once; nothing without a frame.
     virtual void repaintAll();
     // [ui] One step of a mouse-tracking loop: repaints, and about every 50 ms pumps one paint

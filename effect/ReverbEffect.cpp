@@ -1,6 +1,6 @@
 #include "effect/ReverbEffect.h"
 
-#include "editor/ReverbEditor.h"
+#include "effect/EditorFactory.h"
 
 #include <array>
 #include <cstring>
@@ -44,7 +44,7 @@ ReverbEffect::ReverbEffect(HostCallback hostCallback)
     // The editor registers itself (editor, flagEditor) in its base construction. Without it
     // the effect works on; every editor call is skipped.
     try {
-        reverbEditor = new ReverbEditor(*this);
+        reverbEditor = createEditor(*this);
     } catch (...) {
         reverbEditor = nullptr;
         attachEditor(nullptr);

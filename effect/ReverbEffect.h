@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class ReverbEditor;
+class EditorInterface;
 
 class ReverbEffect : public ExtendedEffect {
 public:
@@ -87,7 +87,8 @@ private:
     void tellEditorOfParameter(int32_t index, float value);
     void tellEditorToRefresh();
 
-    ReverbEditor* reverbEditor;
+    // Owned by the base layer (its editor); null when none was made.
+    EditorInterface* reverbEditor;
     ReverbEngine engine;
     ProgramRecord bank[programCount];
     EffectLock lock;

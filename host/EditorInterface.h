@@ -1,6 +1,6 @@
-// The editor as the effect's dispatcher reaches it: the operations that host requests lead to.
-// The editor layers derive from it; the host layer needs nothing else of them, so it builds and
-// links without the editor library.
+// The editor as the effect reaches it: the operations that host requests lead to, and the
+// parameter changes the effect passes on. The editor layers derive from it; the host layer and
+// the effect need nothing else of them, so both build and link without the editor library.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,10 @@ public:
     virtual void refresh() = 0;
     // [any, under the effect's lock when the effect has one]
     virtual void requestRefresh() = 0;
+    // [any, under the effect's lock when the effect has one] A parameter's new normalized value,
+    // after a write or for each parameter when the effect refreshes its display. Only stores;
+    // drawing waits for idle.
+    virtual void parameterChanged(int32_t index, float value) = 0;
     // [ui] -1 for a key not used.
     virtual int32_t keyDown(KeyRecord* key) = 0;
     virtual int32_t keyUp(KeyRecord* key) = 0;

@@ -2,6 +2,7 @@
 // exception leaves them: a failed construction answers null, as LV2 asks.
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
+#include <lv2/worker/worker.h>
 
 #include <cstring>
 #include <new>
@@ -38,15 +39,28 @@ LV2_State_Status save(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Ha
 }
 
 LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve,
-                         LV2_State_Handle handle, uint32_t, const LV2_Feature* const*) {
-    return reverbOf(h)->restore(retrieve, handle);
+                         LV2_State_Handle handle, uint32_t, const LV2_Feature* const* features) {
+    return reverbOf(h)->restore(retrieve, handle, features);
+}
+
+LV2_Worker_Status work(LV2_Handle h, LV2_Worker_Respond_Function respond,
+                       LV2_Worker_Respond_Handle handle, uint32_t size, const void* data) {
+    return reverbOf(h)->work(respond, handle, size, data);
+}
+
+LV2_Worker_Status workResponse(LV2_Handle h, uint32_t size, const void* body) {
+    return reverbOf(h)->workResponse(size, body);
 }
 
 const LV2_State_Interface stateInterface = {save, restore};
+// The worker serves the thread-safe restore only: run never schedules work of its own.
+const LV2_Worker_Interface workerInterface = {work, workResponse, nullptr};
 
 const void* extensionData(const char* uri) {
-    return uri != nullptr && std::strcmp(uri, LV2_STATE__interface) == 0 ? &stateInterface
-                                                                         : nullptr;
+    if (uri == nullptr) return nullptr;
+    if (std::strcmp(uri, LV2_STATE__interface) == 0) return &stateInterface;
+    if (std::strcmp(uri, LV2_WORKER__interface) == 0) return &workerInterface;
+    return nullptr;
 }
 
 const LV2_Descriptor descriptor = {pluginUris::plugin, instantiate, connectPort,  activate, run,

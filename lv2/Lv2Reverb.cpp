@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "lv2/PluginUris.h"
 
@@ -13,10 +14,21 @@ namespace {
 // A host may hand over any frame count; the engine takes int32 counts.
 constexpr uint32_t largestPiece = 1u << 20;
 
+// The worker copies restored programs as bytes.
+static_assert(std::is_trivially_copyable_v<RestoredProgram>);
+
+const LV2_Worker_Schedule* scheduleIn(const LV2_Feature* const* features) {
+    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f)
+        if (std::strcmp((*f)->URI, LV2_WORKER__schedule) == 0 && (*f)->data != nullptr)
+            return static_cast<const LV2_Worker_Schedule*>((*f)->data);
+    return nullptr;
+}
+
 }  // namespace
 
 Lv2Reverb::Lv2Reverb(double rate, const LV2_Feature* const* features)
-    : sampleRate(static_cast<float>(rate)) {
+    : sampleRate(static_cast<float>(rate)),
+      fade(rate) {
     for (int32_t i = 0; i < parameterCountTotal; ++i)
         seen[i] = std::bit_cast<uint32_t>(controlValueOf(engine, i));
     for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
@@ -35,6 +47,8 @@ void Lv2Reverb::connect(uint32_t port, void* data) {
         outputs[port - portOutputLeft] = static_cast<float*>(data);
     else if (port < portCount)
         controls[port - portFirstControl] = static_cast<const float*>(data);
+    else if (port == portEnabled)
+        enabledPort = static_cast<const float*>(data);
 }
 
 bool Lv2Reverb::takeControls() {
@@ -70,11 +84,36 @@ int32_t Lv2Reverb::wantedChannels() const {
     return inputs[0] != nullptr && inputs[0] == inputs[1] ? 1 : 2;
 }
 
+void Lv2Reverb::takeRestored() {
+    const RestoredProgram* newest = handOver.take();
+    if (newest != nullptr && newest->ticket <= takenTicket) newest = nullptr;
+    if (responsePending) {
+        responsePending = false;
+        if (responded.ticket > takenTicket &&
+            (newest == nullptr || responded.ticket > newest->ticket))
+            newest = &responded;
+    }
+    if (newest == nullptr) return;
+    ProgramRecord received;
+    received.readImage(newest->image);
+    // What the binary plug-in does when a host loads a program: the lines keep their content.
+    engine.loadProgram(received);
+    snapshot.publish(engine);
+    for (int32_t i = 0; i < parameterCountTotal; ++i) {
+        restoredAs[i] = newest->controlBits[i];
+        afterRestore[i] = RestorePhase::nothingSeen;
+    }
+    takenTicket = newest->ticket;
+    publishedTicket.store(takenTicket, std::memory_order_release);
+}
+
 void Lv2Reverb::activate() {
+    takeRestored();
     takeControls();
     // The sequence the binary plug-in runs when it is switched on, so both sound the same.
     engine.start(sampleRate, wantedChannels());
     snapshot.publish(engine);
+    fade.settle(BypassFade::enabledBy(enabledPort));
     active = true;
 }
 
@@ -85,6 +124,7 @@ void Lv2Reverb::run(uint32_t frames) {
             if (out != nullptr) std::fill(out, out + frames, 0.0f);
         return;
     }
+    takeRestored();
     if (takeControls()) {
         engine.recalculate();
         snapshot.publish(engine);
@@ -95,13 +135,24 @@ void Lv2Reverb::run(uint32_t frames) {
         // new layout. The first start sized both channels' lines, so this allocates nothing.
         engine.start(sampleRate, channels);
     }
+    const bool enabled = BypassFade::enabledBy(enabledPort);
+    // Processing and no fade under way: the engine writes the host's buffers itself.
+    const bool direct = enabled && fade.fullyEnabled();
+    const uint32_t piece = direct ? largestPiece : scratchFrames;
     for (uint32_t done = 0; done < frames;) {
-        const uint32_t n = std::min(frames - done, largestPiece);
+        const uint32_t n = std::min(frames - done, piece);
         const float* in[2] = {inputs[0] ? inputs[0] + done : nullptr,
                               inputs[1] ? inputs[1] + done : nullptr};
         float* out[2] = {outputs[0] ? outputs[0] + done : nullptr,
                          outputs[1] ? outputs[1] + done : nullptr};
-        engine.processBlock(in, out, static_cast<int32_t>(n), true, 2);
+        if (direct) {
+            engine.processBlock(in, out, static_cast<int32_t>(n), true, 2);
+        } else {
+            // Fading or bypassed: the engine writes beside the buffers, which may be the inputs.
+            float* wet[2] = {scratch[0], scratch[1]};
+            engine.processBlock(in, wet, static_cast<int32_t>(n), true, 2);
+            fade.mix(enabled, in, wet, out, n);
+        }
         done += n;
     }
 }
@@ -114,12 +165,19 @@ void Lv2Reverb::deactivate() {
 LV2_State_Status Lv2Reverb::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
     if (programKey == 0 || store == nullptr) return LV2_STATE_ERR_NO_FEATURE;
     uint8_t image[ProgramRecord::imageSize];
-    snapshot.read(image);
+    {
+        std::lock_guard<std::mutex> hold(restoring);
+        if (publishedTicket.load(std::memory_order_acquire) < lastRestored.ticket)
+            std::memcpy(image, lastRestored.image, sizeof image);
+        else
+            snapshot.read(image);
+    }
     return store(handle, programKey, image, sizeof image, chunkType,
                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
-LV2_State_Status Lv2Reverb::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+LV2_State_Status Lv2Reverb::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                                    const LV2_Feature* const* features) {
     if (programKey == 0 || retrieve == nullptr) return LV2_STATE_ERR_NO_FEATURE;
     size_t size = 0;
     uint32_t type = 0;
@@ -127,13 +185,43 @@ LV2_State_Status Lv2Reverb::restore(LV2_State_Retrieve_Function retrieve, LV2_St
     const void* data = retrieve(handle, programKey, &size, &type, &flags);
     if (data == nullptr) return LV2_STATE_ERR_NO_PROPERTY;
     if (type != chunkType || size != ProgramRecord::imageSize) return LV2_STATE_ERR_BAD_TYPE;
+    // Everything run needs is worked out here, so that taking it costs run a copy.
+    RestoredProgram restored;
+    std::memcpy(restored.image, data, sizeof restored.image);
     ProgramRecord received;
-    received.readImage(static_cast<const uint8_t*>(data));
-    engine.loadProgram(received);
-    snapshot.publish(engine);
-    for (int32_t i = 0; i < parameterCountTotal; ++i) {
-        restoredAs[i] = std::bit_cast<uint32_t>(controlValueOf(engine, i));
-        afterRestore[i] = RestorePhase::nothingSeen;
-    }
+    received.readImage(restored.image);
+    for (int32_t i = 0; i < parameterCountTotal; ++i)
+        restored.controlBits[i] = std::bit_cast<uint32_t>(controlValueOf(received, i));
+    std::lock_guard<std::mutex> hold(restoring);
+    restored.ticket = restoreCount.load(std::memory_order_relaxed) + 1;
+    restoreCount.store(restored.ticket, std::memory_order_release);
+    lastRestored = restored;
+    const LV2_Worker_Schedule* schedule = scheduleIn(features);
+    // A host whose worker has no room still gets the program, directly.
+    if (schedule == nullptr ||
+        schedule->schedule_work(schedule->handle, sizeof restored, &restored) != LV2_WORKER_SUCCESS)
+        handOver.post(restored);
     return LV2_STATE_SUCCESS;
+}
+
+LV2_Worker_Status Lv2Reverb::work(LV2_Worker_Respond_Function respond,
+                                  LV2_Worker_Respond_Handle handle, uint32_t size,
+                                  const void* data) {
+    if (respond == nullptr || data == nullptr || size != sizeof(RestoredProgram))
+        return LV2_WORKER_ERR_UNKNOWN;
+    return respond(handle, size, data);
+}
+
+LV2_Worker_Status Lv2Reverb::workResponse(uint32_t size, const void* body) {
+    if (body == nullptr || size != sizeof(RestoredProgram)) return LV2_WORKER_ERR_UNKNOWN;
+    RestoredProgram incoming;
+    std::memcpy(&incoming, body, sizeof incoming);
+    // Only what restore scheduled: a ticket it never gave out would hold back later restores.
+    if (incoming.ticket == 0 || incoming.ticket > restoreCount.load(std::memory_order_acquire))
+        return LV2_WORKER_ERR_UNKNOWN;
+    if (!responsePending || incoming.ticket > responded.ticket) {
+        responded = incoming;
+        responsePending = true;
+    }
+    return LV2_WORKER_SUCCESS;
 }

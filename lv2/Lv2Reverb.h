@@ -1,18 +1,25 @@
 // One instance of the reverb in an LV2 host: the engine, the ports the host connected, and the
 // state it saves and restores. The host's calls arrive through the C entries in Lv2Entry.cpp,
-// in LV2's threading classes: construction, activate, deactivate and restore never overlap
-// anything else on the instance; run is the audio thread; save may overlap run.
+// in LV2's threading classes: construction, activate and deactivate never overlap anything
+// else on the instance; run and the worker's responses are the audio thread; save and
+// restore may overlap run. Only the audio thread (and activate) touches the engine: a restore
+// prepares the program and hands it over, and run takes it at the start of its next cycle.
 #pragma once
 
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 #include <cstdint>
+#include <mutex>
 
 #include "engine/ReverbEngine.h"
+#include "lv2/BypassFade.h"
 #include "lv2/ControlPorts.h"
+#include "lv2/ProgramHandOver.h"
 #include "lv2/RecordSnapshot.h"
+#include "lv2/RestoredProgram.h"
 
 class Lv2Reverb {
 public:
@@ -22,18 +29,29 @@ public:
 
     // [any thread the host uses for connecting; no lock] data may be null (not connected).
     void connect(uint32_t port, void* data);
-    // [instantiation; no lock] Takes the control values, then sizes and silences every line
-    // for the rate and channel count (one input buffer given for both: mono). Allocates.
+    // [instantiation; no lock] Takes a restored program and the control values, then sizes and
+    // silences every line for the rate and channel count (one input buffer given for both:
+    // mono). Allocates.
     void activate();
     // [audio thread; no lock, no allocation] frames from 0 up; buffers may be shared.
     void run(uint32_t frames);
     // [instantiation; no lock] Silences the lines; the program stays.
     void deactivate();
 
-    // [any thread, also during run; no lock] Stores the program record.
+    // [any thread, also during run; never makes run wait] Stores the program record: the one
+    // run plays, or one restored since that run has not taken yet.
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
-    // [instantiation; no lock] Takes a saved program record; without one the program stays.
-    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+    // [any thread, also during run; never makes run wait] Reads a saved program record and
+    // hands it to run: through the host's worker when the host passes work:schedule, else
+    // directly. Without one the program stays.
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                             const LV2_Feature* const* features);
+
+    // [the host's worker thread; no lock] Passes a restored program on to the audio thread.
+    LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
+                           uint32_t size, const void* data);
+    // [audio thread; no lock, no allocation] Keeps the worker's program for the next run.
+    LV2_Worker_Status workResponse(uint32_t size, const void* body);
 
 private:
     // Stores every control whose value changed since it was last seen; true when one did.
@@ -43,6 +61,8 @@ private:
     // and no recalculation restarts the gate when the host sets its controls a little later.
     // Only a move after that is stored.
     bool takeControls();
+    // Loads the newest restored program run has not taken yet, if there is one.
+    void takeRestored();
     int32_t wantedChannels() const;
 
     ReverbEngine engine;
@@ -50,6 +70,7 @@ private:
     const float* inputs[2] = {nullptr, nullptr};
     float* outputs[2] = {nullptr, nullptr};
     const float* controls[parameterCountTotal] = {};
+    const float* enabledPort = nullptr;
     // Control values as bit patterns, so that a NaN compares as itself.
     uint32_t seen[parameterCountTotal];
     enum class RestorePhase : uint8_t { settled, nothingSeen, firstTaken };
@@ -59,4 +80,20 @@ private:
     RecordSnapshot snapshot;
     LV2_URID programKey = 0;
     LV2_URID chunkType = 0;
+
+    // The bypass, and the engine's output while the fade needs it beside the input.
+    BypassFade fade;
+    static constexpr uint32_t scratchFrames = 512;
+    float scratch[2][scratchFrames];
+
+    // Restores and saves: serialized among themselves, never with run.
+    std::mutex restoring;
+    std::atomic<uint64_t> restoreCount{0};  // written under restoring; responses are held to it
+    RestoredProgram lastRestored;           // for a save before run takes it
+    ProgramHandOver handOver;
+    // The audio thread's own: the worker's newest response, and the ticket run took last.
+    RestoredProgram responded;
+    bool responsePending = false;
+    uint64_t takenTicket = 0;
+    std::atomic<uint64_t> publishedTicket{0};  // takenTicket, once the snapshot shows it
 };

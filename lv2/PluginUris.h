@@ -1,6 +1,6 @@
-// The names this front end is known by in an LV2 host: the plug-in, its presets and the state
-// property that carries the program record. Shared by the plug-in, the Turtle generator and
-// the tests, so that none of them can spell a name differently.
+// The names this front end is known by in an LV2 host: the plug-in, its presets, the state
+// property that carries the program record and the audio ports' groups. Shared by the plug-in,
+// the Turtle generator and the tests, so that none of them can spell a name differently.
 #pragma once
 
 #include <cctype>
@@ -15,6 +15,9 @@ constexpr const char* plugin = "urn:hollowmar:lirandomere";
 constexpr const char* presetPrefix = "urn:hollowmar:lirandomere:preset:";
 // The 288-byte program record, as an atom chunk.
 constexpr const char* programProperty = "urn:hollowmar:lirandomere:program";
+// The stereo pairs of audio ports.
+constexpr const char* inputGroup = "urn:hollowmar:lirandomere:main_in";
+constexpr const char* outputGroup = "urn:hollowmar:lirandomere:main_out";
 
 constexpr const char* binaryName = "lirandomere.so";
 constexpr const char* pluginFile = "lirandomere.ttl";

@@ -11,6 +11,7 @@
 
 #include "engine/Parameters.h"
 #include "engine/ProgramRecord.h"
+#include "lv2/BypassFade.h"
 #include "lv2/ControlPorts.h"
 #include "lv2/PluginUris.h"
 
@@ -27,6 +28,7 @@ const char* const prefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n
                              "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
                              "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
                              "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+                             "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n"
                              "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
 // A float as a Turtle decimal with the fewest decimals that read back as the same float.
@@ -65,6 +67,10 @@ std::string base64(const uint8_t* bytes, size_t n) {
     return out;
 }
 
+const char* const pluginComment =
+    "Stereo reverberation from combs and all-passes, with pre-delay, input filters, a gate on "
+    "the tail, a click-free bypass and eleven factory programs as presets";
+
 std::string presetUri(const ProgramRecord& program) {
     return "<" + pluginUris::presetUri(program.name) + ">";
 }
@@ -95,7 +101,31 @@ void writeAudioPort(std::ostringstream& t, uint32_t index) {
     t << "[\n        a lv2:AudioPort , " << (a.input ? "lv2:InputPort" : "lv2:OutputPort")
       << " ;\n        lv2:index " << index << " ;\n        lv2:symbol " << quoted(a.symbol)
       << " ;\n        lv2:name " << quoted(a.name) << " ;\n        lv2:designation "
-      << (a.left ? "pg:left" : "pg:right") << "\n    ]";
+      << (a.left ? "pg:left" : "pg:right") << " ;\n        pg:group <"
+      << (a.input ? pluginUris::inputGroup : pluginUris::outputGroup) << ">\n    ]";
+}
+
+// The two stereo pairs, so that hosts wire them as such.
+void writePortGroups(std::ostringstream& t) {
+    t << "<" << pluginUris::inputGroup
+      << ">\n    a pg:StereoGroup , pg:InputGroup ;\n    lv2:symbol \"in\" ;\n"
+         "    rdfs:label \"Input\" .\n\n";
+    t << "<" << pluginUris::outputGroup
+      << ">\n    a pg:StereoGroup , pg:OutputGroup ;\n    lv2:symbol \"out\" ;\n"
+         "    rdfs:label \"Output\" ;\n    pg:source <"
+      << pluginUris::inputGroup << "> .\n\n";
+}
+
+// After every other port, so that their indices stay; hosts that do not know it leave it
+// unconnected, and the plug-in then processes.
+void writeBypassPort(std::ostringstream& t) {
+    t << " , [\n        a lv2:InputPort , lv2:ControlPort ;\n        lv2:index " << portEnabled
+      << " ;\n        lv2:symbol " << quoted(BypassFade::port.symbol) << " ;\n        lv2:name "
+      << quoted(BypassFade::port.name) << " ;\n        rdfs:comment "
+      << quoted(BypassFade::port.comment)
+      << " ;\n        lv2:designation lv2:enabled ;\n        lv2:default 1 ;\n"
+         "        lv2:minimum 0 ;\n        lv2:maximum 1 ;\n"
+         "        lv2:portProperty lv2:toggled , lv2:connectionOptional\n    ]";
 }
 
 void writeControlPort(std::ostringstream& t, int32_t parameter, const ProgramRecord& defaults) {
@@ -119,9 +149,16 @@ std::string description() {
       << ">\n    a lv2:Parameter ;\n    rdfs:label \"program\" ;\n"
          "    rdfs:comment \"The whole program record, as the plug-in's own hosts keep it\" ;\n"
          "    rdfs:range atom:Chunk .\n\n";
+    writePortGroups(t);
     t << "<" << pluginUris::plugin << ">\n    a lv2:Plugin , lv2:ReverbPlugin , doap:Project ;\n"
       << "    doap:name \"Lirandomere\" ;\n"
       << "    doap:maintainer [ foaf:name \"Hollowmar\" ] ;\n"
+      << "    doap:license <http://opensource.org/licenses/mit> ;\n"
+      << "    rdfs:comment " << quoted(pluginComment) << " ;\n"
+      << "    pg:mainInput <" << pluginUris::inputGroup << "> ;\n"
+      << "    pg:mainOutput <" << pluginUris::outputGroup << "> ;\n"
+      << "    lv2:optionalFeature state:threadSafeRestore ;\n"
+      << "    lv2:extensionData work:interface ;\n"
       << "    lv2:minorVersion " << LRM_VERSION_MINOR << " ;\n    lv2:microVersion "
       << LRM_VERSION_MICRO << " ;\n"
       << "    lv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
@@ -134,6 +171,7 @@ std::string description() {
         else
             writeControlPort(t, static_cast<int32_t>(i - portFirstControl), defaults);
     }
+    writeBypassPort(t);
     t << " .\n";
     return t.str();
 }

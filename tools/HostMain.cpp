@@ -1,10 +1,10 @@
 // lirandomere-host: renders audio through the plug-in from the command line.
-#include "tools/CommandLine.h"
-#include "tools/EffectSetup.h"
-#include "tools/HostCommand.h"
-#include "tools/SignalCleanup.h"
-#include "tools/Suggestion.h"
-#include "tools/ToolError.h"
+#include "tools/commands/CommandLine.h"
+#include "tools/render/EffectSetup.h"
+#include "tools/commands/HostCommand.h"
+#include "tools/support/SignalCleanup.h"
+#include "tools/commands/Suggestion.h"
+#include "tools/support/ToolError.h"
 
 #include <cstdio>
 #include <cstring>

@@ -12,7 +12,7 @@ quietly() {
   "$@" >"$log" 2>&1 || { cat "$log" >&2; echo "failed: $*" >&2; exit 1; }
 }
 
-for bench in lrm-bench-plugin lrm-bench-engine lrm-bench-editor; do
+for bench in lrm-bench-plugin lrm-bench-engine lrm-bench-editor lrm-bench-scale; do
   [ -x "$build/$bench" ] || { echo "$build/$bench is missing (LRM_BUILD_BENCH off?)" >&2; exit 1; }
   quietly "$build/$bench" --benchmark_min_time=0.001
 done

@@ -72,11 +72,13 @@ sensitivity 1.000000 100.000000 50.000000
 threshold -100.000000 -6.020600 -26.020599
 fade_out 0.000000 200.000000 20.000000
 stereo_mix 0.000000 100.000000 0.000000
-wet_dry 0.000000 100.000000 50.000000"
+wet_dry 0.000000 100.000000 50.000000
+enabled 0.000000 1.000000 1.000000"
 ranges=$(awk '/Symbol:/ {s=$2} /Minimum:/ {mn=$2} /Maximum:/ {mx=$2}
               /Default:/ {print s, mn, mx, $2}' "$work/info.txt")
 [ "$ranges" = "$expected_ranges" ] || { echo "$ranges"; fail "lv2info ranges"; }
-[ "$(grep -c -E '^\s*Port [0-9]+:' "$work/info.txt")" = 16 ] || fail "lv2info port count"
+[ "$(grep -c -E '^\s*Port [0-9]+:' "$work/info.txt")" = 17 ] || fail "lv2info port count"
+grep -q 'Designation: *http://lv2plug.in/ns/lv2core#enabled' "$work/info.txt" || fail "bypass port"
 grep -q 'Name: *Lirandomere' "$work/info.txt" || fail "lv2info name"
 for name in "Standard" "Small Box" "Room" "Hall" "Plate" "On Stage" "Long and Warm" \
             "Early Reflections" "Cathedral" "Spoken Voice Warmth" "Gated drums"; do
@@ -96,6 +98,22 @@ stereo_mix pc
 wet_dry pc"
 units=$("$tool" units | sed 's|http://lv2plug.in/ns/extensions/units#||')
 [ "$units" = "$expected_units" ] || { echo "$units"; fail "units"; }
+
+echo "-- the release version, the licence and the port groups"
+# The one project version, as --version prints it, is the bundle's: LV2 reads an even, non-zero
+# minor version with an even micro version as a release.
+version=$("$host" --version | awk '{print $2}')
+IFS=. read -r _ minor micro <<<"$version"
+ttl=$bundle/lirandomere.ttl
+grep -q -x "    lv2:minorVersion $minor ;" "$ttl" && grep -q -x "    lv2:microVersion $micro ;" "$ttl" ||
+  fail "the bundle's version is not $version"
+[ "$minor" -gt 0 ] && [ $((minor % 2)) = 0 ] && [ $((micro % 2)) = 0 ] ||
+  fail "$version is not a release version"
+grep -q 'doap:license <http://opensource.org/licenses/mit>' "$ttl" && grep -q '^MIT License' LICENSE ||
+  fail "licence"
+for group in mainInput mainOutput; do
+  grep -q "pg:$group <" "$ttl" || fail "pg:$group"
+done
 
 echo "-- lv2apply against lirandomere-host render"
 "$tool" signal "$work/stereo.wav" stereo 44100 &&
@@ -133,6 +151,9 @@ render_case settings stereo.wav stereo.wav --program 6 --set Decay=0.75 --set 'R
 # samples on both of its inputs.
 preset_controls room
 render_case mono mono.wav dual.wav --program 2 --block 1000 -- "${controls[@]}"
+# Bypassed from the start, the output is the input.
+timeout 60 lv2apply -i "$work/stereo.wav" -o "$work/bypassed.wav" -c enabled 0 "$uri" &&
+  "$tool" same "$work/bypassed.wav" "$work/stereo.wav" || fail "bypassed lv2apply"
 
 echo "-- jalv under jackd (dummy driver, 48 kHz, 64-frame periods)"
 server="lrm-lv2-$$"
@@ -158,6 +179,9 @@ if timeout 15 jack_wait -w -t 10 >"$work/jack_wait.log" 2>&1; then
   timeout 15 jack_rec -f "$work/realtime.wav" -d 3 lrm-lv2:out_left lrm-lv2:out_right \
     >/dev/null 2>&1 || fail "jack_rec"
   "$tool" loud "$work/realtime.wav" 0.01 || fail "the real-time run gave no sound"
+  # The preset's record reached the plug-in through jalv's worker while it ran: between the
+  # clicks the gate of "Gated drums" closes, where "Standard" would still ring.
+  "$tool" quiet "$work/realtime.wav" 100 0.001 || fail "jalv did not apply the preset"
   kill -INT "$jalv_pid"
   for _ in $(seq 50); do kill -0 "$jalv_pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$jalv_pid" 2>/dev/null; then
@@ -165,8 +189,6 @@ if timeout 15 jack_wait -w -t 10 >"$work/jack_wait.log" 2>&1; then
   else
     wait "$jalv_pid" || fail "jalv exit status $?"
   fi
-  # jalv prints the controls after applying the preset: "Gated drums" has its gate on.
-  grep -q -E '^(> )?gate = 1\.000000$' "$work/jalv.log" || fail "jalv did not apply the preset"
   if grep -q -i -E 'xrun|error|fail' "$work/jalv.log"; then
     cat "$work/jalv.log"
     fail "jalv reported a problem"

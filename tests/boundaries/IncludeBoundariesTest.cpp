@@ -1,11 +1,15 @@
 // The plan of the house, checked: every include of every source file in the tree is resolved
 // to the file it names and held to the rules of the folder it is written in. Folders are found
-// by walking the tree, so a folder added later is held to the rules the day it appears.
+// by walking the tree, so a folder added later is held to the rules the day it appears. The
+// link graph the configure step wrote is held to the same plan: a library reaches only the
+// libraries (and so the folder views) its folder may use, and no two libraries link each other.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +117,17 @@ const Rule rules[] = {
     {"nothing outside the platform layer includes its private headers (platform/src)",
      [](const std::string& f) { return !in(f, "platform"); },
      [](const std::string&, const std::string& r) { return !startsWith(r, "platform/src/"); }},
+    {"the host interface includes only host/ and the platform's public headers",
+     [](const std::string& f) { return in(f, "host"); },
+     [](const std::string&, const std::string& r) {
+         return in(r, "host") || startsWith(r, "platform/include/");
+     }},
+    {"the effect includes only effect/, engine/, host/ and the platform's public headers",
+     [](const std::string& f) { return in(f, "effect"); },
+     [](const std::string&, const std::string& r) {
+         return in(r, "effect") || in(r, "engine") || in(r, "host") ||
+                startsWith(r, "platform/include/");
+     }},
     {"the engine includes nothing outside engine/",
      [](const std::string& f) { return in(f, "engine"); },
      [](const std::string&, const std::string& r) { return in(r, "engine"); }},
@@ -158,6 +173,129 @@ TEST(IncludeBoundaries, EveryIncludeKeepsTheRulesOfItsFolder) {
             if (rule.appliesTo(i.file) && !rule.allows(i.file, i.resolved))
                 ADD_FAILURE() << i.file << ":" << i.line << " includes \"" << i.written << "\" ("
                               << i.resolved << "): " << rule.says;
+    }
+}
+
+// ---- The link graph ----------------------------------------------------------------------
+
+// What each library links, by name, as cmake/LinkGraph.cmake writes it.
+using LinkGraph = std::map<std::string, std::vector<std::string>>;
+
+LinkGraph parseLinkGraph(std::istream& in) {
+    LinkGraph graph;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::vector<std::string>& links = graph[line.substr(0, colon)];
+        std::istringstream rest(line.substr(colon + 1));
+        for (std::string name; rest >> name;) links.push_back(name);
+    }
+    return graph;
+}
+
+// Every library that from reaches through one link or more.
+std::set<std::string> reachedFrom(const LinkGraph& graph, const std::string& from) {
+    std::set<std::string> reached;
+    std::vector<std::string> open = {from};
+    while (!open.empty()) {
+        const std::string at = open.back();
+        open.pop_back();
+        const auto found = graph.find(at);
+        if (found == graph.end()) continue;
+        for (const std::string& next : found->second)
+            if (reached.insert(next).second) open.push_back(next);
+    }
+    return reached;
+}
+
+// One line per library that reaches itself through the libraries it links: "a -> b -> a".
+std::vector<std::string> linkCycles(const LinkGraph& graph) {
+    std::vector<std::string> cycles;
+    for (const auto& [library, links] : graph) {
+        if (reachedFrom(graph, library).count(library) == 0) continue;
+        // The shortest way back, breadth first, for the message.
+        std::map<std::string, std::string> cameFrom;
+        std::vector<std::string> layer = {library};
+        while (!layer.empty() && cameFrom.count(library) == 0) {
+            std::vector<std::string> next;
+            for (const std::string& at : layer) {
+                const auto found = graph.find(at);
+                if (found == graph.end()) continue;
+                for (const std::string& to : found->second)
+                    if (cameFrom.emplace(to, at).second) next.push_back(to);
+            }
+            layer = next;
+        }
+        std::vector<std::string> way = {library};
+        for (std::string at = cameFrom[library]; at != library; at = cameFrom[at])
+            way.insert(way.begin(), at);
+        std::string text = library;
+        for (const std::string& step : way) text += " -> " + step;
+        cycles.push_back(text);
+    }
+    return cycles;
+}
+
+TEST(LinkBoundaries, CyclesAreFoundWhereverTheyClose) {
+    struct Case {
+        const char* graph;
+        std::vector<std::string> cycles;
+    };
+    const Case cases[] = {
+        {"a: b\nb: c\nc:\n", {}},
+        {"a: b c\nb: c\nc: x\n", {}},
+        {"a: b\nb: a\n", {"a -> b -> a", "b -> a -> b"}},
+        {"a: b\nb: c\nc: a\nd: a\n", {"a -> b -> c -> a", "b -> c -> a -> b", "c -> a -> b -> c"}},
+        {"a: a\n", {"a -> a"}},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.graph);
+        EXPECT_EQ(linkCycles(parseLinkGraph(in)), c.cycles) << c.graph;
+    }
+}
+
+struct Reach {
+    const char* library;
+    std::vector<std::string> never;  // libraries it must not reach
+    const char* says;
+};
+
+const Reach reaches[] = {
+    {"lrm_engine",
+     {"platform", "lrm_host", "lrm_effect", "lrm_editor", "lrm_gui"},
+     "the engine links nothing of the product"},
+    {"lrm_host",
+     {"lrm_engine", "lrm_effect", "lrm_editor", "lrm_editor_factory", "lrm_gui"},
+     "the host interface links no effect, editor or toolkit"},
+    {"lrm_gui",
+     {"lrm_engine", "lrm_effect", "lrm_editor", "lrm_editor_factory"},
+     "the toolkit links nothing of the effect, the engine or the editor"},
+    {"lrm_effect",
+     {"lrm_editor", "lrm_editor_factory", "lrm_gui"},
+     "the effect knows its editor only through its interface and factory"},
+};
+
+TEST(LinkBoundaries, EveryLibraryReachesOnlyWhatItsFolderMayUseAndNoneLinksItsOwnUser) {
+    std::ifstream file(LRM_LINK_GRAPH);
+    ASSERT_TRUE(file) << "no link graph at " << LRM_LINK_GRAPH;
+    const LinkGraph graph = parseLinkGraph(file);
+    ASSERT_EQ(graph.count("lrm_host"), 1u) << "the graph names no lrm_host";
+
+    for (const std::string& cycle : linkCycles(graph))
+        ADD_FAILURE() << "a library links one that links it back: " << cycle;
+
+    for (const Reach& r : reaches) {
+        if (graph.count(r.library) == 0) {
+#ifndef LRM_INTERFACE_ONLY_BUILD
+            ADD_FAILURE() << "the graph names no " << r.library;
+#endif
+            continue;
+        }
+        const std::set<std::string> reached = reachedFrom(graph, r.library);
+        for (const std::string& banned : r.never)
+            if (reached.count(banned) != 0)
+                ADD_FAILURE() << r.library << " reaches " << banned << ": " << r.says;
     }
 }
 

@@ -60,6 +60,9 @@ public:
     void idle() override { log.push_back("idle"); }
     void refresh() override { log.push_back("refresh"); }
     void requestRefresh() override { log.push_back("requestRefresh"); }
+    void parameterChanged(int32_t index, float value) override {
+        log.push_back("parameterChanged " + std::to_string(index) + " " + std::to_string(value));
+    }
     int32_t keyDown(KeyRecord* key) override { return logKey("keyDown", key); }
     int32_t keyUp(KeyRecord* key) override { return logKey("keyUp", key); }
     int32_t setRotaryMode(int32_t mode) override {

@@ -3,10 +3,10 @@
 #include "host/HostRequest.h"
 #include "hostkit/HostedEffect.h"
 #include "hostkit/PluginLibrary.h"
+#include "tests/support/TestPluginDescriptor.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -38,17 +38,11 @@ TEST(HostedEffect, DescriptorProblemNamesEachFault) {
     auto process = [](PluginDescriptor*, float**, float**, int32_t) {};
     auto change = [](PluginDescriptor*, int32_t, float) {};
     auto value = [](PluginDescriptor*, int32_t) { return 0.0f; };
+    // A plug-in that does not replace, with the reverb's counts.
     PluginDescriptor good;
-    std::memset(&good, 0, sizeof good);
-    good.signature = codeSignature;
-    good.dispatchEntry = dispatch;
-    good.processAddEntry = process;
-    good.changeParameterEntry = change;
-    good.parameterValueEntry = value;
+    fillTestPluginDescriptor(good, dispatch, process, nullptr, change, value, 0);
     good.programCount = 32;
     good.parameterCount = 12;
-    good.inputCount = 2;
-    good.outputCount = 2;
     EXPECT_EQ(HostedEffect::descriptorProblem(good), "");
 
     struct Case {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "lv2/BypassFade.h"
 #include "lv2/ControlPorts.h"
 #include "lv2/PluginUris.h"
 
@@ -84,15 +85,17 @@ std::vector<std::string> LilvHost::presetUris() const {
 }
 
 Lv2Instance::Lv2Instance(LilvHost& host, double rate) : host(host), rate(rate) {
-    float defaults[portCount];
-    lilv_plugin_get_port_ranges_float(host.plugin(), nullptr, nullptr, defaults);
-    std::copy(defaults + portFirstControl, defaults + portCount, control);
+    std::vector<float> defaults(lilv_plugin_get_num_ports(host.plugin()));
+    lilv_plugin_get_port_ranges_float(host.plugin(), nullptr, nullptr, defaults.data());
+    std::copy(defaults.begin() + portFirstControl, defaults.begin() + portCount, control);
     instance_ = lilv_plugin_instantiate(host.plugin(), rate, host.features());
     if (instance_ == nullptr) throw std::runtime_error("the plug-in did not instantiate");
     connectControls();
 }
 
 Lv2Instance::~Lv2Instance() { lilv_instance_free(instance_); }
+
+void Lv2Instance::connectBypass() { lilv_instance_connect_port(instance_, portEnabled, &enabled); }
 
 void Lv2Instance::connectControls() {
     for (uint32_t i = 0; i < parameterCountTotal; ++i)
@@ -101,7 +104,7 @@ void Lv2Instance::connectControls() {
 
 std::vector<float> Lv2Instance::render(const std::vector<float>& in, Wiring wiring, int blockFrames,
                                        int tailFrames,
-                                       const std::function<void()>& afterFirstBlock) {
+                                       const std::function<void(size_t)>& afterBlock) {
     const int channels = wiring == Wiring::monoShared ? 1 : 2;
     const size_t frames =
         in.size() / static_cast<size_t>(channels) + static_cast<size_t>(tailFrames);
@@ -118,7 +121,7 @@ std::vector<float> Lv2Instance::render(const std::vector<float>& in, Wiring wiri
     }
     lilv_instance_activate(instance_);
     std::vector<float> out(frames * static_cast<size_t>(channels));
-    for (size_t done = 0; done < frames;) {
+    for (size_t done = 0, block = 0; done < frames; ++block) {
         const size_t n = std::min<size_t>(static_cast<size_t>(blockFrames), frames - done);
         for (int c = 0; c < channels; ++c)
             for (size_t j = 0; j < n; ++j) {
@@ -133,7 +136,7 @@ std::vector<float> Lv2Instance::render(const std::vector<float>& in, Wiring wiri
                     outs[c][j];
         if (wiring == Wiring::monoShared && std::memcmp(outs[0], outs[1], n * sizeof(float)) != 0)
             throw std::runtime_error("mono: the two outputs differ");
-        if (done == 0 && afterFirstBlock) afterFirstBlock();
+        if (afterBlock) afterBlock(block);
         done += n;
     }
     lilv_instance_deactivate(instance_);
@@ -170,10 +173,11 @@ LilvState* presetState(LilvHost& host, const std::string& uri) {
 
 }  // namespace
 
-void Lv2Instance::applyPreset(const std::string& uri, bool setControls) {
+void Lv2Instance::applyPreset(const std::string& uri, bool setControls,
+                              const LV2_Feature* const* features) {
     LilvState* state = presetState(host, uri);
     lilv_state_restore(state, instance_, setControls ? setControl : nullptr, this, 0,
-                       host.features());
+                       features != nullptr ? features : host.features());
     lilv_state_free(state);
 }
 

@@ -61,17 +61,22 @@ public:
     Lv2Instance& operator=(const Lv2Instance&) = delete;
 
     float control[parameterCountTotal];
+    // The bypass port, left unconnected (the plug-in then processes) until connectBypass.
+    float enabled = 1.0f;
+    void connectBypass();
     LilvInstance* instance() const { return instance_; }
 
     // Activates, runs in (interleaved, 1 or 2 channels as wiring says) and tailFrames of
     // silence in blocks, deactivates; answers the output interleaved like the input (mono:
-    // output 0, after checking that output 1 equals it). afterFirstBlock, when given, runs
-    // between the first and the second block.
+    // output 0, after checking that output 1 equals it). afterBlock, when given, runs after
+    // each block with the block's number (from 0), before the next one.
     std::vector<float> render(const std::vector<float>& in, Wiring wiring, int blockFrames,
-                              int tailFrames, const std::function<void()>& afterFirstBlock = {});
+                              int tailFrames,
+                              const std::function<void(size_t block)>& afterBlock = {});
     // lilv's own preset application: the preset's state, and its control values unless the
-    // host sets those later itself (presetControls).
-    void applyPreset(const std::string& uri, bool setControls = true);
+    // host sets those later itself (presetControls). features: the host's when null.
+    void applyPreset(const std::string& uri, bool setControls = true,
+                     const LV2_Feature* const* features = nullptr);
     void presetControls(const std::string& uri);
     // The instance's state as a host keeps it in a project (Turtle text), and back.
     std::string saveState();

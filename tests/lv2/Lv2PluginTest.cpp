@@ -6,69 +6,19 @@
 
 #include <cmath>
 #include <cstring>
-#include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "BinaryReference.h"
 #include "LilvHost.h"
+#include "RenderChecks.h"
 #include "engine/ProgramRecord.h"
 #include "lv2/ControlPorts.h"
 #include "lv2/PluginUris.h"
-#include "tools/BlockRenderer.h"
-#include "hostkit/HostedEffect.h"
-#include "hostkit/PluginLibrary.h"
-#include "tools/validate/AllocationCounter.h"
 
 namespace {
 
 constexpr double testRate = 44100.0;
-
-// A noise burst loud enough to open the gate of "Gated drums", an impulse, then silence.
-std::vector<float> testSignal(int channels, double rate, uint32_t seed) {
-    const size_t frames = static_cast<size_t>(rate * 0.12);
-    std::vector<float> s(frames * static_cast<size_t>(channels), 0.0f);
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> noise(-0.6f, 0.6f);
-    for (size_t j = 0; j < frames / 3 * static_cast<size_t>(channels); ++j) s[j] = noise(rng);
-    s[frames / 2 * static_cast<size_t>(channels)] = 1.0f;
-    return s;
-}
-
-int tailOf(double rate) { return static_cast<int>(rate * 0.3); }
-
-// The binary plug-in, loaded and driven by the project's host library.
-struct Reference {
-    std::unique_ptr<HostedEffect> host;
-    Reference() {
-        std::string error;
-        std::shared_ptr<PluginLibrary> library = PluginLibrary::open(LRM_PLUGIN, error);
-        if (library == nullptr) throw std::runtime_error("cannot load the plug-in: " + error);
-        host = std::make_unique<HostedEffect>(library);
-        if (host->descriptor() == nullptr) throw std::runtime_error("the plug-in gave no effect");
-    }
-    std::vector<float> render(const std::vector<float>& in, int channels, double rate,
-                              int blockFrames) {
-        return renderInMemory(*host, in, channels, rate, blockFrames, true, tailOf(rate));
-    }
-};
-
-ProgramRecord factory(int32_t index) {
-    ProgramRecord p;
-    p.loadFactoryProgram(index);
-    return p;
-}
-
-// The first sample where two renders differ, for a readable failure.
-::testing::AssertionResult sameBits(const std::vector<float>& a, const std::vector<float>& b) {
-    if (a.size() != b.size())
-        return ::testing::AssertionFailure() << "lengths " << a.size() << " and " << b.size();
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
-            return ::testing::AssertionFailure()
-                   << "sample " << i << ": " << a[i] << " against " << b[i];
-    return ::testing::AssertionSuccess();
-}
 
 }  // namespace
 
@@ -86,7 +36,7 @@ TEST(Lv2Presets, SoundLikeTheProgramsOfTheBinaryPlugin) {
             const int channels = wiring == Wiring::monoShared ? 1 : 2;
             const int block = program % 2 == 0 ? 1 : 4096;
             const std::vector<float> in = testSignal(channels, testRate, 10 + program);
-            Reference ref;
+            BinaryReference ref;
             ref.host->selectProgram(program);
             Lv2Instance lv2(host, testRate);
             lv2.applyPreset(uri);
@@ -103,13 +53,15 @@ TEST(Lv2Presets, ControlsArrivingAfterTheStateChangeNothing) {
     LilvHost& host = LilvHost::shared();
     const std::string uri = pluginUris::presetUri("Gated drums");
     const std::vector<float> in = testSignal(2, testRate, 20);
-    Reference ref;
+    BinaryReference ref;
     ref.host->selectProgram(10);
     Lv2Instance lv2(host, testRate);
     lv2.applyPreset(uri, false);
-    EXPECT_TRUE(sameBits(
-        lv2.render(in, Wiring::separate, 64, tailOf(testRate), [&] { lv2.presetControls(uri); }),
-        ref.render(in, 2, testRate, 512)));
+    EXPECT_TRUE(sameBits(lv2.render(in, Wiring::separate, 64, tailOf(testRate),
+                                    [&](size_t block) {
+                                        if (block == 0) lv2.presetControls(uri);
+                                    }),
+                         ref.render(in, 2, testRate, 512)));
 }
 
 // Control values in the user's units give what the binary plug-in's normalized values give:
@@ -160,7 +112,7 @@ TEST(Lv2Controls, RenderLikeTheSameSettingsInTheBinaryPlugin) {
         SCOPED_TRACE("case " + std::to_string(n));
         const int channels = c.wiring == Wiring::monoShared ? 1 : 2;
         const std::vector<float> in = testSignal(channels, c.rate, 30 + static_cast<uint32_t>(n));
-        Reference ref;
+        BinaryReference ref;
         ref.host->selectProgram(c.program);
         ProgramRecord target = factory(c.program);
         Lv2Instance lv2(host, c.rate);
@@ -222,7 +174,7 @@ TEST(Lv2State, RoundTripKeepsValuesBetweenTheControlSteps) {
     reloaded.restoreState(project);
     EXPECT_EQ(reloaded.saveState(), project);  // and it would save the same project again
     const std::vector<float> in = testSignal(2, testRate, 50);
-    Reference ref;
+    BinaryReference ref;
     ASSERT_TRUE(ref.host->loadChunk(bytes, true));
     EXPECT_TRUE(sameBits(reloaded.render(in, Wiring::separate, 128, tailOf(testRate)),
                          ref.render(in, 2, testRate, 128)));
@@ -235,7 +187,7 @@ TEST(Lv2Rates, DefaultsSoundLikeProgramZeroAtEveryRate) {
                         96000.0, 176400.0, 192000.0, 352800.0, 384000.0}) {
         SCOPED_TRACE(rate);
         const std::vector<float> in = testSignal(2, rate, 60);
-        Reference ref;
+        BinaryReference ref;
         Lv2Instance lv2(host, rate);
         EXPECT_TRUE(sameBits(lv2.render(in, Wiring::separate, 1024, tailOf(rate)),
                              ref.render(in, 2, rate, 1024)));

@@ -52,7 +52,8 @@ struct Buffers {
 
 // Every control moved between cycles (Room Size growing to its largest, so the combs reach the
 // length reserved for them), block sizes from 1 frame up, and a host switching between one
-// shared input and two: run never allocates, at the lowest and the highest rate.
+// shared input and two, the bypass switching on and off through its fades: run never
+// allocates, at the lowest and the highest rate.
 TEST(Lv2Realtime, RunAllocatesNothing) {
     if (!AllocationCounter::available()) GTEST_SKIP() << "allocations are not visible here";
     for (double rate : {8000.0, 384000.0}) {
@@ -61,6 +62,7 @@ TEST(Lv2Realtime, RunAllocatesNothing) {
         Buffers b(8192);
         b.noise(7, 0.5f);
         b.connect(lv2.instance(), false);
+        lv2.connectBypass();
         lilv_instance_activate(lv2.instance());
         const uint32_t blocks[] = {0, 1, 7, 64, 1000, 8192};
         int64_t events = 0;
@@ -73,6 +75,7 @@ TEST(Lv2Realtime, RunAllocatesNothing) {
             lv2.control[paramRoomSize] = controlPort(paramRoomSize).minimum +
                                          (controlPort(paramRoomSize).maximum - 0.1f) * step;
             if (cycle % 10 == 5) b.connect(lv2.instance(), cycle % 20 == 5);
+            lv2.enabled = cycle % 8 < 4 ? 1.0f : 0.0f;
             WatchedScope watch;
             lilv_instance_run(lv2.instance(), blocks[cycle % 6]);
             events += AllocationCounter::watchedEvents();
@@ -197,8 +200,8 @@ TEST(Lv2Realtime, RunsWithoutAnyHostFeature) {
     LilvInstance* instance = lilv_plugin_instantiate(host.plugin(), 44100.0, nullptr);
     ASSERT_NE(instance, nullptr);
     float controls[parameterCountTotal];
-    float defaults[portCount];
-    lilv_plugin_get_port_ranges_float(host.plugin(), nullptr, nullptr, defaults);
+    std::vector<float> defaults(lilv_plugin_get_num_ports(host.plugin()));
+    lilv_plugin_get_port_ranges_float(host.plugin(), nullptr, nullptr, defaults.data());
     for (uint32_t i = 0; i < parameterCountTotal; ++i) {
         controls[i] = defaults[portFirstControl + i];
         lilv_instance_connect_port(instance, portFirstControl + i, &controls[i]);

@@ -4,6 +4,9 @@
 //                                     with the same samples in both channels)
 //   same A B                          exit 0 when both files hold the same samples, bit for bit
 //   loud FILE LEVEL                   exit 0 when some sample reaches LEVEL
+//   quiet FILE MS LEVEL               exit 0 when some stretch of MS milliseconds after the
+//                                     first second stays below LEVEL (a gate closed between
+//                                     beats; a recording may start in silence)
 //   units                             each control port's symbol and unit as lilv reads them
 //   preset-controls URI               the preset's control values as lv2apply options
 //   controls PROGRAM [NAME=X ...]     a factory program with normalized settings applied, as
@@ -12,6 +15,7 @@
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +104,24 @@ int loud(const char* path, double level) {
     for (float v : s.samples) peak = std::fmax(peak, std::fabs(static_cast<double>(v)));
     std::printf("peak %.6g\n", peak);
     return peak >= level ? 0 : 1;
+}
+
+int quiet(const char* path, double ms, double level) {
+    Sound s;
+    if (!readSound(path, s)) return 2;
+    const size_t channels = static_cast<size_t>(s.channels);
+    const size_t frames = s.samples.size() / channels;
+    const auto window = std::max<size_t>(1, static_cast<size_t>(s.rate * ms / 1000.0));
+    double quietest = INFINITY;
+    for (size_t start = static_cast<size_t>(s.rate); start + window <= frames;
+         start += std::max<size_t>(1, window / 4)) {
+        double peak = 0.0;
+        for (size_t k = start * channels; k < (start + window) * channels; ++k)
+            peak = std::fmax(peak, std::fabs(static_cast<double>(s.samples[k])));
+        quietest = std::fmin(quietest, peak);
+    }
+    std::printf("quietest %g ms: peak %.6g\n", ms, quietest);
+    return quietest < level ? 0 : 1;
 }
 
 void printControls(const ProgramRecord& record) {
@@ -192,6 +214,8 @@ int main(int argc, char** argv) {
     if (command == "signal" && argc == 5) return makeSignal(argv[2], argv[3], std::atoi(argv[4]));
     if (command == "same" && argc == 4) return compare(argv[2], argv[3]);
     if (command == "loud" && argc == 4) return loud(argv[2], std::atof(argv[3]));
+    if (command == "quiet" && argc == 5)
+        return quiet(argv[2], std::atof(argv[3]), std::atof(argv[4]));
     if (command == "units" && argc == 2) return withPlugin(units, nullptr);
     if (command == "preset-controls" && argc == 3) return withPlugin(presetControls, argv[2]);
     if (command == "controls" && argc >= 3) return controls(argc - 2, argv + 2);

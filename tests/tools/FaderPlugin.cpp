@@ -3,7 +3,10 @@
 // edit (request 43), a loop follows the pointer while the button is held, as plug-in editors
 // do, reporting each value (request 0) and repainting through the window's context, and the
 // release ends the edit (request 44). Its knob is pure red, so a test can find it on screen.
+#include "host/EffectOpcode.h"
+#include "host/HostRequest.h"
 #include "host/PluginDescriptor.h"
+#include "tests/support/TestPluginDescriptor.h"
 
 #include "platform/Gdi.h"
 #include "platform/Kernel.h"
@@ -16,9 +19,6 @@
 
 namespace {
 
-constexpr int32_t opEditorBounds = 13, opEditorOpen = 14, opEditorClose = 15, opEditorIdle = 19;
-constexpr int32_t opParameterName = 8, opParameterText = 7, opIdentify = 22;
-constexpr int32_t reqParameterChanged = 0, reqEditStart = 43, reqEditEnd = 44;
 constexpr int editorWidth = 160, editorHeight = 240;
 constexpr int slotTop = 20, slotHeight = 200, knobHalf = 8;
 constexpr char editorClass[] = "FaderPluginEditor";
@@ -135,20 +135,10 @@ float parameterValue(PluginDescriptor*, int32_t index) { return index == 0 ? lev
 extern "C" LRM_EXPORT PluginDescriptor* faderMain(HostCallback) __asm__("main");
 
 extern "C" PluginDescriptor* faderMain(HostCallback callback) {
-    if (callback == nullptr || callback(nullptr, 1, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+    if (callback == nullptr || callback(nullptr, reqVersion, 0, 0, nullptr, 0.0f) == 0)
+        return nullptr;
     host = callback;
-    std::memset(&descriptor, 0, sizeof descriptor);
-    descriptor.signature = codeSignature;
-    descriptor.dispatchEntry = dispatch;
-    descriptor.processAddEntry = processAdd;
-    descriptor.processReplaceEntry = processReplace;
-    descriptor.changeParameterEntry = changeParameter;
-    descriptor.parameterValueEntry = parameterValue;
-    descriptor.parameterCount = 1;
-    descriptor.inputCount = 2;
-    descriptor.outputCount = 2;
-    descriptor.propertyFlags = flagEditor | flagReplace;
-    descriptor.effectId = codeNoEffect;
-    descriptor.effectVersion = 1;
+    fillTestPluginDescriptor(descriptor, dispatch, processAdd, processReplace, changeParameter,
+                             parameterValue, flagEditor | flagReplace);
     return &descriptor;
 }

@@ -1,6 +1,6 @@
 // The progress bar's line: share, time taken, time left and speed, from the figures alone
 // (the bar itself is drawn only on a terminal, after a second).
-#include "tools/ProgressBar.h"
+#include "tools/render/ProgressBar.h"
 
 #include <gtest/gtest.h>
 

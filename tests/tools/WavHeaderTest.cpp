@@ -1,7 +1,7 @@
 // Whether a WAV output of known length starts as RF64: plain WAV's 32-bit sizes wrap past
 // 4 GiB, so a file expected to get there must start with room for 64-bit sizes. The choice is
 // made from the expected length alone, so a few frames show it without writing 4 GiB.
-#include "tools/SoundFileWriter.h"
+#include "tools/audiofile/SoundFileWriter.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "tools/Sanitized.h"
+#include "tools/support/Sanitized.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // validate: loads a plug-in as any host does and puts it through the reliability checks.
-#include "tools/CommandLine.h"
-#include "tools/EffectSetup.h"
-#include "tools/HostCommand.h"
-#include "tools/ToolError.h"
+#include "tools/commands/CommandLine.h"
+#include "tools/render/EffectSetup.h"
+#include "tools/commands/HostCommand.h"
+#include "tools/support/ToolError.h"
 #include "tools/validate/Validator.h"
 
 #include <random>

@@ -1,7 +1,7 @@
 #include "tools/validate/Validator.h"
 
-#include "tools/CrashHandler.h"
-#include "tools/ToolError.h"
+#include "tools/support/CrashHandler.h"
+#include "tools/support/ToolError.h"
 #include "tools/validate/CheckFailure.h"
 #include "tools/validate/CheckSkipped.h"
 #include "tools/validate/EffectInstance.h"

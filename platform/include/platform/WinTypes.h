@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// The build marks what it exports (cmake/Export.cmake); a program that includes these headers
+// from outside the build gets the same mark here, so the calls resolve to the library's.
+#ifndef LRM_EXPORT
+#define LRM_EXPORT __attribute__((visibility("default")))
+#endif
 #define PLATFORM_API extern "C" LRM_EXPORT
 #define WINAPI
 #define CALLBACK

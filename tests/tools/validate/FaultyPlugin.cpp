@@ -4,6 +4,7 @@
 // an editor that never shows a window. Everything else is the least a plug-in must do.
 #include "host/EffectOpcode.h"
 #include "host/PluginDescriptor.h"
+#include "tests/support/TestPluginDescriptor.h"
 
 #include <chrono>
 #include <cmath>
@@ -78,22 +79,12 @@ extern "C" LRM_EXPORT PluginDescriptor* faultyMain(HostCallback) __asm__("main")
 extern "C" PluginDescriptor* faultyMain(HostCallback) {
     // One shared record is enough for a plug-in that is never opened twice at once in the
     // checks these tests run.
-    std::memset(&descriptor, 0, sizeof descriptor);
-    descriptor.signature = codeSignature;
-    descriptor.dispatchEntry = dispatch;
-    descriptor.processAddEntry = processAdd;
-    descriptor.processReplaceEntry = processReplace;
-    descriptor.changeParameterEntry = changeParameter;
-    descriptor.parameterValueEntry = parameterValue;
-    descriptor.programCount = 0;
-    descriptor.parameterCount = 1;
-    descriptor.inputCount = 2;
-    descriptor.outputCount = 2;
-    descriptor.propertyFlags = flagReplace;
 #ifdef FAULT_EDITOR
-    descriptor.propertyFlags |= flagEditor;
+    const uint32_t flags = flagReplace | flagEditor;
+#else
+    const uint32_t flags = flagReplace;
 #endif
-    descriptor.effectId = codeNoEffect;
-    descriptor.effectVersion = 1;
+    fillTestPluginDescriptor(descriptor, dispatch, processAdd, processReplace, changeParameter,
+                             parameterValue, flags);
     return &descriptor;
 }

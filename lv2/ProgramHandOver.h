@@ -1,0 +1,28 @@
+// Hands restored programs from the threads that restore state to the audio thread without a
+// lock or a wait on the audio side: three slots, one being written, one waiting, one read,
+// their roles swapped by one atomic exchange. A newer post replaces a waiting one that was
+// never taken, so the audio thread always finds the latest.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "lv2/RestoredProgram.h"
+
+class ProgramHandOver {
+public:
+    // [any thread but the audio thread; posts are serialized among themselves]
+    void post(const RestoredProgram& program);
+    // [audio thread, or a thread that never overlaps it; no lock, no allocation, never waits]
+    // The program posted since the last take, or null. It stays valid until the next take.
+    const RestoredProgram* take();
+
+private:
+    static constexpr uint32_t fresh = 4;  // beside the slot index in waiting
+    RestoredProgram slots[3];
+    std::mutex posting;    // only between posting threads
+    uint32_t writing = 0;  // the poster's slot
+    uint32_t reading = 1;  // the audio thread's slot
+    std::atomic<uint32_t> waiting{2};
+};
