@@ -2,8 +2,9 @@
 # Instructions per frame of the engine's processBlock, counted by callgrind: the same on every
 # run of the same build, unlike timings. Builds lrm-count-driver (engine only) in the Release
 # bench build, runs it for (a) and (b) in stereo and (b) in mono, on each x86 variant of the
-# engine's vector code, on noise and on the exact silence at the end of a tail (which should
-# cost no more), and prints a markdown table.
+# engine's vector code that valgrind runs (not avx512: valgrind's processor has no AVX-512), on
+# noise and on the exact silence at the end of a tail (which should cost no more), and prints a
+# markdown table.
 # Usage: bench/instructions.sh        FRAMES (default 88200) and WARMUP (88200) from the environment.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -30,8 +31,11 @@ count() {
 
 echo "| engine program (44.1 kHz, block 512) | variant | channels | instructions per frame, noise | in silence after a tail |"
 echo "|---|---|---|---:|---:|"
-for variant in avx2 sse2; do
+for variant in avx512 avx2 sse2; do
   "$driver" --variant="$variant" plain 1 0 >/dev/null 2>&1 || { echo "| (this processor does not run $variant) | $variant | | | |"; continue; }
+  # valgrind's processor lacks AVX-512, so that variant runs here but cannot be counted.
+  valgrind --tool=none -q "$driver" --variant="$variant" plain 1 0 >/dev/null 2>&1 ||
+    { echo "| (valgrind does not run $variant: not counted) | $variant | | | |"; continue; }
   for case in "plain stereo" "filters+gate stereo" "filters+gate mono"; do
     read -r program layout <<<"$case"
     flags=(--variant="$variant")

@@ -480,7 +480,8 @@ void ReverbEngine::keepCombLanes(int32_t channel, const CombLanes& lanes, const 
 }
 
 // The four all-passes in series, over the whole piece at once.
-void ReverbEngine::runAllpasses(int32_t channel, float* acc, int32_t frames) {
+[[gnu::always_inline]] inline void ReverbEngine::runAllpasses(int32_t channel, float* acc,
+                                                              int32_t frames) {
     AllpassFilter* chain = &allpasses[channel * tuning::allpassCount];
     AllpassLanes lanes;
     lanes.shortest = chain[0].line.length();
