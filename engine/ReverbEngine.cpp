@@ -54,6 +54,11 @@ constexpr int32_t inputSlots = tuning::channelMax;
 constexpr int32_t scratchSlots = 10;
 constexpr int32_t scratchFrames = scratchSlots * tuning::pieceFrames;
 
+// Paired combs run their sixteen lines in one set of runs, which ends wherever any of them
+// wraps; with lines shorter than this the runs get so short that two banks of eight run one
+// after the other cost less (measured: equal at Room Size 0.2 and 44.1 kHz, shortest line 223).
+constexpr int32_t pairedCombsShortest = 256;
+
 }  // namespace
 
 // Decided once per block and channel; nothing here changes inside a block.
@@ -75,7 +80,8 @@ struct ReverbEngine::BlockPlan {
     bool pairedInput;
     // In stereo both gates hear the same level, so two that are on run side by side.
     bool pairedGates;
-    // In stereo, where the kernels run both channels' combs at once.
+    // In stereo, where the kernels run both channels' combs at once and the lines are long
+    // enough for it to pay.
     bool pairedCombs;
     // One channel and a second output of its own: the result goes to both.
     bool mirrorMono;
@@ -164,12 +170,14 @@ void ReverbEngine::recalculate() {
     const float lowPass = limited(lowPassHz, tuning::lowPassLimit);
 
     const int32_t n = channelCount == 0 ? 1 : channelCount;
+    shortestComb = INT32_MAX;
     for (int32_t c = 0; c < n; ++c) {
         if (channelCount != 0) {
             for (int32_t k = 0; k < tuning::combCount; ++k) {
                 CombFilter& filter = combs[c * tuning::combCount + k];
                 const int32_t length = tuning::combLengths[k] + c * tuning::stereoSpread;
                 filter.line.resize(scaledLength(length, roomScale));
+                shortestComb = std::min(shortestComb, filter.line.length());
                 filter.setFeedback(feedback);
                 filter.setDamping(damp);
             }
@@ -230,7 +238,8 @@ ReverbEngine::planBlock(int32_t outputCount, float* const* outputs) const {
     const int32_t stages0 = plan.channel[0].inputStages;
     plan.pairedInput = plan.stereo && stages0 != 0 && stages0 == plan.channel[1].inputStages;
     plan.pairedGates = plan.stereo && plan.channel[0].gateOn && plan.channel[1].gateOn;
-    plan.pairedCombs = plan.stereo && kernels->combsPair != nullptr;
+    plan.pairedCombs =
+        plan.stereo && kernels->combsPair != nullptr && shortestComb >= pairedCombsShortest;
     plan.mirrorMono =
         channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
     plan.pieceLimit = tuning::pieceFrames;

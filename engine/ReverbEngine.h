@@ -108,6 +108,8 @@ private:
     // Per channel, whether its combs are known to be in exact silence: every line and store
     // +0.0, so that a silent piece needs no combs run.
     bool combsSilent[tuning::channelMax] = {false, false};
+    // The shortest comb line of either channel, as recalculate left them.
+    int32_t shortestComb = 1;
 
     // Snapshot of the inputs and one channel's intermediate signals, one piece at a time.
     std::unique_ptr<float[]> scratch;

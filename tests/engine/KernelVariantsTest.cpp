@@ -89,6 +89,19 @@ TYPED_TEST(KernelVariants, ShortLinesMatchTheModel) {
     }
 }
 
+// Both channels' combs run at once only where every line is long enough to pay (the shortest
+// of 256 samples or more, here from Room Size 0.23 at 44.1 kHz); a room that crosses that length
+// between blocks changes how they run, never what they give.
+TYPED_TEST(KernelVariants, RoomsAcrossThePairingLengthMatchTheModel) {
+    std::mt19937 rng(testSeed(48));
+    ProgramRecord program = plainProgram();
+    program.roomSize = 0.2f;
+    expectSameAsModel<TypeParam>(program, 44100.0f, 2, rng, [](int32_t block, ProgramRecord& p) {
+        p.roomSize = block % 2 ? 0.25f : 0.2f;  // shortest line 279, then 223
+        return true;
+    });
+}
+
 // Channels whose stages differ (only a chunk can make them so) run one by one instead of
 // side by side.
 TYPED_TEST(KernelVariants, ChannelsWithDifferentStagesMatchTheModel) {
