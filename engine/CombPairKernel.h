@@ -16,6 +16,7 @@ namespace {
 
 typedef float Floatx16 __attribute__((vector_size(64)));
 typedef int32_t Intx16 __attribute__((vector_size(64)));
+typedef uint32_t Uintx16 __attribute__((vector_size(64)));
 
 template <> struct Lanes<16> {
     using F = Floatx16;
@@ -27,12 +28,17 @@ constexpr int32_t pairCombs = 2 * tuning::combCount;
 // The tests of a tile are kept in the lanes' sign bits, not in comparison masks: the bodies
 // carry no processor target, and outside it GCC takes a union of two 16-lane comparisons
 // apart into single lanes. Lanes where magnitude a is below bound b (both without sign; a
-// NaN is above every bound), and lanes that are not 0, in their sign bits:
+// NaN is above every bound), in their sign bits:
 [[gnu::always_inline]] inline Intx16 below(Floatx16 a, Floatx16 b) {
     return std::bit_cast<Intx16>(a) - std::bit_cast<Intx16>(b);
 }
 
-[[gnu::always_inline]] inline Intx16 nonzero(Intx16 v) { return v | -v; }
+// Lanes that are not 0, in their sign bits (v | -v, negated as unsigned numbers so that the
+// lowest int32 wraps like any other).
+[[gnu::always_inline]] inline Intx16 nonzero(Intx16 v) {
+    const Uintx16 bits = std::bit_cast<Uintx16>(v);
+    return std::bit_cast<Intx16>(bits | (0u - bits));
+}
 
 // Whether any lane's sign bit is set, and whether any bit of a vector is, folded onto 4 lanes.
 [[gnu::always_inline]] inline Int4 folded(Intx16 v) {
