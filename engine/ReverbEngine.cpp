@@ -59,53 +59,16 @@ constexpr int32_t scratchFrames = scratchSlots * tuning::pieceFrames;
 // after the other cost less (measured: equal at Room Size 0.2 and 44.1 kHz, shortest line 223).
 constexpr int32_t pairedCombsShortest = 256;
 
+float* slot(float* base, int32_t k) { return base + k * tuning::pieceFrames; }
+
 }  // namespace
 
-// Decided once per block and channel; nothing here changes inside a block.
-struct ReverbEngine::ChannelSettings {
-    int32_t inputStages;  // InputStages bits
-    bool gateOn;
-    float dry;
-    float wet;
-};
-
-// Decided once per block.
-struct ReverbEngine::BlockPlan {
-    ChannelSettings channel[tuning::channelMax];
-    bool stereo;
-    float mix;        // the stereo mix, as the cross-feed takes it
-    float inputGain;  // into the pre-delay
-    // In stereo with the same stages on in both channels (as the parameters always set
-    // them), both channels' cross-feed and filters run together in vector lanes.
-    bool pairedInput;
-    // In stereo both gates hear the same level, so two that are on run side by side.
-    bool pairedGates;
-    // In stereo, where the kernels run both channels' combs at once and the lines are long
-    // enough for it to pay.
-    bool pairedCombs;
-    // One channel and a second output of its own: the result goes to both.
-    bool mirrorMono;
-    // The pre-delay runs a piece as one read and one write, which needs the piece to fit its
-    // line.
-    int32_t pieceLimit;
-};
-
-// One channel's piece buffers inside the scratch memory.
-struct ReverbEngine::Work {
-    float* snapshot[inputSlots];
-    float* x[inputSlots];
-    float* gains[inputSlots];
-    float* combIn[inputSlots];
-    float* wet[inputSlots];
-
-    explicit Work(float* base)
-        : snapshot{slot(base, 0), slot(base, 1)},
-          x{slot(base, 2), slot(base, 3)},
-          gains{slot(base, 4), slot(base, 5)},
-          combIn{slot(base, 6), slot(base, 7)},
-          wet{slot(base, 8), slot(base, 9)} {}
-    static float* slot(float* base, int32_t k) { return base + k * tuning::pieceFrames; }
-};
+ReverbEngine::Work::Work(float* base)
+    : snapshot{slot(base, 0), slot(base, 1)},
+      x{slot(base, 2), slot(base, 3)},
+      gains{slot(base, 4), slot(base, 5)},
+      combIn{slot(base, 6), slot(base, 7)},
+      wet{slot(base, 8), slot(base, 9)} {}
 
 ReverbEngine::ReverbEngine() = default;
 
@@ -128,6 +91,7 @@ bool ReverbEngine::useKernels(const char* variant) {
     const KernelTable* table = KernelTable::named(variant);
     if (table == nullptr) return false;
     kernels = table;
+    planSettings();  // whether the combs pair depends on the table
     return true;
 }
 
@@ -153,9 +117,14 @@ void ReverbEngine::prepare(float rate) {
         filters[c].lowPass.setup(limited(lowPassHz, tuning::lowPassLimit), sampleRate, true);
         filters[c].highPass.setup(limited(highPassHz, tuning::highPassLimit), sampleRate, true);
     }
-    if (!scratch) scratch.reset(new (std::nothrow) float[scratchFrames]);
+    if (!scratch) {
+        scratch.reset(new (std::nothrow) float[scratchFrames]);
+        if (scratch) work = Work(scratch.get());
+    }
     clearMemory();
     refreshReady();
+    takeTanks();
+    planSettings();
 }
 
 void ReverbEngine::recalculate() {
@@ -170,14 +139,12 @@ void ReverbEngine::recalculate() {
     const float lowPass = limited(lowPassHz, tuning::lowPassLimit);
 
     const int32_t n = channelCount == 0 ? 1 : channelCount;
-    shortestComb = INT32_MAX;
     for (int32_t c = 0; c < n; ++c) {
         if (channelCount != 0) {
             for (int32_t k = 0; k < tuning::combCount; ++k) {
                 CombFilter& filter = combs[c * tuning::combCount + k];
                 const int32_t length = tuning::combLengths[k] + c * tuning::stereoSpread;
                 filter.line.resize(scaledLength(length, roomScale));
-                shortestComb = std::min(shortestComb, filter.line.length());
                 filter.setFeedback(feedback);
                 filter.setDamping(damp);
             }
@@ -188,6 +155,8 @@ void ReverbEngine::recalculate() {
         filters[c].lowPass.setup(lowPass, sampleRate, false);
     }
     refreshReady();
+    takeTanks();
+    planSettings();
 }
 
 void ReverbEngine::clearMemory() {
@@ -199,11 +168,16 @@ void ReverbEngine::clearMemory() {
         f.highPass.reset();
         f.lowPass.reset();
     }
+    takeTanks();
 }
 
 void ReverbEngine::loadProgram(const ProgramRecord& source) {
     copyParameters(source);
     recalculate();
+}
+
+void ReverbEngine::takeTanks() {
+    for (int32_t c = 0; c < tuning::channelMax; ++c) tanks[c].take(&combs[c * tuning::combCount]);
 }
 
 void ReverbEngine::refreshReady() {
@@ -218,9 +192,7 @@ void ReverbEngine::refreshReady() {
     ready = all;
 }
 
-[[gnu::always_inline]] inline ReverbEngine::BlockPlan
-ReverbEngine::planBlock(int32_t outputCount, float* const* outputs) const {
-    BlockPlan plan;
+void ReverbEngine::planSettings() {
     plan.stereo = channelCount == 2;
     plan.mix = limited(stereoMix, tuning::stereoMixLimit);
     const bool crossFeed = plan.stereo && plan.mix != 0.0f;
@@ -239,13 +211,11 @@ ReverbEngine::planBlock(int32_t outputCount, float* const* outputs) const {
     plan.pairedInput = plan.stereo && stages0 != 0 && stages0 == plan.channel[1].inputStages;
     plan.pairedGates = plan.stereo && plan.channel[0].gateOn && plan.channel[1].gateOn;
     plan.pairedCombs =
-        plan.stereo && kernels->combsPair != nullptr && shortestComb >= pairedCombsShortest;
-    plan.mirrorMono =
-        channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
+        plan.stereo && kernels->combsPair != nullptr &&
+        std::min(tanks[0].lines.shortest, tanks[1].lines.shortest) >= pairedCombsShortest;
     plan.pieceLimit = tuning::pieceFrames;
     for (int32_t i = 0; i < channelCount; ++i)
         plan.pieceLimit = std::min(plan.pieceLimit, preDelays[i].line.length());
-    return plan;
 }
 
 // Both channels over one piece, stage by stage: each stage runs over the whole piece before
@@ -253,7 +223,6 @@ ReverbEngine::planBlock(int32_t outputCount, float* const* outputs) const {
 [[gnu::always_inline]] inline void
 ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, float* const* outputs,
                            int32_t start, int32_t frames, bool replacing, int32_t outputCount) {
-    const Work work(scratch.get());
     takeInputs(inputs, start, frames);
     const float* const* own = work.snapshot;
     if (plan.pairedInput)
@@ -284,12 +253,12 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     // combs, else channel by channel; then each channel's all-passes and outputs.
     if (plan.pairedCombs) {
         for (int32_t i = 0; i < channelCount; ++i)
-            runPreDelay(i, x[i], plan.inputGain, work.combIn[i], frames);
+            kernels->preDelay(preDelays[i], x[i], plan.inputGain, work.combIn[i], frames);
         runCombPair(work.combIn, work.wet, frames);
     }
     for (int32_t i = 0; i < channelCount; ++i) {
         if (!plan.pairedCombs) {
-            runPreDelay(i, x[i], plan.inputGain, work.combIn[i], frames);
+            kernels->preDelay(preDelays[i], x[i], plan.inputGain, work.combIn[i], frames);
             runCombs(i, work.combIn[i], work.wet[i], frames);
         }
         runAllpasses(i, work.wet[i], frames);
@@ -303,7 +272,6 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
 // silence.
 [[gnu::always_inline]] inline void ReverbEngine::takeInputs(const float* const* inputs,
                                                             int32_t start, int32_t frames) {
-    const Work work(scratch.get());
     for (int32_t i = 0; i < channelCount; ++i) {
         float* to = work.snapshot[i];
         if (inputs[i] == nullptr)
@@ -320,7 +288,6 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
                                                             float* const* outputs, int32_t start,
                                                             int32_t frames, bool replacing,
                                                             int32_t outputCount, bool perSample) {
-    const Work work(scratch.get());
     const ChannelSettings& s = plan.channel[channel];
     const float* own = work.snapshot[channel];
     // A mirrored second output takes the wet part the first one leaves in the buffer.
@@ -366,78 +333,21 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
     // The channels share nothing but their inputs, so running both over one piece at a time
     // from a snapshot gives what running channel 0 over the whole block, then channel 1,
     // gives with separate buffers, and stays right when an output is also an input.
-    const BlockPlan plan = planBlock(outputCount, outputs);
+    plan.mirrorMono =
+        channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
     for (int32_t start = 0; start < sampleFrames; start += plan.pieceLimit) {
         const int32_t frames = std::min(plan.pieceLimit, sampleFrames - start);
         processPiece(plan, inputs, outputs, start, frames, replacing, outputCount);
     }
 }
 
-// The pre-delay as a whole piece: the output trails the input by delay = d + 1 samples, so
-// its first min(frames, delay) samples come from the line and the rest from this piece's
-// own input; then the piece's input goes into the line. Exact for pieces up to the line's
-// length, which processBlock keeps to.
-void ReverbEngine::runPreDelay(int32_t channel, const float* x, float gain, float* combIn,
-                               int32_t frames) {
-    PreDelayLine& pre = preDelays[channel];
-    DelayLine& line = pre.line;
-    float* buffer = line.data();
-    const int32_t length = line.length();
-    const int32_t write = line.cursor();
-    int32_t delay = write - pre.readIndex;
-    if (delay <= 0) delay += length;
-
-    const int32_t fromLine = std::min(frames, delay);
-    int32_t read = pre.readIndex;
-    for (int32_t done = 0; done < fromLine;) {
-        const int32_t run = std::min(fromLine - done, length - read);
-        kernels->scale(combIn + done, buffer + read, gain, run);
-        done += run;
-        read += run;
-        if (read == length) read = 0;
-    }
-    if (fromLine < frames) kernels->scale(combIn + fromLine, x, gain, frames - fromLine);
-
-    int32_t at = write;
-    for (int32_t done = 0; done < frames;) {
-        const int32_t run = std::min(frames - done, length - at);
-        std::copy(x + done, x + done + run, buffer + at);
-        done += run;
-        at += run;
-        if (at == length) at = 0;
-    }
-    pre.readIndex += frames;
-    if (pre.readIndex >= length) pre.readIndex -= length;
-    line.advanceBy(frames);
-}
-
-namespace {
-
-// The comb lines and loop settings as the kernels take them.
-void takeCombLanes(CombFilter* tank, CombLanes& lanes) {
-    for (int32_t k = 0; k < tuning::combCount; ++k) {
-        DelayLine& line = tank[k].line;
-        lanes.lines.base[k] = line.data();
-        lanes.lines.length[k] = line.length();
-        lanes.lines.cursor[k] = line.cursor();
-        lanes.feedback[k] = tank[k].feedback;
-        lanes.damp1[k] = tank[k].damp1;
-        lanes.damp2[k] = tank[k].damp2;
-        lanes.store[k] = tank[k].filterStore;
-    }
-}
-
-}  // namespace
-
 // The eight combs side by side. Combs in exact silence stay so while their input is silent:
 // they give +0.0 and write +0.0 over +0.0, and only their cursors move. Whether they are is
 // looked at only when a silent piece has left every store +0.0, as at the end of a tail.
 void ReverbEngine::runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames) {
     if (skipSilentCombs(channel, combIn, sum, frames)) return;
-    CombLanes lanes;
-    takeCombLanes(&combs[channel * tuning::combCount], lanes);
-    kernels->combs(lanes, combIn, sum, frames);
-    keepCombLanes(channel, lanes, combIn, frames);
+    kernels->combs(tanks[channel], combIn, sum, frames);
+    keepCombs(channel, combIn, frames);
 }
 
 // Both channels' combs in one kernel call; a channel in exact silence is skipped as runCombs
@@ -448,13 +358,12 @@ void ReverbEngine::runCombPair(const float* const combIn[2], float* const sum[2]
     if (skipped[0] && skipped[1]) return;
     if (skipped[0] || skipped[1]) {
         const int32_t c = skipped[0] ? 1 : 0;
-        runCombs(c, combIn[c], sum[c], frames);
+        kernels->combs(tanks[c], combIn[c], sum[c], frames);
+        keepCombs(c, combIn[c], frames);
         return;
     }
-    CombLanes lanes[2];
-    for (int32_t c = 0; c < 2; ++c) takeCombLanes(&combs[c * tuning::combCount], lanes[c]);
-    kernels->combsPair(lanes, combIn, sum, frames);
-    for (int32_t c = 0; c < 2; ++c) keepCombLanes(c, lanes[c], combIn[c], frames);
+    kernels->combsPair(tanks, combIn, sum, frames);
+    for (int32_t c = 0; c < 2; ++c) keepCombs(c, combIn[c], frames);
 }
 
 // While a channel's combs are known to be in exact silence and its input is silent: a sum of
@@ -463,23 +372,21 @@ bool ReverbEngine::skipSilentCombs(int32_t channel, const float* combIn, float* 
                                    int32_t frames) {
     if (!combsSilent[channel] || !allZero(combIn, frames)) return false;
     std::fill(sum, sum + frames, 0.0f);
-    CombFilter* tank = &combs[channel * tuning::combCount];
+    CombLanes& lanes = tanks[channel];
     for (int32_t k = 0; k < tuning::combCount; ++k) {
-        DelayLine& line = tank[k].line;
-        line.seek((line.cursor() + frames) % line.length());
+        int32_t& cursor = lanes.lines.cursor[k];
+        cursor = (cursor + frames) % lanes.lines.length[k];
     }
+    lanes.giveBack(&combs[channel * tuning::combCount]);
     return true;
 }
 
-// What a comb kernel left: the cursors and stores back into the channel's combs, and whether
-// they are now in exact silence.
-void ReverbEngine::keepCombLanes(int32_t channel, const CombLanes& lanes, const float* combIn,
-                                 int32_t frames) {
+// What a comb kernel moved on given back to the channel's combs, and whether they are now in
+// exact silence.
+void ReverbEngine::keepCombs(int32_t channel, const float* combIn, int32_t frames) {
     CombFilter* tank = &combs[channel * tuning::combCount];
-    for (int32_t k = 0; k < tuning::combCount; ++k) {
-        tank[k].line.seek(lanes.lines.cursor[k]);
-        tank[k].filterStore = lanes.store[k];
-    }
+    const CombLanes& lanes = tanks[channel];
+    lanes.giveBack(tank);
     bool& silent = combsSilent[channel];
     silent = allPositiveZero(lanes.store, tuning::combCount) && allZero(combIn, frames);
     for (int32_t k = 0; k < tuning::combCount && silent; ++k) {
@@ -489,21 +396,10 @@ void ReverbEngine::keepCombLanes(int32_t channel, const CombLanes& lanes, const 
 }
 
 // The four all-passes in series, over the whole piece at once.
-[[gnu::always_inline]] inline void ReverbEngine::runAllpasses(int32_t channel, float* acc,
-                                                              int32_t frames) {
+void ReverbEngine::runAllpasses(int32_t channel, float* acc, int32_t frames) {
     AllpassFilter* chain = &allpasses[channel * tuning::allpassCount];
-    AllpassLanes lanes;
-    lanes.shortest = chain[0].line.length();
-    for (int32_t k = 0; k < tuning::allpassCount; ++k) {
-        SlidingDelayLine& line = chain[k].line;
-        line.roomFor(frames);
-        lanes.reads[k] = line.readPosition();
-        lanes.writes[k] = line.writePosition();
-        lanes.shortest = std::min(lanes.shortest, line.length());
-        lanes.feedback[k] = chain[k].feedback;
-    }
-    kernels->allpasses(lanes, acc, frames);
-    for (int32_t k = 0; k < tuning::allpassCount; ++k) chain[k].line.advanceBy(frames);
+    kernels->allpasses(AllpassLanes(chain, frames), acc, frames);
+    AllpassLanes::advance(chain, frames);
 }
 
 void ReverbEngine::recoverIfNonFinite(int32_t channel, bool wetNonFinite) {
@@ -528,6 +424,7 @@ void ReverbEngine::silenceChannel(int32_t channel) {
         filter.reset();
     }
     combsSilent[channel] = true;
+    tanks[channel].take(&combs[channel * tuning::combCount]);
     for (int32_t k = 0; k < tuning::allpassCount; ++k)
         allpasses[channel * tuning::allpassCount + k].reset();
     preDelays[channel].reset();

@@ -1,8 +1,8 @@
 // Both channels' combs in one 16-lane vector: lane l is comb l % 8 of channel l / 8, so the
 // loop filters' serial chain, the one part of the combs that cannot go wider, is paid once
-// for the pair. Built on the lane helpers of LaneKernels.h and included by the AVX-512 table
-// only, whose functions carry the processor's target; everything here is internal to that
-// source.
+// for the pair. Built on the lane helpers and the comb kernel's flush rule (Lanes.h,
+// CombKernels.h) and included by the AVX-512 table only, whose functions carry the processor's
+// target; everything here is internal to that source.
 //
 // The sixteen lines run in one set of runs; a tile is eight instants of all sixteen combs:
 // each comb's eight samples as one half of a vector (channel 0's comb k beside channel 1's),
@@ -10,7 +10,14 @@
 // sum is the one-sample step's, in its order, and the flush rule is combsBody's.
 #pragma once
 
-#include "engine/LaneKernels.h"
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+
+#include "engine/blocks/SampleSteps.h"
+#include "engine/kernels/CombKernels.h"
+#include "engine/kernels/KernelTable.h"
+#include "engine/kernels/Lanes.h"
 
 namespace {
 
@@ -51,6 +58,10 @@ constexpr int32_t pairCombs = 2 * tuning::combCount;
 [[gnu::always_inline]] inline bool anySign(Intx16 v) { return anyLane(Int4(folded(v) >> 31)); }
 
 [[gnu::always_inline]] inline bool anyBits(Intx16 v) { return anyBits(folded(v)); }
+
+// Whether any lane of a comparison's mask (all bits or none) is set, for the stages whose
+// lanes are instants.
+[[gnu::always_inline]] inline bool anyLane(Intx16 m) { return anySign(m); }
 
 // Channel 0's eight values in the low half, channel 1's in the high half, and back.
 [[gnu::always_inline]] inline Floatx16 joined(Float8 low, Float8 high) {
@@ -103,22 +114,50 @@ template <class F> [[gnu::always_inline]] inline F splat(float v) {
     }
 }
 
-// Both channels' lines as one set of sixteen, run by eachRun; the cursors go back to their
-// channels afterwards.
+// Both channels' sixteen lines in one set of runs, as eachRun runs one channel's eight: a run
+// ends where the first of them wraps, or, where every line holds a tile more than the run, at
+// the end of the tile that holds the wrap, the lines that wrap inside it reading and writing
+// their first samples through their guards. The cursors move on, back in their channels.
 template <class Run>
 [[gnu::always_inline]] inline void eachPairRun(CombLanes (&c)[2], int32_t n, Run run) {
     constexpr int32_t K = tuning::combCount;
-    LineSet<pairCombs> lines;
+    constexpr int32_t W = K;  // a tile's instants
+    float* base[pairCombs];
+    int32_t length[pairCombs], cursor[pairCombs];
 #pragma GCC unroll 16
     for (int32_t l = 0; l < pairCombs; ++l) {
-        const LineSet<K>& own = c[l / K].lines;
-        lines.base[l] = own.base[l % K];
-        lines.length[l] = own.length[l % K];
-        lines.cursor[l] = own.cursor[l % K];
+        base[l] = c[l / K].lines.base[l % K];
+        length[l] = c[l / K].lines.length[l % K];
+        cursor[l] = c[l / K].lines.cursor[l % K];
     }
-    eachRun<K>(lines, n, run);
+    const int32_t shortest = std::min(c[0].lines.shortest, c[1].lines.shortest);
+    for (int32_t done = 0; done < n;) {
+        int32_t span = n - done;
 #pragma GCC unroll 16
-    for (int32_t l = 0; l < pairCombs; ++l) c[l / K].lines.cursor[l % K] = lines.cursor[l];
+        for (int32_t l = 0; l < pairCombs; ++l) span = std::min(span, length[l] - cursor[l]);
+        const int32_t tiled = (span + W - 1) & -W;
+        if (tiled != span && tiled <= n - done && tiled + W <= shortest) {
+            span = tiled;
+#pragma GCC unroll 16
+            for (int32_t l = 0; l < pairCombs; ++l)
+                if (cursor[l] + span > length[l]) copyTile<W>(base[l], base[l] + length[l]);
+        }
+        float* rows[pairCombs];
+#pragma GCC unroll 16
+        for (int32_t l = 0; l < pairCombs; ++l) rows[l] = base[l] + cursor[l];
+        run(rows, done, span);
+#pragma GCC unroll 16
+        for (int32_t l = 0; l < pairCombs; ++l) {
+            cursor[l] += span;
+            if (cursor[l] >= length[l]) {
+                if (cursor[l] > length[l]) copyTile<W>(base[l] + length[l], base[l]);
+                cursor[l] -= length[l];
+            }
+        }
+        done += span;
+    }
+#pragma GCC unroll 16
+    for (int32_t l = 0; l < pairCombs; ++l) c[l / K].lines.cursor[l % K] = cursor[l];
 }
 
 // The smallest magnitude of each lane of v[0 .. N - 1], in a tree.
@@ -159,13 +198,16 @@ struct TileFlush {
     return flush;
 }
 
+// Silent: every input of both channels' piece is a zero of either sign (a tail ringing out),
+// as in the comb kernel: the tile then tests its stores instead of its input and reads, and
+// writes store x feedback alone, which gives the same bits.
+template <bool Silent>
 [[gnu::always_inline]] inline void combPairBody(CombLanes (&c)[2], const float* const pieceInput[2],
                                                 float* const pieceSum[2], int32_t frames) {
     using F = Floatx16;
     using I = Intx16;
     constexpr int32_t K = tuning::combCount;
     F d1, d2, feedback, store_;
-    float sureRead = 0.0f;  // combsBody's bound on the line samples, the largest of all sixteen
 #pragma GCC unroll 16
     for (int32_t l = 0; l < pairCombs; ++l) {
         const CombLanes& own = c[l / K];
@@ -173,8 +215,9 @@ struct TileFlush {
         d2[l] = own.damp2[l % K];
         feedback[l] = own.feedback[l % K];
         store_[l] = own.store[l % K];
-        sureRead = std::max(sureRead, smallestSureTerm / std::fabs(own.damp2[l % K]));
     }
+    // The comb kernel's bound on the line samples, the larger of the two channels'.
+    const float sureRead = std::max(c[0].sureRead, c[1].sureRead);
     // Taken without sign, as the sign-bit tests need (a store bound larger than needed only
     // makes more tiles exact).
     const F tinyStore = magnitude<16>(0x1p-102f / feedback);
@@ -183,7 +226,8 @@ struct TileFlush {
     F rowFeedback[K];
 #pragma GCC unroll 8
     for (int32_t k = 0; k < K; ++k)
-        rowFeedback[k] = joined(splat<Float8>(c[0].feedback[k]), splat<Float8>(c[1].feedback[k]));
+        rowFeedback[k] =
+            joined(load<Float8>(c[0].feedbackLanes[k]), load<Float8>(c[1].feedbackLanes[k]));
 
     eachPairRun(c, frames, [&](float* const* rows, int32_t at, int32_t n) LRM_INLINE_LAMBDA {
         const float* input0 = pieceInput[0] + at;
@@ -201,7 +245,8 @@ struct TileFlush {
             for (int32_t k = 1; k < K; ++k) s = s + tile[k];
             store(sum0 + t, lowHalf(s));
             store(sum1 + t, highHalf(s));
-            const F read = lowestMagnitude(tile);
+            F read{};
+            if constexpr (!Silent) read = lowestMagnitude(tile);
             transposeHalves(tile);
             const F first = store_;
 #pragma GCC unroll 8
@@ -209,9 +254,11 @@ struct TileFlush {
                 store_ = step::combStore(tile[j], store_, d1, d2);
                 tile[j] = store_;
             }
-            const F in = joined(load<Float8>(input0 + t), load<Float8>(input1 + t));
+            const F in = Silent ? F{} : joined(load<Float8>(input0 + t), load<Float8>(input1 + t));
             const F inMagnitude = magnitude<16>(in);
-            const I small = below(inMagnitude, splat<F>(smallestSureTerm)) | below(read, sureReads);
+            const I small =
+                Silent ? below(lowestMagnitude(tile), tinyStore)
+                       : below(inMagnitude, splat<F>(smallestSureTerm)) | below(read, sureReads);
             TileFlush flush;
             if (__builtin_expect(anySign(small), 0)) {
                 flush = closerLook(tile, in, inMagnitude, tinyStore);
@@ -231,7 +278,8 @@ struct TileFlush {
             transposeHalves(tile);
 #pragma GCC unroll 8
             for (int32_t k = 0; k < K; ++k) {
-                F written = step::combFeed(tile[k], rowFeedback[k], in);
+                F written = Silent && !flush.exact ? tile[k] * rowFeedback[k]
+                                                   : step::combFeed(tile[k], rowFeedback[k], in);
                 if (flush.exact) written = flushed<16>(written);
                 store(rows[k] + t, lowHalf(written));
                 store(rows[K + k] + t, highHalf(written));
@@ -259,6 +307,14 @@ struct TileFlush {
     });
 #pragma GCC unroll 16
     for (int32_t l = 0; l < pairCombs; ++l) c[l / K].store[l % K] = store_[l];
+}
+
+[[gnu::always_inline]] inline void combPairAny(CombLanes (&c)[2], const float* const input[2],
+                                               float* const sum[2], int32_t frames) {
+    if (silentInput<8>(input[0], frames) && silentInput<8>(input[1], frames))
+        combPairBody<true>(c, input, sum, frames);
+    else
+        combPairBody<false>(c, input, sum, frames);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #if defined(__x86_64__)
 
 #define LRM_LANE_MASKS_SSE2
-#include "engine/CombPairKernel.h"
-#include "engine/LaneKernels.h"
+#include "engine/kernels/CombPairKernel.h"
+#include "engine/kernels/LaneKernels.h"
 
 // Every subset named here is one the processor is asked for in avx512Runs.
 #define LRM_AVX512 __attribute__((target("avx512f,avx512vl,avx512dq")))
@@ -36,13 +36,18 @@ LRM_AVX512 bool gatePair_avx512(ChannelGate (&g)[2], const float* left, const fl
     return gatePairAny(g, left, right, gains, n);
 }
 
+LRM_AVX512 void preDelay_avx512(PreDelayLine& p, const float* x, float gain, float* out,
+                                int32_t n) {
+    preDelayBody<timeLanes>(p, x, gain, out, n);
+}
+
 LRM_AVX512 void combs_avx512(CombLanes& c, const float* input, float* sum, int32_t n) {
     combsBody<combLanes>(c, input, sum, n);
 }
 
 LRM_AVX512 void combsPair_avx512(CombLanes (&c)[2], const float* const input[2],
                                  float* const sum[2], int32_t n) {
-    combPairBody(c, input, sum, n);
+    combPairAny(c, input, sum, n);
 }
 
 LRM_AVX512 void allpasses_avx512(const AllpassLanes& a, float* acc, int32_t n) {
@@ -75,6 +80,7 @@ const KernelTable kernels::avx512{.name = "avx512",
                                   .inputPair = inputPair_avx512,
                                   .gate = gate_avx512,
                                   .gatePair = gatePair_avx512,
+                                  .preDelay = preDelay_avx512,
                                   .combs = combs_avx512,
                                   .allpasses = allpasses_avx512,
                                   .mixWet = mixWet_avx512,
