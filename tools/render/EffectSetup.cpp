@@ -2,6 +2,8 @@
 
 #include "tools/commands/CommandLine.h"
 #include "tools/render/ParameterValue.h"
+#include "tools/audiofile/OutputFile.h"
+#include "tools/audiofile/OutputName.h"
 #include "tools/audiofile/PendingFile.h"
 #include "hostkit/HostedEffect.h"
 #include "hostkit/PluginLibrary.h"
@@ -24,6 +26,10 @@
 namespace {
 
 constexpr const char* pluginFileName = "lirandomere.so";
+#ifndef LRM_PRIVATEDIR_FROM_BINDIR
+#define LRM_PRIVATEDIR_FROM_BINDIR "../lib/lirandomere"
+#endif
+constexpr const char* installedPluginFolder = LRM_PRIVATEDIR_FROM_BINDIR;
 // Chunk files larger than this are not chunks; refuse them before reading.
 constexpr std::streamoff maxChunkFileBytes = 64 * 1024 * 1024;
 // Tail bounds and the fallback when the plug-in does not report a decay time.
@@ -59,13 +65,12 @@ void loadChunkFile(HostedEffect& host, const std::string& path, bool oneProgram)
 }
 
 void saveChunkFile(HostedEffect& host, const std::string& path, bool oneProgram) {
+    checkChunkName(path, oneProgram ? "--save-program" : "--save-bank");
     std::vector<uint8_t> bytes = host.saveChunk(oneProgram);
     if (bytes.empty())
         throw processingError(std::string("the plug-in gave no ") +
                               (oneProgram ? "program" : "bank") + " to save");
-    PendingFile file(path);
-    file.write(bytes.data(), bytes.size());
-    file.commit();
+    writeOutputFile(path, bytes.data(), bytes.size());
 }
 
 // The leading number of a value text such as "2.33" or "-26"; NaN when there is none.
@@ -82,8 +87,7 @@ int parameterByName(HostedEffect& host, const std::string& name) {
     return -1;
 }
 
-// A parameter by a beginning of its name that no other name shares ("Thresh"); -1 otherwise.
-// Every parameter whose name begins with prefix, in index order.
+// Every parameter whose name begins with prefix ("Thresh"), in index order.
 std::vector<int> parametersByPrefix(HostedEffect& host, const std::string& prefix) {
     std::vector<int> found;
     for (int i = 0; i < host.parameterCount() && !prefix.empty(); ++i)
@@ -137,11 +141,19 @@ const char* const effectOptionsHelp =
     "  --load-program FILE    load a program chunk file into the current program\n"
     "  --save-program FILE    save the resulting program as a chunk file\n"
     "  --save-bank FILE       save the resulting bank as a chunk file\n"
-    "  --plugin PATH          plug-in to load (default: lirandomere.so beside this program)\n";
+    "  --plugin PATH          plug-in to load (default: lirandomere.so beside this program,\n"
+    "                         else the installed one)\n";
 
 std::string pluginPath(const CommandLine& line) {
     if (line.has("--plugin")) return line.value("--plugin");
-    return PluginLibrary::executableFolder(line.programPath()) + "/" + pluginFileName;
+    // A build tree holds the plug-in beside the program; an installed tree in the private
+    // folder, at a fixed place relative to the program.
+    const std::string folder = PluginLibrary::executableFolder(line.programPath());
+    const std::string beside = folder + "/" + pluginFileName;
+    if (access(beside.c_str(), F_OK) == 0) return beside;
+    return std::filesystem::path(folder + "/" + installedPluginFolder + "/" + pluginFileName)
+        .lexically_normal()
+        .string();
 }
 
 std::unique_ptr<HostedEffect> loadPlugin(const CommandLine& line,
@@ -169,6 +181,8 @@ void checkEffectOutputs(const CommandLine& line, const std::string& soundOutput)
         refuseSameTarget(program, "--save-program", soundOutput, "the output");
         refuseSameTarget(bank, "--save-bank", soundOutput, "the output");
     }
+    if (!program.empty()) checkChunkName(program, "--save-program");
+    if (!bank.empty()) checkChunkName(bank, "--save-bank");
     for (const std::string& p : {program, bank})
         if (!p.empty()) checkOutputPath(p);
 }
