@@ -10,36 +10,14 @@
 
 #include "host/EffectOpcode.h"
 #include "host/HostRequest.h"
+#include "tests/support/ExportedNames.h"
 #include "tests/testhost/TestHost.h"
 
-namespace {
-
-// Runs a command and returns its standard output.
-std::string commandOutput(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char chunk[256];
-    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
-    pclose(pipe);
-    return output;
-}
-
-}  // namespace
-
 TEST(PluginModule, ExportsOnlyMain) {
-    const std::string listing =
-        commandOutput(std::string(LRM_NM_TOOL) + " -D --defined-only '" LRM_PLUGIN_PATH "'");
-    std::vector<std::string> names;
-    size_t start = 0;
-    while (start < listing.size()) {
-        size_t end = listing.find('\n', start);
-        if (end == std::string::npos) end = listing.size();
-        const std::string line = listing.substr(start, end - start);
-        if (!line.empty()) names.push_back(line.substr(line.find_last_of(' ') + 1));
-        start = end + 1;
-    }
-    EXPECT_EQ(names, std::vector<std::string>{"main"}) << listing;
+    std::string listing;
+    EXPECT_EQ(exportedNames(LRM_NM_TOOL, LRM_PLUGIN_PATH, &listing),
+              std::vector<std::string>{"main"})
+        << listing;
 }
 
 TEST(PluginModule, MainAsksTheVersionWithANullDescriptorFirst) {

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "HeadlessCapture.h"
 #include "engine/ParameterTable.h"
-#include "tests/support/PngFile.h"
 #include "tests/support/X11Probe.h"
 #include "tests/support/XvfbServer.h"
 
@@ -91,19 +91,6 @@ Window findPanel(Display* display, Window w) {
     return found;
 }
 
-std::vector<uint32_t> headlessCapture() {
-    const std::string path = ::testing::TempDir() + "lv2ui-jalv-capture.png";
-    const std::string command = std::string("'") + LRM_HOST_PROGRAM + "' editor -q '" + path + "'";
-    if (std::system(command.c_str()) != 0) return {};
-    std::vector<uint8_t> rgba;
-    int32_t w = 0, h = 0;
-    if (!readRgbaPng(path, rgba, w, h)) return {};
-    std::vector<uint32_t> out;
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-        out.push_back((uint32_t(rgba[i]) << 16) | (uint32_t(rgba[i + 1]) << 8) | rgba[i + 2]);
-    return out;
-}
-
 // Writes 0x00RRGGBB pixels as an RGB PNG.
 bool writePng(const std::string& path, const std::vector<uint32_t>& pixels, int w, int h) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -135,7 +122,7 @@ bool writePng(const std::string& path, const std::vector<uint32_t>& pixels, int 
 }
 
 TEST(JalvPanel, JalvShowsThePanelAsTheHeadlessCaptureAndADragMovesIt) {
-    const std::vector<uint32_t> expected = headlessCapture();
+    const std::vector<uint32_t> expected = headlessCapture({});
     ASSERT_EQ(expected.size(), size_t(panelW) * panelH);
     XvfbServer server(1024, 768, 24);
     ASSERT_TRUE(server.ok()) << server.error();

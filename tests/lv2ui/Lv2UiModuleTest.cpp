@@ -10,39 +10,13 @@
 
 #include "lv2/ControlPorts.h"
 #include "lv2ui/UiPorts.h"
-
-namespace {
-
-std::string commandOutput(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char chunk[256];
-    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
-    pclose(pipe);
-    return output;
-}
-
-// The last word of each line.
-std::vector<std::string> lastWords(const std::string& listing) {
-    std::vector<std::string> words;
-    size_t start = 0;
-    while (start < listing.size()) {
-        size_t end = listing.find('\n', start);
-        if (end == std::string::npos) end = listing.size();
-        const std::string line = listing.substr(start, end - start);
-        if (!line.empty()) words.push_back(line.substr(line.find_last_of(' ') + 1));
-        start = end + 1;
-    }
-    return words;
-}
-
-}  // namespace
+#include "tests/support/ExportedNames.h"
 
 TEST(Lv2UiModule, ExportsOnlyTheUiDescriptorAndNeedsNoSharedPlatform) {
-    const std::string exports =
-        commandOutput(std::string(LRM_NM_TOOL) + " -D --defined-only '" LRM_UI_MODULE "'");
-    EXPECT_EQ(lastWords(exports), std::vector<std::string>{"lv2ui_descriptor"}) << exports;
+    std::string exports;
+    EXPECT_EQ(exportedNames(LRM_NM_TOOL, LRM_UI_MODULE, &exports),
+              std::vector<std::string>{"lv2ui_descriptor"})
+        << exports;
     const std::string needed =
         commandOutput(std::string(LRM_READELF_TOOL) + " -d '" LRM_UI_MODULE "'");
     EXPECT_EQ(needed.find("platform"), std::string::npos) << needed;

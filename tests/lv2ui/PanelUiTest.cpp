@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessCapture.h"
 #include "UiTestHost.h"
 #include "engine/ParameterTable.h"
-#include "tests/support/PngFile.h"
 #include "tests/support/X11Probe.h"
 #include "tests/support/XvfbServer.h"
 
@@ -89,21 +89,6 @@ protected:
         return serverPixels(display, host.widget, panelW, panelH);
     }
 
-    // The headless capture `lirandomere-host editor` makes, as 0x00RRGGBB.
-    static std::vector<uint32_t> capture(const std::vector<std::string>& options) {
-        const std::string path = ::testing::TempDir() + "lv2ui-capture.png";
-        std::string command = std::string("'") + LRM_HOST_PROGRAM + "' editor -q '" + path + "'";
-        for (const std::string& o : options) command += " " + o;
-        if (std::system(command.c_str()) != 0) return {};
-        std::vector<uint8_t> rgba;
-        int32_t w = 0, h = 0;
-        if (!readRgbaPng(path, rgba, w, h)) return {};
-        std::vector<uint32_t> out;
-        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-            out.push_back((uint32_t(rgba[i]) << 16) | (uint32_t(rgba[i + 1]) << 8) | rgba[i + 2]);
-        return out;
-    }
-
     // Idles until the server shows what is expected, or a few seconds have passed.
     bool idleUntilShown(UiTestHost& host, const std::vector<uint32_t>& expected) {
         for (int i = 0; i < 150; ++i) {
@@ -136,8 +121,8 @@ TEST_F(PanelUi, WithoutAParentOrForAnotherPluginItFailsWithAMessageInTheHostsLog
 }
 
 TEST_F(PanelUi, ThePanelShowsInTheHostsWindowAsTheHeadlessCaptureAndTheDiagramAsWell) {
-    const std::vector<uint32_t> panel = capture({});
-    const std::vector<uint32_t> diagram = capture({"--diagram"});
+    const std::vector<uint32_t> panel = headlessCapture({});
+    const std::vector<uint32_t> diagram = headlessCapture({"--diagram"});
     ASSERT_EQ(panel.size(), size_t(panelW) * panelH);
     UiTestHost host(display, 0, 0);
     ASSERT_TRUE(host.open()) << host.log;
