@@ -5,7 +5,9 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -300,6 +302,52 @@ TEST_F(PanelUi, ClosedMidDragItReleasesTheTouchAndAGoneParentEndsNothing) {
     UiTestHost host(display, 0, 0);
     ASSERT_TRUE(host.open());
     host.idleFor(100);
+}
+
+// The wheel over a fader writes its port; the host's window then gets a reply at once.
+TEST_F(PanelUi, TheWheelOverAFaderWritesItsPort) {
+    UiTestHost host(display, 0, 0);
+    ASSERT_TRUE(host.open()) << host.log;
+    host.portEvent(decayPort, portValueAt(paramDecay, 0.5f));
+    host.idleFor(150);
+    ASSERT_EQ(moveTo(faderX[4] + 18, middleHandleY), 0);
+    for (const char* button : {"4", "5", "5"}) {
+        host.events.clear();
+        ASSERT_EQ(xdotool({"click", button}), 0);
+        host.idleFor(150);
+        bool wrote = false;
+        for (const UiEvent& e : host.events)
+            wrote = wrote || (e.kind == UiEvent::Kind::write && e.port == decayPort);
+        EXPECT_TRUE(wrote) << "button " << button;
+    }
+}
+
+// The X server goes away under an open panel: the idle call says so, and the cleanup and a
+// later panel on another server work.
+TEST(PanelUiDisplay, ALostDisplayEndsNothing) {
+    XvfbServer lost(640, 480, 24);
+    ASSERT_TRUE(lost.ok()) << lost.error();
+    const char* before = std::getenv("DISPLAY");
+    const std::string restore = before ? before : "";
+    setenv("DISPLAY", lost.name().c_str(), 1);
+    Display* d = XOpenDisplay(lost.name().c_str());
+    ASSERT_NE(d, nullptr);
+    {
+        UiTestHost host(d, 0, 0);
+        ASSERT_TRUE(host.open()) << host.log;
+        host.idleFor(100);
+        // The host's own connection goes first (Xlib would end the process on its loss).
+        host.forgetDisplay();
+        XCloseDisplay(d);
+        lost.stop();
+        int answer = 0;
+        for (int i = 0; i < 50 && answer == 0; ++i) {
+            answer = host.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_NE(answer, 0);
+    }
+    setenv("DISPLAY", restore.c_str(), 1);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ UiTestHost::UiTestHost(Display* d, int x, int y) : display(d) {
 
 UiTestHost::~UiTestHost() {
     close();
+    if (display == nullptr) return;
     if (parent) XDestroyWindow(display, parent);
     XSync(display, False);
 }

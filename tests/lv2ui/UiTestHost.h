@@ -41,6 +41,11 @@ public:
     void portEvent(uint32_t port, float value);
     // The host's window is destroyed (the UI not told).
     void destroyParent();
+    // The host's connection was closed: nothing of it is touched any more.
+    void forgetDisplay() {
+        display = nullptr;
+        parent = 0;
+    }
 
     Window parent = 0;
     Window widget = 0;
