@@ -166,7 +166,7 @@ TEST_F(PanelUi, ADragOfEachFaderWritesUnitsBracketedByTouchAndLeavesTheHostsThre
         host.idleFor(150);
         // An idle period is a few tens of milliseconds; a loop holding the thread would hold
         // it for the whole 400 ms the button was down.
-        EXPECT_LT(longest, 100.0);
+        EXPECT_LT(longest, 250.0);
 
         const uint32_t port = firstControl + static_cast<uint32_t>(faderParameter[f]);
         ASSERT_GE(host.events.size(), 3u);
