@@ -24,7 +24,7 @@ sox -q -n -r "$rate" -c 2 -b 32 -e floating-point "$in" synth "$seconds" whiteno
 
 # The same normalized values the plug-in benchmark writes (bench/BenchProgram.h).
 ours_a=(--program Standard)
-ours_b=(--program Standard --set HPF=0.26 --set LPF=0.87 --set Gate=1)
+ours_b=(--program Standard --set HPF=@0.26 --set LPF=@0.87 --set Gate=1)
 declare -A command
 command[ours_a]="\"$host\" render \"$in\" \"$work/out.wav\" ${ours_a[*]} --tail 0 --bits float --quiet"
 command[ours_b]="\"$host\" render \"$in\" \"$work/out.wav\" ${ours_b[*]} --tail 0 --bits float --quiet"

@@ -24,6 +24,25 @@ function(lrm_folder_view target folder)
   endif()
 endfunction()
 
+# [configure] A view named name that shows only the given headers (paths from the root), added
+# to target as lrm_folder_view adds a folder's.
+function(lrm_header_view target name)
+  foreach(header ${ARGN})
+    set(link ${LRM_VIEWS}/${name}/${header})
+    if(NOT IS_SYMLINK ${link})
+      get_filename_component(folder ${link} DIRECTORY)
+      file(MAKE_DIRECTORY ${folder})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${header} ${link} SYMBOLIC)
+    endif()
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${LRM_VIEWS}/${name})
+  else()
+    target_include_directories(${target} PUBLIC ${LRM_VIEWS}/${name})
+  endif()
+endfunction()
+
 # The interface headers a host of any language includes: the descriptor, the opcodes, the
 # requests. lrm_interface shows these files of host/ and no other.
 set(LRM_INTERFACE_HEADERS
@@ -32,15 +51,7 @@ set(LRM_INTERFACE_HEADERS
   host/InterfaceMacros.h
   host/PluginDescriptor.h)
 add_library(lrm_interface INTERFACE)
-foreach(header ${LRM_INTERFACE_HEADERS})
-  set(link ${LRM_VIEWS}/interface/${header})
-  if(NOT IS_SYMLINK ${link})
-    get_filename_component(folder ${link} DIRECTORY)
-    file(MAKE_DIRECTORY ${folder})
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${header} ${link} SYMBOLIC)
-  endif()
-endforeach()
-target_include_directories(lrm_interface INTERFACE ${LRM_VIEWS}/interface)
+lrm_header_view(lrm_interface interface ${LRM_INTERFACE_HEADERS})
 
 # [configure] Every target defined in dir and the folders below it, into the variable out.
 function(lrm_targets_below dir out)

@@ -27,8 +27,8 @@ constexpr size_t textCapacity = 256;
 }  // namespace
 
 ReverbEditor::ReverbEditor(ReverbEffect& effect) : EditorBase(effect), reverbEffect(effect) {
-    for (int32_t i = 0; i < 6; ++i) lowGroups[i].binding = ParameterBinding{&effect, i};
-    for (int32_t i = 0; i < 5; ++i) highGroups[i].binding = ParameterBinding{&effect, 7 + i};
+    for (const FaderPosition& position : faderPositions)
+        groups[position.parameter].binding = ParameterBinding{&effect, position.parameter};
     rectangle = EditorRect{0, 0, panelHeight, panelWidth};
 }
 
@@ -67,7 +67,7 @@ int32_t ReverbEditor::open(void* parentWindow) {
         x = addControlGroup(*panel, x, built[i], handleBitmap(faderPositions[i].handle)) + faderGap;
     }
 
-    auto* toggle = new GuiToggle(gateRect, this, gateParameter, gateBitmap);
+    auto* toggle = new GuiToggle(gateRect, this, paramGate, gateBitmap);
     panel->addChild(toggle);
 
     auto* diagram = new GuiImageOverlay(
@@ -131,8 +131,7 @@ void ReverbEditor::close() {
         panel = frame;
         frame = nullptr;
         gateToggle = nullptr;
-        for (ControlGroup& g : lowGroups) g.fader = nullptr, g.display = nullptr;
-        for (ControlGroup& g : highGroups) g.fader = nullptr, g.display = nullptr;
+        for (ControlGroup& g : groups) g.fader = nullptr, g.display = nullptr;
     }
     // The frame releases its children and its backdrop, and destroys its window.
     if (panel != nullptr) panel->release();
@@ -158,7 +157,7 @@ void ReverbEditor::idle() { EditorBase::idle(); }
 
 void ReverbEditor::parameterChanged(int32_t index, float value) {
     if (frame == nullptr) return;
-    if (index == gateParameter) {
+    if (index == paramGate) {
         gateToggle->setValue(value);
     } else if (ControlGroup* group = groupOf(index)) {
         group->fader->setValue(value);
@@ -169,7 +168,7 @@ void ReverbEditor::parameterChanged(int32_t index, float value) {
 
 void ReverbEditor::controlChanged(GuiCanvas* canvas, GuiControl* control) {
     const int32_t tag = control->tag;
-    if (tag == gateParameter) {
+    if (tag == paramGate) {
         reverbEffect.changeParameter(tag, control->value());
         return;
     }
@@ -182,7 +181,8 @@ void ReverbEditor::controlChanged(GuiCanvas* canvas, GuiControl* control) {
     // What the effect kept goes back into the fader for the filters and the pre-delay, into
     // the value box for the others.
     const float kept = reverbEffect.parameterValue(tag);
-    GuiControl* target = tag <= 2 ? static_cast<GuiControl*>(group->fader) : group->display;
+    const bool intoFader = parameterTable[tag].group == ParameterGroup::filters;
+    GuiControl* target = intoFader ? static_cast<GuiControl*>(group->fader) : group->display;
     if (target != nullptr) target->setValue(kept);
 }
 
@@ -202,9 +202,9 @@ void ReverbEditor::formatParameterText(float /*value*/, char* text, void* data) 
 // ---- helpers ----
 
 ControlGroup* ReverbEditor::groupOf(int32_t parameter) {
-    if (parameter >= 0 && parameter <= 5) return &lowGroups[parameter];
-    if (parameter >= 7 && parameter <= 11) return &highGroups[parameter - 7];
-    return nullptr;
+    const ParameterInfo* info = parameterInfo(parameter);
+    if (info == nullptr || info->toggled) return nullptr;
+    return &groups[parameter];
 }
 
 GuiBitmap* ReverbEditor::handleBitmap(HandleColour colour) const {

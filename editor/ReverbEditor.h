@@ -49,9 +49,9 @@ private:
     void releaseBitmaps();
 
     ReverbEffect& reverbEffect;
-    ControlGroup lowGroups[6];  // parameters 0 to 5
+    // Indexed by parameter; the toggle's entry (the gate) stays unused.
+    ControlGroup groups[parameterCountTotal];
     GuiToggle* gateToggle = nullptr;
-    ControlGroup highGroups[5];  // parameters 7 to 11
     GuiBitmap* panelBitmap = nullptr;
     GuiBitmap* valueBoxBitmap = nullptr;
     GuiBitmap* trackBitmap = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/ParameterTable.h"
 #include "gui/GuiRect.h"
 
 namespace reverbLayout {
@@ -43,13 +44,16 @@ struct FaderPosition {
 
 constexpr int32_t faderCount = 11;
 constexpr FaderPosition faderPositions[faderCount] = {
-    {0, HandleColour::yellow}, {1, HandleColour::yellow}, {2, HandleColour::yellow},
-    {3, HandleColour::yellow}, {4, HandleColour::yellow}, {5, HandleColour::yellow},
-    {10, HandleColour::red},   {11, HandleColour::red},   {7, HandleColour::green},
-    {8, HandleColour::green},  {9, HandleColour::green},
+    {paramPreDelay, HandleColour::yellow},   {paramHighPass, HandleColour::yellow},
+    {paramLowPass, HandleColour::yellow},    {paramRoomSize, HandleColour::yellow},
+    {paramDecay, HandleColour::yellow},      {paramDamping, HandleColour::yellow},
+    {paramStereoMix, HandleColour::red},     {paramWetDry, HandleColour::red},
+    {paramSensitivity, HandleColour::green}, {paramThreshold, HandleColour::green},
+    {paramFadeOut, HandleColour::green},
 };
 
-constexpr int32_t gateParameter = 6;
+// Every parameter but the toggle has a fader.
+static_assert(faderCount == parameterCountTotal - 1);
 constexpr GuiRect gateRect{377, 249, 409, 267};
 constexpr GuiRect diagramArea{0, 230, 337, 280};
 

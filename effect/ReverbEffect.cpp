@@ -85,7 +85,7 @@ void ReverbEffect::parameterText(int32_t index, char* text) {
 void ReverbEffect::parameterUnit(int32_t index, char* text) {
     if (text == nullptr) return;
     LockHolder hold(lock);
-    const char* unit = parameterUnitOf(index, engine.highPassHz, engine.lowPassHz, engine.decay);
+    const char* unit = parameterUnitOf(engine, index);
     if (unit != nullptr) std::strcpy(text, unit);
 }
 

@@ -1,13 +1,14 @@
 // The plug-in's ports: two audio inputs, two audio outputs, then one control input per
-// parameter in the unit a user thinks in (ms, Hz, s, %, dB). The mappings between a control
-// value and the program record's fields live here, for the plug-in, the Turtle generator and
-// the tests alike. Pure functions of their arguments: any thread, no lock.
+// parameter holding the panel's number (the parameter table's display value: ms, Hz, s, %, dB,
+// Room Size's box number 1..30, Wet/Dry's wet share in percent, the gate as a toggle). The
+// ports' symbols, units and comments live here, for the plug-in, the Turtle generator and the
+// tests alike; the mappings are the parameter table's. Pure functions of their arguments: any
+// thread, no lock.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/Parameters.h"
-#include "engine/ProgramRecord.h"
 
 enum PortIndex : uint32_t {
     portInputLeft = 0,
@@ -43,7 +44,7 @@ const ControlPortInfo& controlPort(int32_t parameter);
 
 // Writes a control value of parameter into the record's fields, both gate blocks for the
 // gate's four parameters; NaN and values beyond the range are stored as they are (the engine
-// limits them where it uses them).
+// limits them where it uses them). The gate, a toggle, is on for any value above 0.
 void storeControlValue(ProgramRecord& record, int32_t parameter, float value);
 
 // The control value that stands for the record's fields of parameter: the value whose

@@ -64,7 +64,7 @@ lv2info "$uri" >"$work/info.txt" 2>&1 || fail "lv2info exit"
 expected_ranges="pre_delay 0.000000 100.000000 19.999998
 hpf 20.000000 10000.000000 20.000000
 lpf 100.000000 20000.000000 20000.000000
-room_size 0.100000 3.000000 1.241875
+room_size 1.000000 30.000000 12.418751
 decay 0.025510 11.630020 2.328401
 damping 0.000000 100.000000 50.000000
 gate 0.000000 1.000000 0.000000
@@ -143,10 +143,10 @@ preset_controls cathedral
 render_case cathedral stereo.wav stereo.wav --program 8 --block 64 -- "${controls[@]}"
 preset_controls gated_drums
 render_case gated stereo48.wav stereo48.wav --program 10 --block 4096 -- "${controls[@]}"
-mapfile -t controls < <("$tool" controls 6 Decay=0.75 'Room Size=0.875' Wet/Dry=0.25 HPF=0.5 |
+mapfile -t controls < <("$tool" controls 6 Decay=@0.75 'Room Size=@0.875' Wet/Dry=@0.25 HPF=@0.5 |
                         tr ' ' '\n')
-render_case settings stereo.wav stereo.wav --program 6 --set Decay=0.75 --set 'Room Size=0.875' \
-  --set Wet/Dry=0.25 --set HPF=0.5 --block 100 -- "${controls[@]}"
+render_case settings stereo.wav stereo.wav --program 6 --set Decay=@0.75 --set 'Room Size=@0.875' \
+  --set Wet/Dry=@0.25 --set HPF=@0.5 --block 100 -- "${controls[@]}"
 # lv2apply feeds a mono file to both inputs as two buffers: the binary plug-in hears the same
 # samples on both of its inputs.
 preset_controls room

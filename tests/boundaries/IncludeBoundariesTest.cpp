@@ -23,6 +23,10 @@ const fs::path root = LRM_SOURCE_DIR;
 const std::set<std::string> interfaceHeaders = {"host/EffectOpcode.h", "host/HostRequest.h",
                                                 "host/InterfaceMacros.h",
                                                 "host/PluginDescriptor.h"};
+// The engine's parameter table as the host program sees it: numbers, names and mappings, no
+// record and no processing. The host program reads it only when the plug-in it loaded is ours.
+const std::set<std::string> parameterTableHeaders = {"engine/ParameterTable.h",
+                                                     "engine/ParameterConstants.h"};
 // The platform's headers for hosts and tests only (the headless desktop's own calls).
 const std::set<std::string> desktopOnlyHeaders = {"platform/include/platform/Desktop.h"};
 // Top-level folders that are not part of the plug-in module.
@@ -144,13 +148,17 @@ const Rule rules[] = {
      [](const std::string&, const std::string& r) {
          return in(r, "hostkit") || interfaceHeaders.count(r) != 0;
      }},
-    {"the host-side tools include only the interface headers, the host library and the "
-     "platform's public headers",
+    {"the host-side tools include only the interface headers, the host library, the "
+     "platform's public headers and the parameter table",
      [](const std::string& f) { return in(f, "tools"); },
      [](const std::string&, const std::string& r) {
          return in(r, "tools") || in(r, "hostkit") || interfaceHeaders.count(r) != 0 ||
-                startsWith(r, "platform/include/");
+                startsWith(r, "platform/include/") || parameterTableHeaders.count(r) != 0;
      }},
+    {"the parameter table's headers include nothing of the tree but each other, so what the "
+     "host program sees of the engine holds no processing",
+     [](const std::string& f) { return parameterTableHeaders.count(f) != 0; },
+     [](const std::string&, const std::string& r) { return parameterTableHeaders.count(r) != 0; }},
     {"the LV2 front end builds on engine/ alone", [](const std::string& f) { return in(f, "lv2"); },
      [](const std::string&, const std::string& r) { return in(r, "lv2") || in(r, "engine"); }},
     {"the plug-in includes none of the desktop-only headers",

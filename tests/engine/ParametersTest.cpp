@@ -7,6 +7,9 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
+
+#include "engine/ProgramRecord.h"
 
 namespace {
 
@@ -99,15 +102,34 @@ TEST(ParameterText, KnownValues) {
 }
 
 TEST(ParameterText, UnitsFollowTheTexts) {
-    EXPECT_STREQ(parameterUnitOf(paramHighPass, 999.4f, 0, 0), "Hz");
-    EXPECT_STREQ(parameterUnitOf(paramHighPass, 999.6f, 0, 0), "kHz");
-    EXPECT_STREQ(parameterUnitOf(paramLowPass, 0, 20000.0f, 0), "kHz");
-    EXPECT_STREQ(parameterUnitOf(paramDecay, 0, 0, 0.0001f), "ms");
-    EXPECT_STREQ(parameterUnitOf(paramDecay, 0, 0, 0.98f), "s");
-    EXPECT_EQ(parameterUnitOf(paramRoomSize, 0, 0, 0), nullptr);
-    EXPECT_EQ(parameterUnitOf(paramGate, 0, 0, 0), nullptr);
-    EXPECT_EQ(parameterUnitOf(12, 0, 0, 0), nullptr);
-    EXPECT_EQ(parameterUnitOf(-1, 0, 0, 0), nullptr);
+    struct UnitCase {
+        int32_t index;
+        float highPassHz, lowPassHz, decay;
+        const char* expected;  // null: no unit
+    };
+    const UnitCase cases[] = {
+        {paramHighPass, 999.4f, 0, 0, "Hz"},
+        {paramHighPass, 999.6f, 0, 0, "kHz"},
+        {paramLowPass, 0, 20000.0f, 0, "kHz"},
+        {paramDecay, 0, 0, 0.0001f, "ms"},
+        {paramDecay, 0, 0, 0.98f, "s"},
+        {paramRoomSize, 0, 0, 0, nullptr},
+        {paramGate, 0, 0, 0, nullptr},
+        {12, 0, 0, 0, nullptr},
+        {-1, 0, 0, 0, nullptr},
+    };
+    for (const UnitCase& c : cases) {
+        ProgramRecord record;
+        record.highPassHz = c.highPassHz;
+        record.lowPassHz = c.lowPassHz;
+        record.decay = c.decay;
+        const char* unit = parameterUnitOf(record, c.index);
+        if (c.expected == nullptr) {
+            EXPECT_EQ(unit, nullptr) << c.index;
+        } else {
+            EXPECT_STREQ(unit, c.expected) << c.index;
+        }
+    }
     EXPECT_EQ(parameterNameOf(12), nullptr);
     EXPECT_EQ(parameterNameOf(-1), nullptr);
     EXPECT_STREQ(parameterNameOf(paramSensitivity), "Sensitivity");
@@ -145,3 +167,102 @@ TEST(ParameterText, RoundingSaturates) {
 }
 
 }  // namespace
+
+// ---- the twelve parameters pinned over a grid ----
+namespace {
+
+// FNV-1a over bytes: the pins below hold a whole grid of results in one number each.
+struct Fingerprint {
+    uint64_t hash = 1469598103934665603ull;
+    void add(const void* bytes, size_t count) {
+        const auto* b = static_cast<const unsigned char*>(bytes);
+        for (size_t i = 0; i < count; ++i) hash = (hash ^ b[i]) * 1099511628211ull;
+    }
+    // Texts and four-byte words with every NaN taken as one: processors differ in the sign of
+    // the NaN an invalid operation makes, and printf shows it ("-nan" or "nan").
+    void add(const char* text) {
+        const std::string t = text;
+        const std::string same = t.compare(0, 4, "-nan") == 0 ? t.substr(1) : t;
+        add(same.c_str(), same.size() + 1);
+    }
+    void addWords(const void* bytes, size_t count) {
+        for (size_t at = 0; at + sizeof(float) <= count; at += sizeof(float)) {
+            float v;
+            std::memcpy(&v, static_cast<const unsigned char*>(bytes) + at, sizeof v);
+            if (std::isnan(v)) v = std::numeric_limits<float>::quiet_NaN();
+            add(&v, sizeof v);
+        }
+    }
+};
+
+// Normalized values from -0.25 to 1.25 in steps of 1/2048, the float neighbours of 0 and 1,
+// and NaN and the infinities.
+std::vector<float> normalizedGrid() {
+    std::vector<float> grid;
+    for (int k = -512; k <= 2048 + 512; ++k) grid.push_back(static_cast<float>(k) / 2048.0f);
+    for (float edge : {0.0f, 1.0f}) {
+        grid.push_back(std::nextafter(edge, -1.0f));
+        grid.push_back(std::nextafter(edge, 2.0f));
+    }
+    grid.push_back(-0.0f);
+    grid.push_back(std::numeric_limits<float>::quiet_NaN());
+    grid.push_back(std::numeric_limits<float>::infinity());
+    grid.push_back(-std::numeric_limits<float>::infinity());
+    return grid;
+}
+
+}  // namespace
+
+// Every parameter's stored record image, value read back, text and unit over the grid, held to
+// what the mappings and texts gave when they were first written as separate functions: the
+// parameter table must reproduce them bit for bit.
+TEST(ParameterTable, GridReproducesTheFirstMappings) {
+    const uint64_t expected[parameterCountTotal] = {
+        0x12dab371e42decbeull, 0x97a809fab39bf9f9ull, 0x74db4b5796c52263ull, 0xbc67e4dea893819ull,
+        0x451d9aca73c5b3daull, 0xaf65d91b1352fa8full, 0xbffa0408a9a89683ull, 0xd6ef476da4df12acull,
+        0xb5266b36ccffac3eull, 0xa16261c3e1e0e8d9ull, 0x4fd8a12524908dull,   0xd5a5e604b54d6abdull,
+    };
+    const std::vector<float> grid = normalizedGrid();
+    for (int32_t index = 0; index < parameterCountTotal; ++index) {
+        Fingerprint f;
+        for (float x : grid) {
+            ProgramRecord record;
+            storeParameter(record, index, x);
+            uint8_t image[ProgramRecord::imageSize];
+            record.writeImage(image);
+            f.addWords(image, sizeof image);
+            const float back = loadParameter(record, index);
+            f.addWords(&back, sizeof back);
+            char text[parameterTextCapacity] = {};
+            writeParameterText(record, index, text);
+            f.add(text);
+            const char* unit = parameterUnitOf(record, index);
+            f.add(unit != nullptr ? unit : "(none)");
+        }
+        EXPECT_EQ(f.hash, expected[index])
+            << parameterNameOf(index) << ": 0x" << std::hex << f.hash;
+    }
+}
+
+// The value a host sets for a number typed in units: no neighbouring float32 normalized value
+// shows nearer to it, across every parameter's range, ends included.
+TEST(ParameterTable, NearestNormalizedValueHasNoNearerNeighbour) {
+    for (int32_t index = 0; index < parameterCountTotal; ++index) {
+        const ParameterInfo& p = parameterTable[index];
+        if (p.toggled) continue;
+        const double low = p.display(p.fromNormalized(0.0f));
+        const double high = p.display(p.fromNormalized(1.0f));
+        for (int k = 0; k <= 40; ++k) {
+            const double shown = low + (high - low) * k / 40.0;
+            const float x = normalizedNearestTo(p, shown);
+            auto distance = [&](float v) {
+                return std::fabs(p.display(p.fromNormalized(v)) - shown);
+            };
+            for (float neighbour : {std::nextafter(x, 2.0f), std::nextafter(x, -1.0f)})
+                if (neighbour >= 0.0f && neighbour <= 1.0f)
+                    EXPECT_LE(distance(x), distance(neighbour)) << p.name << " " << shown;
+        }
+    }
+    EXPECT_EQ(normalizedNearestTo(parameterTable[paramGate], 0.001), 1.0f);
+    EXPECT_EQ(normalizedNearestTo(parameterTable[paramGate], 0.0), 0.0f);
+}

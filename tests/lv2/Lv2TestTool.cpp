@@ -143,7 +143,10 @@ int controls(int argc, char** argv) {
             std::fprintf(stderr, "unknown setting %s\n", argv[i]);
             return 2;
         }
-        storeParameter(record, index, std::strtof(setting.c_str() + eq + 1, nullptr));
+        // Normalized values, with or without the host program's @ before them.
+        const char* value = setting.c_str() + eq + 1;
+        if (*value == '@') ++value;
+        storeParameter(record, index, std::strtof(value, nullptr));
         if (!controlValueIsExact(record, index)) {
             std::fprintf(stderr, "%s has no exact control value\n", argv[i]);
             return 2;

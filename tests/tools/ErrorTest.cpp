@@ -61,14 +61,24 @@ TEST_F(ErrorTest, EachProblemHasItsCodeAndMessage) {
          "unknown parameter 'Volume'; parameters are: \"Pre-Delay\", \"HPF\""},
         {{"render", "--set", "Decay=lots", "@/in.wav", "@/o.wav"}, 1,
          "the value of Decay must be a number, not 'lots'"},
-        {{"render", "--set", "Decay=1.5", "@/in.wav", "@/o.wav"}, 1,
-         "the value of Decay needs its unit (ms or s), or is a normalized number from 0 to 1"},
+        {{"render", "--set", "Decay=@1.5", "@/in.wav", "@/o.wav"}, 1,
+         "Decay=@1.5 is outside the normalized range, 0 to 1"},
+        {{"render", "--set", "Decay=@0x1", "@/in.wav", "@/o.wav"}, 1,
+         "Decay=@0x1: after @ comes a normalized number from 0 to 1"},
+        {{"render", "--set", "Decay=0x10", "@/in.wav", "@/o.wav"}, 1,
+         "the value of Decay must be a number, not '0x10'"},
+        {{"render", "--set", "Wet/Dry=70-40", "@/in.wav", "@/o.wav"}, 1,
+         "Wet/Dry=70-40: the wet and the dry part must add up to 100"},
         {{"render", "--set", "Decay=20s", "@/in.wav", "@/o.wav"}, 1,
          "Decay=20s is outside its range, 26 ms to 11.63 s"},
         {{"render", "--set", "HPF=5Hz", "@/in.wav", "@/o.wav"}, 1, "HPF=5Hz is outside its range, 20 Hz to 10.0 kHz"},
-        {{"render", "--set", "Decay=2Hz", "@/in.wav", "@/o.wav"}, 1, "the value of Decay is in ms, not Hz"},
-        {{"render", "--set", "Gate=maybe", "@/in.wav", "@/o.wav"}, 1, "Gate=maybe is outside its range, OFF to ON"},
+        {{"render", "--set", "Decay=2Hz", "@/in.wav", "@/o.wav"}, 1, "the value of Decay is in s or ms, not Hz"},
+        {{"render", "--set", "Gate=maybe", "@/in.wav", "@/o.wav"}, 1, "Gate takes on, off, 1 or 0, not 'maybe'"},
         {{"render", "--set", "Decya=0.5", "@/in.wav", "@/o.wav"}, 1, "unknown parameter 'Decya'; did you mean 'Decay'?"},
+        {{"render", "--set", "S=50", "@/in.wav", "@/o.wav"}, 1,
+         "parameter 'S' is ambiguous: it could be \"Sensitivity\" or \"Stereo mix\""},
+        {{"render", "--set", "d=1s", "@/in.wav", "@/o.wav"}, 1,
+         "parameter 'd' is ambiguous: it could be \"Decay\" or \"Damping\""},
         {{"render", "--program", "Hal", "@/in.wav", "@/o.wav"}, 1, "unknown program 'Hal'; did you mean 'Hall'?"},
         {{"rendr", "@/in.wav", "@/o.wav"}, 1, "unknown command 'rendr'; did you mean 'render'?"},
         {{"render", "--tial", "1", "@/in.wav", "@/o.wav"}, 1, "unknown option --tial for render; did you mean '--tail'?"},
@@ -118,7 +128,9 @@ TEST_F(ErrorTest, EachProblemHasItsCodeAndMessage) {
     for (const auto& c : cases) {
         std::vector<std::string> args;
         auto fill = [&](std::string s) {
-            for (size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, folder);
+            // "@/" is the scratch folder; a lone @ is --set's normalized form.
+            for (size_t at = 0; (at = s.find("@/", at)) != std::string::npos; at += folder.size())
+                s.replace(at, 1, folder);
             return s;
         };
         for (const auto& a : c.arguments) args.push_back(fill(a));

@@ -90,7 +90,7 @@ TEST_F(PictureAndDemoTest, EditorWritesThePanelAndTheDiagram) {
     EXPECT_EQ(pngSize(panel), std::make_pair(479u, 292u));
     ASSERT_EQ(runHost({"editor", "-q", path("diagram.png"), "--diagram"}).exitCode, 0);
     ASSERT_EQ(runHost({"editor", "-q", path("hall.png"), "--program", "hall"}).exitCode, 0);
-    ASSERT_EQ(runHost({"editor", "-q", path("set.png"), "--set", "Decay=0.1"}).exitCode, 0);
+    ASSERT_EQ(runHost({"editor", "-q", path("set.png"), "--set", "Decay=@0.1"}).exitCode, 0);
     const std::string diagram = readBytes(path("diagram.png")), hall = readBytes(path("hall.png")),
                       set = readBytes(path("set.png"));
     EXPECT_EQ(pngSize(diagram), std::make_pair(479u, 292u));

@@ -8,6 +8,8 @@
 #include "tests/support/X11Probe.h"
 #include "tests/support/XvfbServer.h"
 
+#include "engine/ParameterTable.h"
+
 #include <X11/Xutil.h>
 #include <png.h>
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <optional>
@@ -317,7 +320,7 @@ TEST_F(PlayTest, EditorFaderFollowsARealDragWhilePlaying) {
     XCloseDisplay(display);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("editor: 1 edits begun, 1 ended,"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("--set 'Level=0.2500'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--set 'Level=@0.25'"), std::string::npos) << r.err;
     const size_t idled = r.err.find("idled ");
     ASSERT_NE(idled, std::string::npos) << r.err;
     const int perSecond = std::atoi(r.err.c_str() + idled + 6);
@@ -451,23 +454,52 @@ TEST_F(LivePanelTest, ServerShowsTheHeadlessPanelPixelForPixel) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// The --set options of a play's report ("changed while playing: --set 'A=1' --set 'B=2'").
+std::vector<std::string> reportedOptions(const std::string& report) {
+    std::vector<std::string> options;
+    const size_t line = report.find("changed while playing:");
+    if (line == std::string::npos) return options;
+    const size_t end = report.find('\n', line);
+    for (size_t at = line; (at = report.find("--set '", at)) < end;) {
+        const size_t close = report.find('\'', at + 7);
+        options.push_back("--set");
+        options.push_back(report.substr(at + 7, close - at - 7));
+        at = close;
+    }
+    return options;
+}
+
+// The pointer moved to (x, y) in the window, which sits at (60, 60) with no window manager.
+std::vector<std::string> pointerAt(int x, int y) {
+    return {"xdotool", "mousemove", std::to_string(60 + x), std::to_string(60 + y)};
+}
+
+// The panel's fader at x, its handle at the top of the track, dragged down by pixels.
+void dragFaderDown(XvfbServer& server, int x, int pixels) {
+    constexpr int grabY = 30;
+    ASSERT_EQ(server.run(pointerAt(x + 12, grabY)), 0);
+    ASSERT_EQ(server.run({"xdotool", "mousedown", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(server.run(pointerAt(x + 12, grabY + pixels)), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(server.run({"xdotool", "mouseup", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
 // A real drag of the Decay fader: the host hears the edit begin and end, Decay follows the
-// pointer (full travel is 147 pixels) and the window shows the handle where the pointer took it.
+// pointer (full travel is 147 pixels) and the window shows the handle where the pointer took it;
+// the report's option sets that value again, bit for bit.
 TEST_F(LivePanelTest, DecayFaderFollowsARealDrag) {
     constexpr int decayX = 180, handleTop = 24, grabY = 30, moveBy = 73;
-    const Window w = start({"--set", "Decay=1"});
+    const Window w = start({"--set", "Decay=@1"});
     ASSERT_NE(w, 0u);
     const std::vector<uint32_t> before = steadyPixels(w);
     ASSERT_FALSE(before.empty());
     const uint32_t handleEdge = before[handleTop * panelWidth + decayX + 8];
-    auto at = [](int x, int y) {
-        return std::vector<std::string>{"xdotool", "mousemove", std::to_string(60 + x),
-                                        std::to_string(60 + y)};
-    };
-    ASSERT_EQ(server.run(at(decayX + 12, grabY)), 0);
+    ASSERT_EQ(server.run(pointerAt(decayX + 12, grabY)), 0);
     ASSERT_EQ(server.run({"xdotool", "mousedown", "1"}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_EQ(server.run(at(decayX + 12, grabY + moveBy)), 0);
+    ASSERT_EQ(server.run(pointerAt(decayX + 12, grabY + moveBy)), 0);
     bool moved = false;
     for (int i = 0; i < 100 && !moved; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -481,9 +513,59 @@ TEST_F(LivePanelTest, DecayFaderFollowsARealDrag) {
     const ProgramRun r = quit();
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("editor: 1 edits begun, 1 ended,"), std::string::npos) << r.err;
-    char decay[64];
-    std::snprintf(decay, sizeof decay, "--set 'Decay=%.4f'", 1.0f - float(moveBy) / 147.0f);
-    EXPECT_NE(r.err.find(decay), std::string::npos) << r.err;
+    std::vector<std::string> args{"params", "--save-program", path("again.prog")};
+    const std::vector<std::string> reported = reportedOptions(r.err);
+    ASSERT_EQ(reported.size(), 2u) << r.err;
+    args.insert(args.end(), reported.begin(), reported.end());
+    ASSERT_EQ(runHost(args).exitCode, 0);
+    const std::string chunk = readBytes(path("again.prog"));
+    ASSERT_EQ(chunk.size(), 288u);
+    float decay = 0.0f;
+    std::memcpy(&decay, chunk.data() + recordImage::decay, sizeof decay);
+    EXPECT_EQ(decay, decayFromNormalized(1.0f - float(moveBy) / 147.0f)) << reported[1];
+}
+
+// Five faders dragged while playing: the report's options, given to a fresh run after the
+// play's own, rebuild the program and the bank the play saved when it ended, byte for byte;
+// the report has no negative zero and gives each value in its unit where that is exact.
+TEST_F(LivePanelTest, ReportedOptionsRebuildThePlayedProgramBitForBit) {
+    const std::vector<std::string> options{"--set", "Room Size=@1",  "--set", "Decay=@1",
+                                           "--set", "Stereo mix=@1", "--set", "Wet/Dry=@1",
+                                           "--set", "Threshold=@1",  "--set", "Pre-Delay=@1"};
+    std::vector<std::string> playOptions = options;
+    for (const char* o : {"--save-program", "played.prog", "--save-bank", "played.bank"})
+        playOptions.push_back(o[0] == '-' ? o : path(o));
+    const Window w = start(playOptions);
+    ASSERT_NE(w, 0u);
+    ASSERT_FALSE(steadyPixels(w).empty());
+    // Room Size, Decay, Stereo mix, Wet/Dry, Threshold (to the bottom), Pre-Delay.
+    const int drags[][2] = {{140, 50}, {180, 29}, {260, 61}, {300, 100}, {380, 160}, {20, 37}};
+    for (const auto& d : drags) dragFaderDown(server, d[0], d[1]);
+    const ProgramRun r = quit();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> reported = reportedOptions(r.err);
+    EXPECT_EQ(reported.size(), 12u) << r.err;
+    EXPECT_EQ(r.err.find("-0."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Threshold=-100dB"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--set 'Stereo mix="), std::string::npos) << r.err;
+
+    std::vector<std::string> again{"params", "--save-program", path("again.prog"), "--save-bank",
+                                   path("again.bank")};
+    again.insert(again.end(), options.begin(), options.end());
+    again.insert(again.end(), reported.begin(), reported.end());
+    const HostResult rebuilt = runHost(again);
+    ASSERT_EQ(rebuilt.exitCode, 0) << rebuilt.err;
+    ASSERT_EQ(readBytes(path("played.prog")).size(), 288u);
+    EXPECT_EQ(readBytes(path("again.prog")), readBytes(path("played.prog")));
+    EXPECT_EQ(readBytes(path("again.bank")), readBytes(path("played.bank")));
+    // The play's chunks hold the drags, not the program as it was before playing.
+    const HostResult unplayed = runHost([&] {
+        std::vector<std::string> a{"params", "--save-program", path("unplayed.prog")};
+        a.insert(a.end(), options.begin(), options.end());
+        return a;
+    }());
+    ASSERT_EQ(unplayed.exitCode, 0) << unplayed.err;
+    EXPECT_NE(readBytes(path("unplayed.prog")), readBytes(path("played.prog")));
 }
 
 }  // namespace

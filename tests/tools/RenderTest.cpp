@@ -152,7 +152,7 @@ TEST_F(RenderTest, MonoInputRunsTheEffectWithOneInput) {
     writeSound(path("stereo.wav"), stereo);
     auto render = [&](const char* in, const char* mix, const char* out) {
         HostResult r = runHost({"render", "-q", "--tail", "0.5", "--set",
-                                std::string("Stereo mix=") + mix, path(in), path(out)});
+                                std::string("Stereo mix=@") + mix, path(in), path(out)});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return readSound(path(out));
     };
@@ -178,7 +178,7 @@ TEST_F(RenderTest, ReplaceAndAddModes) {
     writeSound(path("in.wav"), in);
     auto render = [&](const char* mode, const char* wetDry, const char* out) {
         HostResult r =
-            runHost({"render", "-q", "--mode", mode, "--set", std::string("Wet/Dry=") + wetDry,
+            runHost({"render", "-q", "--mode", mode, "--set", std::string("Wet/Dry=@") + wetDry,
                      "--tail", "0.2", path("in.wav"), path(out)});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return readSound(path(out));

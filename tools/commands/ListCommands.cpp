@@ -4,6 +4,7 @@
 #include "tools/render/EffectSetup.h"
 #include "tools/commands/HostCommand.h"
 #include "hostkit/HostedEffect.h"
+#include "tools/support/NumberText.h"
 #include "tools/support/ToolError.h"
 
 #include <cstdio>
@@ -31,8 +32,8 @@ int runParams(const CommandLine& line) {
         std::printf("editor: none\n");
     for (int i = 0; i < host->parameterCount(); ++i) {
         std::string unit = host->parameterUnit(i);
-        std::printf("%2d  %-12s %.6f  %s%s%s\n", i, host->parameterName(i).c_str(),
-                    static_cast<double>(host->parameterValue(i)), host->parameterText(i).c_str(),
+        std::printf("%2d  %-12s %s  %s%s%s\n", i, host->parameterName(i).c_str(),
+                    fixedText(host->parameterValue(i), 6).c_str(), host->parameterText(i).c_str(),
                     unit.empty() ? "" : " ", unit.c_str());
     }
     return exitSuccess;
@@ -59,7 +60,7 @@ const HostCommand paramsCommand{
     "params [--program NAME|INDEX] [--set PARAM=VALUE]... [options]",
     "Prints the current program, the editor's size (or none), then one line per parameter:\n"
     "index, name, normalized value, value text and unit, as the plug-in reports them after\n"
-    "the options are applied.\n"
+    "the options are applied. --set PARAM=@X sets the normalized value X itself.\n"
     "\n",
     effectOptions(),
     runParams,

@@ -6,6 +6,7 @@
 #include "tools/commands/EditorBounds.h"
 #include "tools/commands/CommandLine.h"
 #include "tools/render/EffectSetup.h"
+#include "tools/render/ParameterValue.h"
 #include "tools/commands/HostCommand.h"
 #include "tools/audiofile/OutputFormat.h"
 #include "tools/audiofile/PendingFile.h"
@@ -216,28 +217,15 @@ std::vector<float> decodeAll(SoundFileReader& reader) {
     return all;
 }
 
-std::vector<float> parameterValues(HostedEffect& host) {
-    std::vector<float> values;
-    for (int i = 0; i < host.parameterCount(); ++i) values.push_back(host.parameterValue(i));
-    return values;
-}
-
 // The editor's work, and the options that set the parameters as it left them.
 void reportEditor(HostedEffect& host, const EditorActivity& activity, int idles, double seconds,
-                  const std::vector<float>& before) {
+                  const ParameterSnapshot& before) {
     std::fprintf(
         stderr,
         "editor: %d edits begun, %d ended, %d parameter changes; idled %.0f times a second\n",
         activity.begun.load(), activity.ended.load(), activity.changes.load(),
         seconds > 0.0 ? idles / seconds : 0.0);
-    std::string options;
-    for (int i = 0; i < host.parameterCount() && i < static_cast<int>(before.size()); ++i) {
-        const float now = host.parameterValue(i);
-        if (now == before[i]) continue;
-        char value[32];
-        std::snprintf(value, sizeof value, "%.4f", now);
-        options += " --set '" + host.parameterName(i) + "=" + value + "'";
-    }
+    const std::string options = changedSettings(host, before);
     if (!options.empty()) std::fprintf(stderr, "changed while playing:%s\n", options.c_str());
 }
 
@@ -257,6 +245,8 @@ int runPlay(const CommandLine& line) {
         throw usageError("the recording " + recordPath +
                          " is the input file; it is never overwritten");
 
+    // The chunks are written only when playing ends: their names are checked before it starts.
+    checkEffectOutputs(line, recordPath.empty() ? "-" : recordPath);
     SoundFileReader reader(inPath);
     const int channels = reader.channels();
     if (channels > 2)
@@ -276,7 +266,8 @@ int runPlay(const CommandLine& line) {
     std::unique_ptr<HostedEffect> host = loadPlugin(line, answering(activity));
     activity.effect.store(host.get());
     if (!host->canReplace()) throw processingError("the plug-in cannot replace its output");
-    applyEffectOptions(*host, line);
+    // The chunks are saved when playing ends, with what was done in the window.
+    applyEffectOptions(*host, line, false);
     double tailSeconds = defaultTailSeconds(*host);
     if (line.has("--tail")) {
         tailSeconds = parseNumber(line.value("--tail"), "--tail");
@@ -304,7 +295,7 @@ int runPlay(const CommandLine& line) {
     RealtimePlayer::Report report;
     bool closed = false;
     bool displayLost = false;
-    const std::vector<float> valuesBefore = parameterValues(*host);
+    const ParameterSnapshot valuesBefore = snapshotParameters(*host);
     int idles = 0;
     bool hadEditor = false;
     const DWORD playStarted = GetTickCount();
@@ -364,6 +355,8 @@ int runPlay(const CommandLine& line) {
                                   std::to_string(report.recordingLost / 2) + " frames were lost");
         record->commit();
     }
+    // Kept, as the recording is, also when the display or the device went away.
+    saveEffectChunks(*host, line);
     if (!quiet) {
         std::fprintf(stderr, "played %s of %s on \"%s\"%s\n",
                      clock(report.framesPlayed, reader.sampleRate()).c_str(),

@@ -83,13 +83,11 @@ int parameterByName(HostedEffect& host, const std::string& name) {
 }
 
 // A parameter by a beginning of its name that no other name shares ("Thresh"); -1 otherwise.
-int parameterByPrefix(HostedEffect& host, const std::string& prefix) {
-    int found = -1;
+// Every parameter whose name begins with prefix, in index order.
+std::vector<int> parametersByPrefix(HostedEffect& host, const std::string& prefix) {
+    std::vector<int> found;
     for (int i = 0; i < host.parameterCount() && !prefix.empty(); ++i)
-        if (lower(host.parameterName(i)).rfind(lower(prefix), 0) == 0) {
-            if (found >= 0) return -1;
-            found = i;
-        }
+        if (lower(host.parameterName(i)).rfind(lower(prefix), 0) == 0) found.push_back(i);
     return found;
 }
 
@@ -128,10 +126,13 @@ std::vector<OptionRule> effectOptions() {
 
 const char* const effectOptionsHelp =
     "  --program NAME|INDEX   factory program by name (any case) or index\n"
-    "  --set PARAM=VALUE      parameter by its name (or a beginning of it), the value in\n"
-    "                         the unit its text shows (Decay=2.5s, Pre-Delay=30ms,\n"
-    "                         LPF=8kHz, Thresh=-30dB, Gate=ON, Wet/Dry=70-30) or a\n"
-    "                         normalized number from 0 to 1 (repeatable)\n"
+    "  --set PARAM=VALUE      parameter by its name (or a beginning of it) and its value\n"
+    "                         (repeatable): a plain number is always in the parameter's\n"
+    "                         base unit (Pre-Delay=30 is 30 ms, Decay=4 is 4 s, Room Size=12,\n"
+    "                         Wet/Dry=70 is 70 % wet), a unit may follow (LPF=8kHz,\n"
+    "                         Decay=2500ms, Thresh=-30dB), texts as shown (Gate=ON,\n"
+    "                         Wet/Dry=70-30), and @X is the normalized value X from 0 to 1\n"
+    "                         (Decay=@0.75)\n"
     "  --load-bank FILE       load a bank chunk file before choosing the program\n"
     "  --load-program FILE    load a program chunk file into the current program\n"
     "  --save-program FILE    save the resulting program as a chunk file\n"
@@ -195,7 +196,10 @@ void applyEffectOptions(HostedEffect& host, const CommandLine& line, bool saveCh
         }
         host.setParameter(index, x);
     }
-    if (!saveChunks) return;
+    if (saveChunks) saveEffectChunks(host, line);
+}
+
+void saveEffectChunks(HostedEffect& host, const CommandLine& line) {
     if (line.has("--save-program")) saveChunkFile(host, line.value("--save-program"), true);
     if (line.has("--save-bank")) saveChunkFile(host, line.value("--save-bank"), false);
 }
@@ -226,9 +230,20 @@ int findProgram(HostedEffect& host, const std::string& nameOrIndex) {
 }
 
 int findParameter(HostedEffect& host, const std::string& name) {
-    int index = parameterByName(host, name);
-    if (index < 0) index = parameterByPrefix(host, name);
+    const int index = parameterByName(host, name);
     if (index >= 0) return index;
+    const std::vector<int> starts = parametersByPrefix(host, name);
+    if (starts.size() == 1) return starts.front();
+    if (starts.size() > 1) {
+        std::string could;
+        for (size_t k = 0; k < starts.size(); ++k)
+            could += std::string(k == 0                   ? ""
+                                 : k + 1 == starts.size() ? " or "
+                                                          : ", ") +
+                     "\"" + host.parameterName(starts[k]) + "\"";
+        throw usageError("parameter '" + name + "' is ambiguous: it could be " + could +
+                         "; write more of the name");
+    }
     std::string valid;
     std::vector<std::string> names;
     for (int i = 0; i < host.parameterCount(); ++i) {

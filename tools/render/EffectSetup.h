@@ -32,6 +32,8 @@ void checkEffectOutputs(const CommandLine& line, const std::string& soundOutput)
 // Applies, in this order: --load-bank, --program, --load-program, --set; then, when
 // saveChunks, writes --save-program and --save-bank. Throws ToolError.
 void applyEffectOptions(HostedEffect& host, const CommandLine& line, bool saveChunks = true);
+// Writes --save-program and --save-bank from the plug-in as it is now. Throws ToolError.
+void saveEffectChunks(HostedEffect& host, const CommandLine& line);
 
 // A program by index or case-insensitive name, or a parameter by case-insensitive name;
 // throws ToolError (command line) listing the valid choices.
