@@ -1,11 +1,14 @@
 // Runs the engine alone for instruction counting under callgrind: warms the tank up with noise,
-// then processes the measured frames with collection switched on around that loop only.
+// then processes the measured frames with collection switched on around that loop only. It
+// prints the loop's CPU time per frame too, which means something only outside valgrind.
 // With --silence the measured frames are silence, after a tail long enough to die out to
-// exact zero: silence should cost no more than noise.
+// exact zero; with --tail they are the tail itself: 3.5 s of silent input after 0.5 s of
+// noise, the tank still ringing. Neither should cost more than noise.
 // With --variant=NAME the engine runs that variant of its vector code ("avx2", "sse2",
-// "portable"), with --mono one channel instead of two.
-// Usage: lrm-count-driver [--variant=NAME] [--mono] [--silence] plain|filters+gate [FRAMES
-//        [WARM-UP FRAMES]]
+// "portable"), with --mono one channel instead of two, with --block=N host blocks of N frames
+// (default 512; the call's cost before its first frame shows at small blocks).
+// Usage: lrm-count-driver [--variant=NAME] [--mono] [--silence|--tail] [--block=N]
+//        plain|filters+gate [FRAMES [WARM-UP FRAMES]]
 // Run it as: valgrind --tool=callgrind --collect-atstart=no lrm-count-driver plain
 #include "bench/BenchProgram.h"
 #include "bench/EngineSetup.h"
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,13 +29,19 @@
 namespace {
 
 constexpr float sampleRate = 44100.0f;
-constexpr int32_t blockFrames = 512;
+constexpr int32_t defaultBlockFrames = 512;
+constexpr int32_t largestBlockFrames = 8192;
 constexpr int32_t outputCount = 2;
 constexpr long defaultFrames = 88200;
 constexpr long defaultWarmUpFrames = 88200;
 constexpr long largestFrames = 1L << 30;
 // Program 0's tail falls about 26 dB a second: after this it is exact silence.
 constexpr long tailFrames = 50 * 44100;
+// The ringing tail: the last noise before the input stops, and the silence counted after it.
+constexpr long lastNoiseFrames = 44100 / 2;
+constexpr long ringingFrames = 44100 * 7 / 2;
+
+enum class Input { Noise, Silence, Tail };
 
 bool parseFrames(const char* text, long& frames) {
     char* end = nullptr;
@@ -46,11 +56,18 @@ bool parseFrames(const char* text, long& frames) {
 int main(int argc, char** argv) {
     const char* self = argv[0];
     const char* variant = nullptr;
-    bool silence = false;
+    Input input = Input::Noise;
     int32_t channels = 2;
+    long blockArg = defaultBlockFrames;
+    bool badBlock = false;
     for (; argc >= 2 && std::strncmp(argv[1], "--", 2) == 0; --argc, ++argv) {
         if (std::strcmp(argv[1], "--silence") == 0)
-            silence = true;
+            input = Input::Silence;
+        else if (std::strcmp(argv[1], "--tail") == 0)
+            input = Input::Tail;
+        else if (std::strncmp(argv[1], "--block=", 8) == 0)
+            badBlock = !parseFrames(argv[1] + 8, blockArg) || blockArg < 1 ||
+                       blockArg > largestBlockFrames;
         else if (std::strcmp(argv[1], "--mono") == 0)
             channels = 1;
         else if (std::strncmp(argv[1], "--variant=", 10) == 0)
@@ -64,11 +81,12 @@ int main(int argc, char** argv) {
             if (std::strcmp(argv[1], p.label) == 0) program = &p;
     long frames = defaultFrames;
     long warmUp = defaultWarmUpFrames;
-    if (program == nullptr || argc > 4 || (argc >= 3 && !parseFrames(argv[2], frames)) ||
+    if (program == nullptr || badBlock || argc > 4 ||
+        (argc >= 3 && !parseFrames(argv[2], frames)) ||
         (argc == 4 && !parseFrames(argv[3], warmUp))) {
         std::fprintf(stderr,
-                     "usage: %s [--variant=NAME] [--mono] [--silence] plain|filters+gate [FRAMES "
-                     "[WARM-UP FRAMES]]\n",
+                     "usage: %s [--variant=NAME] [--mono] [--silence|--tail] [--block=N] "
+                     "plain|filters+gate [FRAMES [WARM-UP FRAMES]]\n",
                      self);
         return 2;
     }
@@ -81,6 +99,7 @@ int main(int argc, char** argv) {
     startEngine(*engine, benchRecord(*program), sampleRate, channels);
     NoiseBuffer noise(outputCount, benchsetting::noiseFrames, benchsetting::noisePeak,
                       benchsetting::noiseSeed);
+    const auto blockFrames = static_cast<int32_t>(blockArg);
     std::vector<float> left(blockFrames), right(blockFrames);
     float* outputs[outputCount] = {left.data(), right.data()};
 
@@ -88,22 +107,33 @@ int main(int argc, char** argv) {
         engine->processBlock(noise.next(blockFrames), outputs, blockFrames, true, outputCount);
     const std::vector<float> zeros(blockFrames, 0.0f);
     const float* quiet[outputCount] = {zeros.data(), zeros.data()};
-    if (silence)
+    if (input == Input::Silence)
         for (long done = 0; done < tailFrames; done += blockFrames)
             engine->processBlock(quiet, outputs, blockFrames, true, outputCount);
+    if (input == Input::Tail) {
+        for (long done = 0; done < lastNoiseFrames; done += blockFrames)
+            engine->processBlock(noise.next(blockFrames), outputs, blockFrames, true, outputCount);
+        frames = ringingFrames;
+    }
 
     // Whole blocks only, so every counted frame went through the same path.
     const long blocks = (frames + blockFrames - 1) / blockFrames;
+    timespec began{}, ended{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &began);
     CALLGRIND_TOGGLE_COLLECT;
     for (long b = 0; b < blocks; ++b)
-        engine->processBlock(silence ? quiet : noise.next(blockFrames), outputs, blockFrames, true,
-                             outputCount);
+        engine->processBlock(input == Input::Noise ? noise.next(blockFrames) : quiet, outputs,
+                             blockFrames, true, outputCount);
     CALLGRIND_TOGGLE_COLLECT;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ended);
+    const double ns = 1e9 * static_cast<double>(ended.tv_sec - began.tv_sec) +
+                      static_cast<double>(ended.tv_nsec - began.tv_nsec);
 
     // The checksum keeps the work observable; the frame count is what the script divides by.
     double sum = 0.0;
     for (float v : left) sum += v;
-    std::printf("program=%s frames=%ld checksum=%.6g variant=%s\n", program->label,
-                blocks * blockFrames, sum, engine->kernelVariant());
+    std::printf("program=%s frames=%ld checksum=%.6g variant=%s ns_per_frame=%.3f\n",
+                program->label, blocks * blockFrames, sum, engine->kernelVariant(),
+                ns / static_cast<double>(blocks * blockFrames));
     return 0;
 }

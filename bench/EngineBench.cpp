@@ -8,7 +8,7 @@
 #include "bench/MarkdownSummary.h"
 #include "bench/NoiseBuffer.h"
 
-#include "engine/KernelTable.h"
+#include "engine/kernels/KernelTable.h"
 #include "engine/ReverbEngine.h"
 
 #include <benchmark/benchmark.h>

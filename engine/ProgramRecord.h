@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/ChannelGate.h"
+#include "engine/blocks/ChannelGate.h"
 
 struct ProgramRecord {
     static constexpr size_t imageSize = 288;

@@ -56,47 +56,12 @@ constexpr int32_t scratchFrames = scratchSlots * tuning::pieceFrames;
 
 }  // namespace
 
-// Decided once per block and channel; nothing here changes inside a block.
-struct ReverbEngine::ChannelSettings {
-    int32_t inputStages;  // InputStages bits
-    bool gateOn;
-    float dry;
-    float wet;
-};
-
-// Decided once per block.
-struct ReverbEngine::BlockPlan {
-    ChannelSettings channel[tuning::channelMax];
-    bool stereo;
-    float mix;        // the stereo mix, as the cross-feed takes it
-    float inputGain;  // into the pre-delay
-    // In stereo with the same stages on in both channels (as the parameters always set
-    // them), both channels' cross-feed and filters run together in vector lanes.
-    bool pairedInput;
-    // In stereo both gates hear the same level, so two that are on run side by side.
-    bool pairedGates;
-    // One channel and a second output of its own: the result goes to both.
-    bool mirrorMono;
-    // The pre-delay runs a piece as one read and one write, which needs the piece to fit its
-    // line.
-    int32_t pieceLimit;
-};
-
-// One channel's piece buffers inside the scratch memory.
-struct ReverbEngine::Work {
-    float* snapshot[inputSlots];
-    float* x[inputSlots];
-    float* gains[inputSlots];
-    float* combIn;
-    float* wet;
-
-    explicit Work(float* base)
-        : snapshot{base, base + tuning::pieceFrames},
-          x{base + 2 * tuning::pieceFrames, base + 3 * tuning::pieceFrames},
-          gains{base + 4 * tuning::pieceFrames, base + 5 * tuning::pieceFrames},
-          combIn(base + 6 * tuning::pieceFrames),
-          wet(base + 7 * tuning::pieceFrames) {}
-};
+ReverbEngine::Work::Work(float* base)
+    : snapshot{base, base + tuning::pieceFrames},
+      x{base + 2 * tuning::pieceFrames, base + 3 * tuning::pieceFrames},
+      gains{base + 4 * tuning::pieceFrames, base + 5 * tuning::pieceFrames},
+      combIn(base + 6 * tuning::pieceFrames),
+      wet(base + 7 * tuning::pieceFrames) {}
 
 ReverbEngine::ReverbEngine() = default;
 
@@ -144,9 +109,14 @@ void ReverbEngine::prepare(float rate) {
         filters[c].lowPass.setup(limited(lowPassHz, tuning::lowPassLimit), sampleRate, true);
         filters[c].highPass.setup(limited(highPassHz, tuning::highPassLimit), sampleRate, true);
     }
-    if (!scratch) scratch.reset(new (std::nothrow) float[scratchFrames]);
+    if (!scratch) {
+        scratch.reset(new (std::nothrow) float[scratchFrames]);
+        if (scratch) work = Work(scratch.get());
+    }
     clearMemory();
     refreshReady();
+    takeTanks();
+    planSettings();
 }
 
 void ReverbEngine::recalculate() {
@@ -177,6 +147,8 @@ void ReverbEngine::recalculate() {
         filters[c].lowPass.setup(lowPass, sampleRate, false);
     }
     refreshReady();
+    takeTanks();
+    planSettings();
 }
 
 void ReverbEngine::clearMemory() {
@@ -188,11 +160,16 @@ void ReverbEngine::clearMemory() {
         f.highPass.reset();
         f.lowPass.reset();
     }
+    takeTanks();
 }
 
 void ReverbEngine::loadProgram(const ProgramRecord& source) {
     copyParameters(source);
     recalculate();
+}
+
+void ReverbEngine::takeTanks() {
+    for (int32_t c = 0; c < tuning::channelMax; ++c) tanks[c].take(&combs[c * tuning::combCount]);
 }
 
 void ReverbEngine::refreshReady() {
@@ -207,9 +184,7 @@ void ReverbEngine::refreshReady() {
     ready = all;
 }
 
-[[gnu::always_inline]] inline ReverbEngine::BlockPlan
-ReverbEngine::planBlock(int32_t outputCount, float* const* outputs) const {
-    BlockPlan plan;
+void ReverbEngine::planSettings() {
     plan.stereo = channelCount == 2;
     plan.mix = limited(stereoMix, tuning::stereoMixLimit);
     const bool crossFeed = plan.stereo && plan.mix != 0.0f;
@@ -227,12 +202,9 @@ ReverbEngine::planBlock(int32_t outputCount, float* const* outputs) const {
     const int32_t stages0 = plan.channel[0].inputStages;
     plan.pairedInput = plan.stereo && stages0 != 0 && stages0 == plan.channel[1].inputStages;
     plan.pairedGates = plan.stereo && plan.channel[0].gateOn && plan.channel[1].gateOn;
-    plan.mirrorMono =
-        channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
     plan.pieceLimit = tuning::pieceFrames;
     for (int32_t i = 0; i < channelCount; ++i)
         plan.pieceLimit = std::min(plan.pieceLimit, preDelays[i].line.length());
-    return plan;
 }
 
 // Both channels over one piece, stage by stage: each stage runs over the whole piece before
@@ -240,7 +212,6 @@ ReverbEngine::planBlock(int32_t outputCount, float* const* outputs) const {
 [[gnu::always_inline]] inline void
 ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, float* const* outputs,
                            int32_t start, int32_t frames, bool replacing, int32_t outputCount) {
-    const Work work(scratch.get());
     takeInputs(inputs, start, frames);
     const float* const* own = work.snapshot;
     if (plan.pairedInput)
@@ -277,7 +248,6 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
 // silence.
 [[gnu::always_inline]] inline void ReverbEngine::takeInputs(const float* const* inputs,
                                                             int32_t start, int32_t frames) {
-    const Work work(scratch.get());
     for (int32_t i = 0; i < channelCount; ++i) {
         float* to = work.snapshot[i];
         if (inputs[i] == nullptr)
@@ -291,8 +261,7 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
 // and the all-passes, into work.wet.
 [[gnu::always_inline]] inline void ReverbEngine::runTank(int32_t channel, const float* x,
                                                          float inputGain, int32_t frames) {
-    const Work work(scratch.get());
-    runPreDelay(channel, x, inputGain, work.combIn, frames);
+    kernels->preDelay(preDelays[channel], x, inputGain, work.combIn, frames);
     runCombs(channel, work.combIn, work.wet, frames);
     runAllpasses(channel, work.wet, frames);
 }
@@ -304,7 +273,6 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
                                                             float* const* outputs, int32_t start,
                                                             int32_t frames, bool replacing,
                                                             int32_t outputCount, bool perSample) {
-    const Work work(scratch.get());
     const ChannelSettings& s = plan.channel[channel];
     const float* own = work.snapshot[channel];
     // A mirrored second output takes the wet part the first one leaves in the buffer.
@@ -350,94 +318,32 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
     // The channels share nothing but their inputs, so running both over one piece at a time
     // from a snapshot gives what running channel 0 over the whole block, then channel 1,
     // gives with separate buffers, and stays right when an output is also an input.
-    const BlockPlan plan = planBlock(outputCount, outputs);
+    plan.mirrorMono =
+        channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
     for (int32_t start = 0; start < sampleFrames; start += plan.pieceLimit) {
         const int32_t frames = std::min(plan.pieceLimit, sampleFrames - start);
         processPiece(plan, inputs, outputs, start, frames, replacing, outputCount);
     }
 }
 
-// The pre-delay as a whole piece: the output trails the input by delay = d + 1 samples, so
-// its first min(frames, delay) samples come from the line and the rest from this piece's
-// own input; then the piece's input goes into the line. Exact for pieces up to the line's
-// length, which processBlock keeps to.
-void ReverbEngine::runPreDelay(int32_t channel, const float* x, float gain, float* combIn,
-                               int32_t frames) {
-    PreDelayLine& pre = preDelays[channel];
-    DelayLine& line = pre.line;
-    float* buffer = line.data();
-    const int32_t length = line.length();
-    const int32_t write = line.cursor();
-    int32_t delay = write - pre.readIndex;
-    if (delay <= 0) delay += length;
-
-    const int32_t fromLine = std::min(frames, delay);
-    int32_t read = pre.readIndex;
-    for (int32_t done = 0; done < fromLine;) {
-        const int32_t run = std::min(fromLine - done, length - read);
-        kernels->scale(combIn + done, buffer + read, gain, run);
-        done += run;
-        read += run;
-        if (read == length) read = 0;
-    }
-    if (fromLine < frames) kernels->scale(combIn + fromLine, x, gain, frames - fromLine);
-
-    int32_t at = write;
-    for (int32_t done = 0; done < frames;) {
-        const int32_t run = std::min(frames - done, length - at);
-        std::copy(x + done, x + done + run, buffer + at);
-        done += run;
-        at += run;
-        if (at == length) at = 0;
-    }
-    pre.readIndex += frames;
-    if (pre.readIndex >= length) pre.readIndex -= length;
-    line.advanceBy(frames);
-}
-
-namespace {
-
-// The comb lines as the kernels take them, and their cursors back where the kernel left them.
-void takeLines(CombFilter* tank, LineSet<tuning::combCount>& set) {
-    for (int32_t k = 0; k < tuning::combCount; ++k) {
-        DelayLine& line = tank[k].line;
-        set.base[k] = line.data();
-        set.length[k] = line.length();
-        set.cursor[k] = line.cursor();
-    }
-}
-
-void returnLines(CombFilter* tank, const LineSet<tuning::combCount>& set) {
-    for (int32_t k = 0; k < tuning::combCount; ++k) tank[k].line.seek(set.cursor[k]);
-}
-
-}  // namespace
-
 // The eight combs side by side. Combs in exact silence stay so while their input is silent:
 // they give +0.0 and write +0.0 over +0.0, and only their cursors move. Whether they are is
 // looked at only when a silent piece has left every store +0.0, as at the end of a tail.
 void ReverbEngine::runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames) {
     CombFilter* tank = &combs[channel * tuning::combCount];
+    CombLanes& lanes = tanks[channel];
     bool& silent = combsSilent[channel];
     if (silent && allZero(combIn, frames)) {
         std::fill(sum, sum + frames, 0.0f);
         for (int32_t k = 0; k < tuning::combCount; ++k) {
-            DelayLine& line = tank[k].line;
-            line.seek((line.cursor() + frames) % line.length());
+            int32_t& cursor = lanes.lines.cursor[k];
+            cursor = (cursor + frames) % lanes.lines.length[k];
         }
+        lanes.giveBack(tank);
         return;
     }
-    CombLanes lanes;
-    takeLines(tank, lanes.lines);
-    for (int32_t k = 0; k < tuning::combCount; ++k) {
-        lanes.feedback[k] = tank[k].feedback;
-        lanes.damp1[k] = tank[k].damp1;
-        lanes.damp2[k] = tank[k].damp2;
-        lanes.store[k] = tank[k].filterStore;
-    }
     kernels->combs(lanes, combIn, sum, frames);
-    returnLines(tank, lanes.lines);
-    for (int32_t k = 0; k < tuning::combCount; ++k) tank[k].filterStore = lanes.store[k];
+    lanes.giveBack(tank);
     silent = allPositiveZero(lanes.store, tuning::combCount) && allZero(combIn, frames);
     for (int32_t k = 0; k < tuning::combCount && silent; ++k) {
         DelayLine& line = tank[k].line;
@@ -448,18 +354,8 @@ void ReverbEngine::runCombs(int32_t channel, const float* combIn, float* sum, in
 // The four all-passes in series, over the whole piece at once.
 void ReverbEngine::runAllpasses(int32_t channel, float* acc, int32_t frames) {
     AllpassFilter* chain = &allpasses[channel * tuning::allpassCount];
-    AllpassLanes lanes;
-    lanes.shortest = chain[0].line.length();
-    for (int32_t k = 0; k < tuning::allpassCount; ++k) {
-        SlidingDelayLine& line = chain[k].line;
-        line.roomFor(frames);
-        lanes.reads[k] = line.readPosition();
-        lanes.writes[k] = line.writePosition();
-        lanes.shortest = std::min(lanes.shortest, line.length());
-        lanes.feedback[k] = chain[k].feedback;
-    }
-    kernels->allpasses(lanes, acc, frames);
-    for (int32_t k = 0; k < tuning::allpassCount; ++k) chain[k].line.advanceBy(frames);
+    kernels->allpasses(AllpassLanes(chain, frames), acc, frames);
+    AllpassLanes::advance(chain, frames);
 }
 
 void ReverbEngine::recoverIfNonFinite(int32_t channel, bool wetNonFinite) {
@@ -484,6 +380,7 @@ void ReverbEngine::silenceChannel(int32_t channel) {
         filter.reset();
     }
     combsSilent[channel] = true;
+    tanks[channel].take(&combs[channel * tuning::combCount]);
     for (int32_t k = 0; k < tuning::allpassCount; ++k)
         allpasses[channel * tuning::allpassCount + k].reset();
     preDelays[channel].reset();

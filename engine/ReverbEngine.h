@@ -12,13 +12,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/AllpassFilter.h"
-#include "engine/BiquadFilter.h"
-#include "engine/CombFilter.h"
+#include "engine/blocks/AllpassFilter.h"
+#include "engine/blocks/BiquadFilter.h"
+#include "engine/blocks/CombFilter.h"
 #include "engine/EngineTuning.h"
-#include "engine/InputFilters.h"
-#include "engine/KernelTable.h"
-#include "engine/PreDelayLine.h"
+#include "engine/blocks/InputFilters.h"
+#include "engine/kernels/KernelTable.h"
+#include "engine/blocks/PreDelayLine.h"
 #include "engine/ProgramRecord.h"
 
 class ReverbEngine : public ProgramRecord {
@@ -36,8 +36,9 @@ public:
     void start(float sampleRate, int32_t channels);
 
     // [any thread; caller holds the effect's lock] After any change of the record's fields:
-    // sizes the combs for the room, sets feedback, damping, pre-delay, gates and filters.
-    // Lines keep their content.
+    // sizes the combs for the room, sets feedback, damping, pre-delay, gates and filters, and
+    // plans the blocks (processing reads the fields only through this). Lines keep their
+    // content.
     void recalculate();
     // [any thread; caller holds the effect's lock] Silences every delay line and filter memory.
     void clearMemory();
@@ -74,21 +75,54 @@ public:
     bool useKernels(const char* variant);
 
 private:
-    struct ChannelSettings;
-    struct BlockPlan;
-    struct Work;
+    // Decided per channel at each change of the settings; nothing here changes inside a block.
+    struct ChannelSettings {
+        int32_t inputStages;  // InputStages bits
+        bool gateOn;
+        float dry;
+        float wet;
+    };
+    // Decided at each change of the settings (recalculate), mirrorMono once per block.
+    struct BlockPlan {
+        ChannelSettings channel[tuning::channelMax];
+        bool stereo;
+        float mix;        // the stereo mix, as the cross-feed takes it
+        float inputGain;  // into the pre-delay
+        // In stereo with the same stages on in both channels (as the parameters always set
+        // them), both channels' cross-feed and filters run together in vector lanes.
+        bool pairedInput;
+        // In stereo both gates hear the same level, so two that are on run side by side.
+        bool pairedGates;
+        // One channel and a second output of its own: the result goes to both.
+        bool mirrorMono;
+        // The pre-delay runs a piece as one read and one write, which needs the piece to fit
+        // its line.
+        int32_t pieceLimit;
+    };
+    // One piece's buffers inside the scratch memory: the inputs' snapshot, the filtered
+    // inputs, the gate gains, one channel's tank input and its wet part.
+    struct Work {
+        float* snapshot[tuning::channelMax] = {};
+        float* x[tuning::channelMax] = {};
+        float* gains[tuning::channelMax] = {};
+        float* combIn = nullptr;
+        float* wet = nullptr;
+
+        Work() = default;
+        explicit Work(float* base);
+    };
 
     void prepare(float sampleRate);
     void refreshReady();
+    void takeTanks();
 
-    BlockPlan planBlock(int32_t outputCount, float* const* outputs) const;
+    void planSettings();
     void processPiece(const BlockPlan& plan, const float* const* inputs, float* const* outputs,
                       int32_t start, int32_t frames, bool replacing, int32_t outputCount);
     void takeInputs(const float* const* inputs, int32_t start, int32_t frames);
     void runTank(int32_t channel, const float* x, float inputGain, int32_t frames);
     bool mixOutputs(int32_t channel, const BlockPlan& plan, float* const* outputs, int32_t start,
                     int32_t frames, bool replacing, int32_t outputCount, bool perSample);
-    void runPreDelay(int32_t channel, const float* x, float gain, float* combIn, int32_t frames);
     void runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
     void runAllpasses(int32_t channel, float* acc, int32_t frames);
     void recoverIfNonFinite(int32_t channel, bool wetNonFinite);
@@ -105,9 +139,15 @@ private:
     // Per channel, whether its combs are known to be in exact silence: every line and store
     // +0.0, so that a silent piece needs no combs run.
     bool combsSilent[tuning::channelMax] = {false, false};
+    // Per channel, the combs as the kernels take them, gathered again after every change of
+    // the combs outside processing (takeTanks); processing gives the cursors and stores back
+    // to the combs after every piece.
+    CombLanes tanks[tuning::channelMax]{};
+    BlockPlan plan{};
 
     // Snapshot of the inputs and one channel's intermediate signals, one piece at a time.
     std::unique_ptr<float[]> scratch;
+    Work work;
     const KernelTable* kernels = &KernelTable::best();
     bool ready = false;  // every line in use has memory
 };

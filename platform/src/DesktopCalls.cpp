@@ -6,8 +6,8 @@
 
 #include "ClassRegistry.h"
 #include "DesktopDataObject.h"
+#include "DisplayBridge.h"
 #include "InputState.h"
-#include "X11Display.h"
 #include "MessageDelivery.h"
 #include "MessageQueue.h"
 #include "WindowTree.h"
@@ -50,47 +50,7 @@ Window* dropWindowAt(POINT p) {
         if (w->dropTarget) return w;
     return nullptr;
 }
-// The display the desktop shows on, when it is not the headless one.
-std::unique_ptr<X11Display>& x11Display() {
-    static std::unique_ptr<X11Display>* display =
-        new std::unique_ptr<X11Display>;  // never torn down at exit
-    return *display;
-}
-
-// Every shown top-level window leaves the display in use (it stays on the desktop).
-void withdrawAll() {
-    for (Window* w : WindowTree::instance().topLevels()) displayBackend().withdraw(w->handle);
-}
 }  // namespace
-
-// ---- Display ----------------------------------------------------------------------------------
-
-PLATFORM_API BOOL DesktopUseX11Display(LPCSTR displayName, DWORD flags) {
-    std::unique_ptr<X11Display> opened =
-        X11Display::open(displayName, (flags & DESKTOP_X11_NO_SHARED_MEMORY) == 0);
-    if (!opened) return FALSE;
-    withdrawAll();
-    installDisplayBackend(opened.get());
-    x11Display() = std::move(opened);
-    DesktopSetClockMode(DESKTOP_CLOCK_REAL, 0);
-    // What is already visible shows on the new display at once.
-    for (Window* w : WindowTree::instance().topLevels()) presentWindow(w->handle);
-    return TRUE;
-}
-
-PLATFORM_API void DesktopUseHeadlessDisplay(void) {
-    withdrawAll();
-    installDisplayBackend(nullptr);
-    x11Display().reset();
-}
-
-PLATFORM_API BOOL DesktopDisplayUsesSharedMemory(void) {
-    return x11Display() && x11Display()->usesSharedMemory() ? TRUE : FALSE;
-}
-
-PLATFORM_API BOOL DesktopDisplayLost(void) {
-    return x11Display() && x11Display()->lost() ? TRUE : FALSE;
-}
 
 // ---- Screen and host windows ------------------------------------------------------------------
 
@@ -117,6 +77,7 @@ PLATFORM_API void DesktopReset(void) {
     for (HWND h : tree.allHandles()) MessageQueue::instance().removeWindow(h);
     tree.clear();
     MessageQueue::instance().clear();
+    forgetDisplayInput();
     InputState::instance().reset();
     SetCursor(nullptr);
 }

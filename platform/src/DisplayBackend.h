@@ -16,11 +16,15 @@ public:
             key,     // `key` (virtual key or mouse button) went up or down
             expose,  // part of `window` (client coordinates in `area`) must be painted again
             close,   // the user asked `window` to close
+            wheel,   // the wheel turned by `delta` (WHEEL_DELTA a notch) with the cursor at `to`
         };
         Kind kind = Kind::move;
         POINT to{0, 0};         // screen position, for a move
         int key = 0;            // for a key
         bool down = false;      // for a key
+        bool silent = false;    // a key whose state the device reported without a press or
+                                // release of its own (a modifier seen in a button's state)
+        int delta = 0;          // for the wheel
         HWND window = nullptr;  // the window (top-level or child) the event belongs to, if any
         RECT area{0, 0, 0, 0};  // for an exposure
     };
@@ -43,15 +47,11 @@ public:
     virtual bool showsChildren() const { return false; }
     // User-interface thread. The window is hidden or destroyed.
     virtual void withdraw(HWND window) = 0;
-    // User-interface thread. The next input event from the device, if any.
+    // Any thread. The next input event from the device, if any, in the order the device
+    // reported them; reads what has arrived without asking the device anything.
     virtual bool nextInput(InputEvent* out) = 0;
-    // Any thread. Brings the desktop's cursor and button state up to the device's present
-    // state, for a caller that polls them without pumping messages (a drag loop).
-    virtual void refreshDevices() {}
+    // Any thread. A descriptor that becomes readable when input arrives (-1: none).
+    virtual int inputDescriptor() const { return -1; }
+    // Any thread. The device went away: no more input comes.
+    virtual bool lost() const { return false; }
 };
-
-// Any thread. The backend in use (headless unless another is installed).
-DisplayBackend& displayBackend();
-// User-interface thread, before any window exists. A backend that outlives the desktop;
-// null puts the headless one back.
-void installDisplayBackend(DisplayBackend* backend);

@@ -5,7 +5,7 @@
 
 #include "GdiConstants.h"
 #include "GdiRegistry.h"
-#include "MessageDelivery.h"
+#include "DisplayBridge.h"
 #include "MessageQueue.h"
 #include "PaintDC.h"
 #include "PermanentBrush.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "DisplayBackend.h"
+#include "DisplayBridge.h"
 #include "InputState.h"
 #include "PermanentBrush.h"
 #include "platform/Desktop.h"
@@ -38,16 +38,19 @@ PLATFORM_API HCURSOR DesktopCurrentCursor(void) { return currentCursor.load(); }
 // Any thread; the input state takes its own lock, a display its own.
 PLATFORM_API BOOL WINAPI GetCursorPos(LPPOINT point) {
     if (!point) return FALSE;
-    displayBackend().refreshDevices();
+    refreshInputDevices();
     *point = InputState::instance().cursor();
     return TRUE;
 }
 
 // Any thread; the input state takes its own lock, a display its own.
 PLATFORM_API SHORT WINAPI GetAsyncKeyState(int virtualKey) {
-    displayBackend().refreshDevices();
+    refreshInputDevices();
     return InputState::instance().keyDown(virtualKey) ? static_cast<SHORT>(0x8000) : 0;
 }
+
+// Any thread; as GetAsyncKeyState.
+PLATFORM_API SHORT WINAPI GetKeyState(int virtualKey) { return GetAsyncKeyState(virtualKey); }
 
 // Any thread; no lock.
 PLATFORM_API HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
@@ -78,4 +81,8 @@ PLATFORM_API HBRUSH WINAPI GetSysColorBrush(int index) {
 PLATFORM_API DWORD WINAPI GetTickCount(void) { return InputState::instance().tickCount(); }
 
 // Any thread; the input state takes its own lock while it moves a virtual clock.
-PLATFORM_API void WINAPI Sleep(DWORD milliseconds) { InputState::instance().sleep(milliseconds); }
+// A sleeping thread lets the display's input held back for its messages go on.
+PLATFORM_API void WINAPI Sleep(DWORD milliseconds) {
+    noteThreadWaits();
+    InputState::instance().sleep(milliseconds);
+}

@@ -17,10 +17,12 @@ DWORD InputState::realTicks() const {
     return static_cast<DWORD>(ms);
 }
 
-DWORD InputState::nowLocked() const { return mode_ == ClockMode::real ? realTicks() : virtualNow; }
+DWORD InputState::nowLocked() const {
+    return clockMode_ == ClockMode::real ? realTicks() : virtualNow;
+}
 
 DWORD InputState::tickCount() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     fireDueLocked();
     return nowLocked();
 }
@@ -38,8 +40,8 @@ void InputState::sleep(DWORD milliseconds) {
 }
 
 void InputState::advance(DWORD milliseconds) {
-    std::lock_guard lock(mutex_);
-    if (mode_ == ClockMode::virtualTime) {
+    std::lock_guard lock(mutex);
+    if (clockMode_ == ClockMode::virtualTime) {
         // Step from event time to event time so that each fires with the devices as they
         // were at its moment.
         const DWORD target = virtualNow + milliseconds;
@@ -58,30 +60,30 @@ void InputState::advance(DWORD milliseconds) {
 }
 
 void InputState::setClockMode(ClockMode mode, DWORD start) {
-    std::lock_guard lock(mutex_);
-    mode_ = mode;
+    std::lock_guard lock(mutex);
+    clockMode_ = mode;
     virtualNow = start;
     timeline.clear();  // event times were relative to the old clock
 }
 
 InputState::ClockMode InputState::clockMode() {
-    std::lock_guard lock(mutex_);
-    return mode_;
+    std::lock_guard lock(mutex);
+    return clockMode_;
 }
 
 POINT InputState::cursor() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     fireDueLocked();
     return cursor_;
 }
 
 void InputState::setCursor(POINT p) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     cursor_ = p;
 }
 
 bool InputState::keyDown(int virtualKey) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     fireDueLocked();
     return keyDownLocked(virtualKey);
 }
@@ -97,12 +99,12 @@ bool InputState::keyDownLocked(int virtualKey) const {
 }
 
 void InputState::setKey(int virtualKey, bool down) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     if (virtualKey >= 0 && virtualKey <= 255) keys[virtualKey] = down;
 }
 
 WPARAM InputState::mouseKeyFlags() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     fireDueLocked();
     return flagsLocked();
 }
@@ -118,7 +120,7 @@ WPARAM InputState::flagsLocked() const {
 }
 
 void InputState::schedule(DWORD afterMilliseconds, const Event& e) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     Event copy = e;
     copy.due = nowLocked() + afterMilliseconds;
     copy.order = nextOrder++;
@@ -126,21 +128,37 @@ void InputState::schedule(DWORD afterMilliseconds, const Event& e) {
 }
 
 size_t InputState::pendingEvents() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     return timeline.size();
 }
 
 std::vector<InputState::Event> InputState::takeFiredButtons() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     fireDueLocked();
     std::vector<Event> out;
     out.swap(firedButtons);
     return out;
 }
 
+void InputState::releaseAll() {
+    std::lock_guard lock(mutex);
+    keys.fill(false);
+    firedButtons.clear();
+}
+
+bool InputState::untilNextEvent(DWORD* milliseconds) {
+    std::lock_guard lock(mutex);
+    if (timeline.empty()) return false;
+    const DWORD now = nowLocked();
+    int32_t soonest = INT32_MAX;
+    for (const Event& e : timeline) soonest = std::min(soonest, static_cast<int32_t>(e.due - now));
+    *milliseconds = static_cast<DWORD>(std::max(0, soonest));
+    return true;
+}
+
 void InputState::reset() {
-    std::lock_guard lock(mutex_);
-    mode_ = ClockMode::real;
+    std::lock_guard lock(mutex);
+    clockMode_ = ClockMode::real;
     virtualNow = 0;
     cursor_ = POINT{0, 0};
     keys.fill(false);

@@ -49,6 +49,11 @@ public:
     size_t pendingEvents();
     // Button events that fired since the last call, in order, with `to` set to the cursor.
     std::vector<Event> takeFiredButtons();
+    // Every key and button up (the device that held them is gone, or the process is ending);
+    // button events fired but not yet turned into messages are dropped.
+    void releaseAll();
+    // Milliseconds until the next scheduled event is due (0: due now); false when none is.
+    bool untilNextEvent(DWORD* milliseconds);
     // Real clock, cursor at (0, 0), nothing down, nothing scheduled.
     void reset();
 
@@ -60,8 +65,8 @@ private:
     bool keyDownLocked(int virtualKey) const;
     WPARAM flagsLocked() const;
 
-    std::mutex mutex_;
-    ClockMode mode_ = ClockMode::real;
+    std::mutex mutex;
+    ClockMode clockMode_ = ClockMode::real;
     DWORD virtualNow = 0;
     POINT cursor_{0, 0};
     std::array<bool, 256> keys{};

@@ -1,5 +1,5 @@
 // The message queue, sending and dispatching, and the button messages of the devices.
-#include "DisplayBackend.h"
+#include "DisplayBridge.h"
 #include "InputState.h"
 #include "MessageDelivery.h"
 #include "MessageQueue.h"
@@ -17,16 +17,6 @@ UINT buttonMessage(int button, bool down) {
     default: return WM_NULL;
     }
 }
-// A key of the display goes to the focus window, else to the top-level window it was typed in.
-void postKeyMessage(int virtualKey, bool down, HWND typedIn) {
-    WindowTree& tree = WindowTree::instance();
-    Window* w = tree.find(tree.focus);
-    if (!w) w = tree.find(typedIn);
-    if (!w) return;
-    // Repeat count 1; a release also carries the previous-state and transition bits.
-    const LPARAM flags = down ? 1 : static_cast<LPARAM>(0xC0000001u);
-    PostMessageA(w->handle, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(virtualKey), flags);
-}
 }  // namespace
 
 LRESULT deliverMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -35,10 +25,12 @@ LRESULT deliverMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return w->proc(hwnd, message, wParam, lParam);
 }
 
-HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWND holder) {
+HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWND holder,
+                       uint64_t* serial) {
     const UINT message = buttonMessage(button, down);
     Window* w = WindowTree::instance().windowAt(screen);
-    if (!w) w = WindowTree::instance().find(holder);
+    Window* held = WindowTree::instance().find(holder);
+    if (!w || (held && WindowTree::topLevelOf(w) != WindowTree::topLevelOf(held))) w = held;
     if (!w || message == WM_NULL) return nullptr;
     const POINT o = WindowTree::screenOrigin(w);
     MSG m{};
@@ -48,63 +40,9 @@ HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWN
     m.lParam = MAKELPARAM(screen.x - o.x, screen.y - o.y);
     m.time = GetTickCount();
     m.pt = screen;
-    MessageQueue::instance().post(w->owner, m);
+    const uint64_t posted = MessageQueue::instance().post(w->owner, m);
+    if (serial) *serial = posted;
     return w->handle;
-}
-
-void deliverPendingInput() {
-    InputState& input = InputState::instance();
-    DisplayBackend::InputEvent e;
-    while (displayBackend().nextInput(&e)) {
-        switch (e.kind) {
-        case DisplayBackend::InputEvent::Kind::move: input.setCursor(e.to); break;
-        case DisplayBackend::InputEvent::Kind::key:
-            input.setKey(e.key, e.down);
-            if (buttonMessage(e.key, e.down) != WM_NULL)
-                // The display holds the pointer for the pressed window, so a release outside
-                // every window still reaches it.
-                postButtonMessage(e.key, e.down, input.cursor(), input.mouseKeyFlags(), e.window);
-            else
-                postKeyMessage(e.key, e.down, e.window);
-            break;
-        case DisplayBackend::InputEvent::Kind::expose:
-            if (WindowTree::instance().find(e.window)) InvalidateRect(e.window, &e.area, FALSE);
-            break;
-        case DisplayBackend::InputEvent::Kind::close:
-            if (WindowTree::instance().find(e.window)) PostMessageA(e.window, WM_CLOSE, 0, 0);
-            break;
-        }
-    }
-    for (const InputState::Event& fired : input.takeFiredButtons())
-        postButtonMessage(fired.key, fired.down, fired.to, fired.keyFlags);
-}
-
-namespace {
-void addPanes(const Window* parent, std::vector<DisplayBackend::Pane>* out) {
-    for (const Window* c : parent->children)
-        out->push_back(DisplayBackend::Pane{c->handle, parent->handle, c->rect, c->visible()});
-    for (const Window* c : parent->children) addPanes(c, out);
-}
-
-void arrangeTop(Window* top) {
-    DisplayBackend& backend = displayBackend();
-    if (!backend.showsChildren()) return;
-    std::vector<DisplayBackend::Pane> panes;
-    addPanes(top, &panes);
-    backend.arrange(top->handle, panes);
-}
-}  // namespace
-
-void arrangeWindow(HWND hwnd) {
-    if (Window* top = WindowTree::topLevelOf(WindowTree::instance().find(hwnd))) arrangeTop(top);
-}
-
-void presentWindow(HWND hwnd) {
-    Window* top = WindowTree::topLevelOf(WindowTree::instance().find(hwnd));
-    if (top && top->surface && WindowTree::shownOnScreen(top)) {
-        arrangeTop(top);
-        displayBackend().present(top->handle, *top->surface, WindowTree::screenRect(top));
-    }
 }
 
 // Any thread; the queue takes its own lock.
@@ -147,11 +85,15 @@ PLATFORM_API BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
+    noteQueueLook();
     deliverPendingInput();
     const std::thread::id self = std::this_thread::get_id();
+    uint64_t serial = 0;
     if (MessageQueue::instance().take(self, hwnd, filterMin, filterMax,
-                                      (removeFlags & PM_REMOVE) != 0, msg))
+                                      (removeFlags & PM_REMOVE) != 0, msg, &serial)) {
+        if (removeFlags & PM_REMOVE) noteMessageTaken(serial);
         return TRUE;
+    }
     // Paint messages are made up, last, from the update regions; they stay until validated.
     if (hwnd != threadMessagesOnly && MessageQueue::inRange(WM_PAINT, filterMin, filterMax)) {
         if (Window* w = WindowTree::instance().nextToPaint(self, hwnd)) {
@@ -168,15 +110,24 @@ PLATFORM_API BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT
 
 // User-interface thread. Waits in real time for a post; a virtual clock does not move here.
 PLATFORM_API BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-    constexpr int waitSliceMs = 10;
     if (!msg) return -1;
     if (hwnd && hwnd != threadMessagesOnly && !WindowTree::instance().find(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return -1;
     }
     while (!PeekMessageA(msg, hwnd, filterMin, filterMax, PM_REMOVE))
-        MessageQueue::instance().waitForPost(std::this_thread::get_id(), waitSliceMs);
+        waitForMessages(INFINITE, QS_ALLINPUT, false);
     return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+// User-interface thread. The layer has no waitable objects, so only the queue is waited on.
+PLATFORM_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL,
+                                                    DWORD milliseconds, DWORD wakeMask) {
+    if (count != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    return waitForMessages(milliseconds, wakeMask, true);
 }
 
 // User-interface thread. Key-downs of letters, digits, space and return post WM_CHAR.

@@ -1,6 +1,7 @@
 // Update regions and painting.
 #include <cstring>
 
+#include "DisplayBridge.h"
 #include "MessageDelivery.h"
 #include "PaintDC.h"
 #include "WindowTree.h"

@@ -3,6 +3,7 @@
 // Resolved afresh for every operation, because a window can move, resize or die between.
 #pragma once
 
+#include "Rects.h"
 #include "Surface.h"
 
 struct PixelTarget {
@@ -38,12 +39,3 @@ struct PixelTarget {
 
     static constexpr long long limit = 1LL << 30;
 };
-
-inline RECT intersectRect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (r.right < r.left) r.right = r.left;
-    if (r.bottom < r.top) r.bottom = r.top;
-    return r;
-}
-inline bool rectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "ClassRegistry.h"
-#include "DisplayBackend.h"
+#include "DisplayBridge.h"
 #include "MessageDelivery.h"
 #include "MessageQueue.h"
 #include "WindowTree.h"
@@ -49,7 +49,7 @@ void uncover(Window* w) {
     if (w->parent)
         WindowTree::instance().invalidate(w->parent, &w->rect, true);
     else
-        displayBackend().withdraw(w->handle);
+        withdrawWindow(w->handle);
 }
 
 // Every WM_DESTROY goes out before any WM_NCDESTROY: the window first, then its children.
@@ -214,7 +214,7 @@ PLATFORM_API BOOL WINAPI DestroyWindow(HWND hwnd) {
     finishDestroy(hwnd);
     // The display lets go of the window, or of the child it showed inside its top-level one.
     if (topHandle == hwnd)
-        displayBackend().withdraw(hwnd);
+        withdrawWindow(hwnd);
     else
         arrangeWindow(topHandle);
     return TRUE;

@@ -2,21 +2,8 @@
 
 #include <algorithm>
 
-#include "PixelTarget.h"
+#include "Rects.h"
 #include "WindowClass.h"
-
-namespace {
-RECT offsetRect(RECT r, LONG dx, LONG dy) {
-    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-RECT unionRect(const RECT& a, const RECT& b) {
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
-}
-bool holds(const RECT& r, POINT p) {
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-}  // namespace
 
 WindowTree& WindowTree::instance() {
     static WindowTree* tree = new WindowTree;  // outlives every other module's exit code
@@ -106,7 +93,7 @@ Window* WindowTree::windowAt(POINT screen) const { return windowAtIn(topLevels_,
 
 Window* WindowTree::windowAtIn(const std::vector<Window*>& siblings, POINT local) const {
     for (Window* w : siblings) {
-        if (!w->visible() || (w->style & WS_DISABLED) || !holds(w->rect, local)) continue;
+        if (!w->visible() || (w->style & WS_DISABLED) || !rectHolds(w->rect, local)) continue;
         const POINT inner{local.x - w->rect.left, local.y - w->rect.top};
         Window* deeper = windowAtIn(w->children, inner);
         return deeper ? deeper : w;

@@ -7,14 +7,17 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "DisplayBackend.h"
 
 class X11Display : public DisplayBackend {
 public:
     // User-interface thread. A connection to the named display (null: $DISPLAY), or null
-    // when it cannot be opened. Without allowSharedMemory every update goes as a plain image.
-    static std::unique_ptr<X11Display> open(const char* displayName, bool allowSharedMemory);
+    // when it cannot be opened or shows a visual the layer cannot draw (*why says which).
+    // Without allowSharedMemory every update goes as a plain image.
+    static std::unique_ptr<X11Display> open(const char* displayName, bool allowSharedMemory,
+                                            std::string* why);
     ~X11Display() override;
     X11Display(const X11Display&) = delete;
     X11Display& operator=(const X11Display&) = delete;
@@ -24,16 +27,22 @@ public:
     bool showsChildren() const override { return true; }
     void withdraw(HWND window) override;
     bool nextInput(InputEvent* out) override;
-    void refreshDevices() override;
+    int inputDescriptor() const override;
 
     // Any thread. Updates go through shared memory (false before the first window shows).
     bool usesSharedMemory() const;
     // Any thread. The connection broke (the server went away): every call above does nothing
     // from then on, and Xlib does not end the process.
-    bool lost() const;
+    bool lost() const override;
+    // User-interface thread. Requests sent to the server so far.
+    unsigned long long requestCount() const;
 
 private:
-    struct Connection;
-    explicit X11Display(std::unique_ptr<Connection> connection);
-    std::unique_ptr<Connection> c_;
+    // The connection and its windows; kept out of this header, whose includers know the
+    // desktop's Window, not the server's.
+    struct TopWindow;
+    struct Place;
+    struct State;
+    explicit X11Display(std::unique_ptr<State> state);
+    std::unique_ptr<State> state;
 };

@@ -9,14 +9,14 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/AllpassFilter.h"
-#include "engine/BiquadFilter.h"
-#include "engine/ChannelGate.h"
-#include "engine/CombFilter.h"
-#include "engine/DelayLine.h"
-#include "engine/Flush.h"
-#include "engine/PreDelayLine.h"
-#include "engine/SlidingDelayLine.h"
+#include "engine/blocks/AllpassFilter.h"
+#include "engine/blocks/BiquadFilter.h"
+#include "engine/blocks/ChannelGate.h"
+#include "engine/blocks/CombFilter.h"
+#include "engine/blocks/DelayLine.h"
+#include "engine/blocks/Flush.h"
+#include "engine/blocks/PreDelayLine.h"
+#include "engine/blocks/SlidingDelayLine.h"
 
 namespace {
 

@@ -383,3 +383,35 @@ TEST(ReverbEngine, RandomRecordImagesKeepTheEngineBoundedAndFinite) {
         }
     }
 }
+
+// More Decay rings longer: the time a tail takes to fall 60 dB below its level where the sound
+// stopped grows with every step of Decay, and every tail does fall that far.
+TEST(ReverbEngine, MoreDecayGivesALongerTail) {
+    constexpr int32_t window = 441;  // 10 ms
+    constexpr int32_t windows = 800;
+    int32_t shorter = 0;
+    for (float decay : {0.2f, 0.5f, 0.7f, 0.84f, 0.93f}) {
+        SCOPED_TRACE(decay);
+        ProgramRecord program = plainProgram();
+        program.decay = decay;
+        auto engine = started(program, 44100.0f, 2);
+        Buffers burst(4410);
+        fillNoise(burst, 7, 0.5f);
+        engine->processBlock(burst.inputs, burst.outputs, burst.frames(), true, 2);
+        std::vector<double> energy;
+        for (int32_t w = 0; w < windows; ++w) {
+            Buffers quiet(window);
+            engine->processBlock(quiet.inputs, quiet.outputs, window, true, 2);
+            double e = 0.0;
+            for (const std::vector<float>& channel : quiet.out)
+                for (float v : channel) e += static_cast<double>(v) * v;
+            energy.push_back(e);
+        }
+        ASSERT_GT(energy[0], 0.0);
+        int32_t end = windows;  // the first window from which on all stay 60 dB down
+        while (end > 0 && energy[end - 1] < energy[0] * 1e-6) --end;
+        EXPECT_LT(end, windows) << "the tail never fell 60 dB";
+        EXPECT_GT(end, shorter + shorter / 5) << "not longer than the tail of less Decay";
+        shorter = end;
+    }
+}

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ReferenceReverb.h"
-#include "engine/KernelTable.h"
+#include "engine/kernels/KernelTable.h"
 #include "engine/ReverbEngine.h"
 
 struct EngineAdapter {

@@ -5,18 +5,23 @@
 // messages and key state; the window manager's close request closes the window.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <cerrno>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/Desktop.h"
 #include "platform/Gdi.h"
+#include "platform/Kernel.h"
 #include "platform/User.h"
 #include "tests/support/X11Probe.h"
 #include "tests/support/XvfbServer.h"
@@ -26,6 +31,7 @@ namespace {
 constexpr int hostX = 30, hostY = 40, hostW = 200, hostH = 120;
 constexpr char testClass[] = "X11DisplayTestWindow";
 constexpr char childClass[] = "X11DisplayTestChild";
+constexpr char dragClass[] = "X11DisplayTestDrag";
 
 struct Seen {
     UINT message;
@@ -92,6 +98,45 @@ LRESULT CALLBACK childProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(hwnd, message, wp, lp);
 }
 
+// What a control handling a press read of the devices, and what its drag loop saw step by
+// step until the button read up (as the fader's loop does: read, sleep, read again).
+struct PressRead {
+    bool leftDown;
+    bool controlDown;
+    WPARAM flags;
+    POINT cursor;
+};
+std::vector<PressRead> pressReads;
+struct DragStep {
+    bool down;
+    POINT cursor;
+};
+std::vector<DragStep> dragSteps;
+constexpr int dragStepLimit = 2000;
+// The loop sleeps through the desktop (Sleep), or on its own, telling the desktop nothing.
+bool sleepThroughDesktop = true;
+
+LRESULT CALLBACK dragLoopProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
+    if (message == WM_LBUTTONDOWN) {
+        POINT p{};
+        GetCursorPos(&p);
+        pressReads.push_back(PressRead{(GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0,
+                                       (GetKeyState(VK_CONTROL) & 0x8000) != 0, wp, p});
+        dragSteps.clear();
+        for (int i = 0; i < dragStepLimit; ++i) {
+            const bool down = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+            GetCursorPos(&p);
+            dragSteps.push_back(DragStep{down, p});
+            if (!down) break;
+            if (sleepThroughDesktop)
+                Sleep(1);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return recordingProc(hwnd, message, wp, lp);
+}
+
 // Pumps the desktop until the condition holds or a few seconds have passed.
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -103,10 +148,41 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     }
 }
 
+// The headless capture of the window, as 0x00RRGGBB.
+std::vector<uint32_t> headlessPixels(HWND w) {
+    LONG width = 0, height = 0;
+    std::vector<BYTE> rgba(DesktopCaptureWindow(w, nullptr, 0, &width, &height));
+    DesktopCaptureWindow(w, rgba.data(), rgba.size(), &width, &height);
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        out.push_back((uint32_t(rgba[i]) << 16) | (uint32_t(rgba[i + 1]) << 8) | rgba[i + 2]);
+    return out;
+}
+
+// The server shows the pixels (as its visual holds them) in the window's top hostW x hostH,
+// polled: the server draws on its own time.
+void expectServerShows(Display* display, Window xw, const std::vector<uint32_t>& expected) {
+    std::vector<uint32_t> got;
+    pumpUntil([&] { return (got = serverPixels(display, xw, hostW, hostH)) == expected; }, 3000);
+    ASSERT_EQ(got.size(), expected.size());
+    int wrong = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != expected[i] && wrong++ < 5)
+            ADD_FAILURE() << "pixel " << i % hostW << "," << i / hostW << ": server " << std::hex
+                          << got[i] << " headless " << expected[i];
+    EXPECT_EQ(wrong, 0);
+}
+
 bool sawMessage(UINT message) {
     for (const Seen& s : seen)
         if (s.message == message) return true;
     return false;
+}
+
+size_t countOf(UINT message) {
+    size_t n = 0;
+    for (const Seen& s : seen) n += s.message == message;
+    return n;
 }
 
 const Seen* lastOf(UINT message) {
@@ -132,18 +208,25 @@ protected:
         wc.lpfnWndProc = childProc;
         wc.lpszClassName = childClass;
         RegisterClassA(&wc);
+        wc.lpfnWndProc = dragLoopProc;
+        wc.lpszClassName = dragClass;
+        RegisterClassA(&wc);
+        pressReads.clear();
+        dragSteps.clear();
+        sleepThroughDesktop = true;
     }
     void TearDown() override {
         DesktopReset();
         DesktopUseHeadlessDisplay();
         UnregisterClassA(testClass, nullptr);
         UnregisterClassA(childClass, nullptr);
+        UnregisterClassA(dragClass, nullptr);
         if (display) XCloseDisplay(display);
     }
 
-    HWND openWindow(const char* title, DWORD flags = 0) {
+    HWND openWindow(const char* title, DWORD flags = 0, const char* windowClass = testClass) {
         EXPECT_TRUE(DesktopUseX11Display(server.name().c_str(), flags));
-        HWND w = CreateWindowExA(0, testClass, title, WS_OVERLAPPED | WS_VISIBLE, hostX, hostY,
+        HWND w = CreateWindowExA(0, windowClass, title, WS_OVERLAPPED | WS_VISIBLE, hostX, hostY,
                                  hostW, hostH, nullptr, nullptr, nullptr, nullptr);
         EXPECT_NE(w, nullptr);
         EXPECT_TRUE(pumpUntil([&] { return paints > 0 && serverWindow(title) != 0; }));
@@ -165,29 +248,13 @@ protected:
         return ::serverPixels(display, w, hostW, hostH);
     }
 
-    std::vector<uint32_t> headlessPixels(HWND w) {
-        LONG width = 0, height = 0;
-        std::vector<BYTE> rgba(DesktopCaptureWindow(w, nullptr, 0, &width, &height));
-        DesktopCaptureWindow(w, rgba.data(), rgba.size(), &width, &height);
-        std::vector<uint32_t> out;
-        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-            out.push_back((uint32_t(rgba[i]) << 16) | (uint32_t(rgba[i + 1]) << 8) | rgba[i + 2]);
-        return out;
-    }
+    std::vector<uint32_t> headlessPixels(HWND w) { return ::headlessPixels(w); }
 
-    // The server shows what the headless capture holds (polled: the server draws on its own time).
+    // The server shows what the headless capture holds.
     void expectServerMatches(HWND w, Window xw) {
         const std::vector<uint32_t> expected = headlessPixels(w);
         ASSERT_EQ(expected.size(), size_t(hostW) * hostH);
-        std::vector<uint32_t> got;
-        pumpUntil([&] { return (got = serverPixels(xw)) == expected; }, 3000);
-        ASSERT_EQ(got.size(), expected.size());
-        int wrong = 0;
-        for (size_t i = 0; i < got.size(); ++i)
-            if (got[i] != expected[i] && wrong++ < 5)
-                ADD_FAILURE() << "pixel " << i % hostW << "," << i / hostW << ": server "
-                              << std::hex << got[i] << " headless " << expected[i];
-        EXPECT_EQ(wrong, 0);
+        expectServerShows(display, xw, expected);
     }
 
     HWND openChild(HWND parent, RECT r, COLORREF colour, bool visible = true) {
@@ -268,6 +335,41 @@ protected:
             EXPECT_TRUE(got[i] == expected[i])
                 << "child " << i << ": " << got[i].rect.left << "," << got[i].rect.top << " "
                 << got[i].rect.right << "," << got[i].rect.bottom << " mapped " << got[i].mapped;
+    }
+
+    // A window of the class made and shown on the server while the display is already in use.
+    HWND openAnother(const char* title, const char* windowClass = testClass) {
+        HWND w = CreateWindowExA(0, windowClass, title, WS_OVERLAPPED | WS_VISIBLE, hostX, hostY,
+                                 hostW, hostH, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_NE(w, nullptr);
+        EXPECT_TRUE(pumpUntil([&] { return serverWindow(title) != 0; }));
+        return w;
+    }
+
+    // Where the server has the window's origin on its screen.
+    POINT serverOrigin(Window w) {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, w, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        return POINT{x, y};
+    }
+
+    // A property of the window as bytes, empty when it is not set.
+    std::string property(Window w, const char* name, Atom type) {
+        Atom got = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string out;
+        if (XGetWindowProperty(display, w, XInternAtom(display, name, False), 0, 4096, False, type,
+                               &got, &format, &items, &after, &data) == Success &&
+            data) {
+            // Xlib hands 32-bit items over as longs.
+            out.assign(reinterpret_cast<char*>(data),
+                       items * (format == 32 ? sizeof(long) : format / 8));
+            XFree(data);
+        }
+        return out;
     }
 
     int xdotool(const std::vector<std::string>& args) {
@@ -507,6 +609,285 @@ TEST_F(X11Display, ALostServerIsReportedAndEndsNothing) {
     EXPECT_TRUE(DestroyWindow(w));
     DesktopUseHeadlessDisplay();
     EXPECT_FALSE(DesktopDisplayLost());
+}
+
+// Press and release in one xdotool command (no time between them), four times and once with
+// Control held: each press reads down while its message is handled, however short it was,
+// the drag loop it starts then sees the release and ends, and every click arrives.
+TEST_F(X11Display, AZeroLengthClickReadsDownWhileItsPressIsHandled) {
+    openWindow("zero click", 0, dragClass);
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(hostX + 50), std::to_string(hostY + 40)}), 0);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(xdotool({"mousedown", "1", "mouseup", "1"}), 0);
+    ASSERT_EQ(xdotool({"keydown", "ctrl", "mousedown", "1", "mouseup", "1", "keyup", "ctrl"}), 0);
+    ASSERT_TRUE(pumpUntil([] { return countOf(WM_LBUTTONUP) == 5; }));
+    ASSERT_EQ(pressReads.size(), 5u);
+    for (size_t i = 0; i < pressReads.size(); ++i) {
+        SCOPED_TRACE("click " + std::to_string(i));
+        EXPECT_TRUE(pressReads[i].leftDown);
+        EXPECT_EQ(pressReads[i].cursor.x, hostX + 50);
+        EXPECT_EQ(pressReads[i].cursor.y, hostY + 40);
+        EXPECT_EQ(pressReads[i].controlDown, i == 4);
+        EXPECT_EQ((pressReads[i].flags & MK_CONTROL) != 0, i == 4);
+    }
+    ASSERT_FALSE(dragSteps.empty());
+    EXPECT_FALSE(dragSteps.back().down);
+    EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
+    EXPECT_EQ(GetAsyncKeyState(VK_CONTROL) & 0x8000, 0);
+}
+
+// A drag loop that sleeps without telling the desktop still sees a 0 ms click's press, and
+// then its release within a fraction of a second.
+TEST_F(X11Display, AZeroLengthClickEndsALoopThatSleepsOnItsOwn) {
+    sleepThroughDesktop = false;
+    openWindow("own sleep", 0, dragClass);
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(hostX + 50), std::to_string(hostY + 40),
+                       "mousedown", "1", "mouseup", "1"}),
+              0);
+    ASSERT_TRUE(pumpUntil([] { return sawMessage(WM_LBUTTONUP); }));
+    ASSERT_EQ(pressReads.size(), 1u);
+    EXPECT_TRUE(pressReads[0].leftDown);
+    ASSERT_FALSE(dragSteps.empty());
+    EXPECT_FALSE(dragSteps.back().down);
+    EXPECT_LT(dragSteps.size(), size_t(dragStepLimit));
+}
+
+// A move and the release in one xdotool command while a drag loop runs: the loop sees the
+// move no later than the release, so the step that finds the button up finds the pointer
+// where it went up.
+TEST_F(X11Display, AMoveAndReleaseInOneCommandReachTheDragLoopInOrder) {
+    openWindow("move release", 0, dragClass);
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(hostX + 20), std::to_string(hostY + 20)}), 0);
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    const POINT to{hostX + 150, hostY + 90};
+    std::thread user([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        server.run(
+            {"xdotool", "mousemove", std::to_string(to.x), std::to_string(to.y), "mouseup", "1"});
+    });
+    const bool released = pumpUntil([] { return sawMessage(WM_LBUTTONUP); });
+    user.join();
+    ASSERT_TRUE(released);
+    ASSERT_EQ(pressReads.size(), 1u);
+    ASSERT_GE(dragSteps.size(), 2u);
+    EXPECT_TRUE(dragSteps.front().down);
+    const DragStep& last = dragSteps.back();
+    EXPECT_FALSE(last.down);
+    EXPECT_EQ(last.cursor.x, to.x);
+    EXPECT_EQ(last.cursor.y, to.y);
+    EXPECT_EQ(lastOf(WM_LBUTTONUP)->lParam, MAKELPARAM(150, 90));
+}
+
+// The server goes away while the button is held: a loop that only reads the devices sees it
+// up, and a wait on the lost display ends on its deadline.
+TEST_F(X11Display, AServerLostMidPressReleasesTheButtons) {
+    openWindow("lost press");
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(hostX + 30), std::to_string(hostY + 30)}), 0);
+    ASSERT_EQ(xdotool({"keydown", "shift", "mousedown", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([] { return sawMessage(WM_LBUTTONDOWN); }));
+    DesktopPumpMessages();
+    ASSERT_NE(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
+    ASSERT_NE(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
+    XCloseDisplay(display);
+    display = nullptr;
+    server.stop();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) && std::chrono::steady_clock::now() < deadline)
+        Sleep(5);
+    EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
+    EXPECT_EQ(GetAsyncKeyState(VK_SHIFT) & 0x8000, 0);
+    EXPECT_TRUE(DesktopDisplayLost());
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT), WAIT_TIMEOUT);
+}
+
+// The wait ends on its deadline while the server is quiet, and as soon as a click arrives
+// when one does, with the click's message queued.
+TEST_F(X11Display, MsgWaitWakesOnTheServersInputAndOnItsDeadline) {
+    openWindow("wait");
+    DesktopPumpMessages();
+    using clock = std::chrono::steady_clock;
+    auto start = clock::now();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 80, QS_INPUT), WAIT_TIMEOUT);
+    EXPECT_GE(clock::now() - start, std::chrono::milliseconds(80));
+
+    // A move alone wakes a wait for moves, a click one for buttons, soon after it happens.
+    const struct {
+        std::vector<std::string> action;
+        DWORD wakeMask;
+    } cases[] = {
+        {{"mousemove", std::to_string(hostX + 60), std::to_string(hostY + 50)}, QS_MOUSEMOVE},
+        {{"click", "1"}, QS_MOUSEBUTTON}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action.front());
+        std::thread user([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            xdotool(c.action);
+        });
+        start = clock::now();
+        const DWORD woke = MsgWaitForMultipleObjects(0, nullptr, FALSE, 20000, c.wakeMask);
+        const auto waited = clock::now() - start;
+        user.join();
+        EXPECT_EQ(woke, WAIT_OBJECT_0);
+        EXPECT_LT(waited, std::chrono::seconds(10));
+    }
+    POINT p{};
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, hostX + 60);
+    EXPECT_EQ(p.y, hostY + 50);
+    MSG m{};
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+    EXPECT_EQ(m.lParam, MAKELPARAM(60, 50));
+}
+
+// Holding a button and reading the devices as a drag loop does (six keys and the cursor a
+// step), and waiting meanwhile, sends the server no request at all.
+TEST_F(X11Display, ReadingTheDevicesAndWaitingAskTheServerNothing) {
+    openWindow("requests");
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(hostX + 40), std::to_string(hostY + 40)}), 0);
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    ASSERT_TRUE(pumpUntil([] { return sawMessage(WM_LBUTTONDOWN); }));
+    DesktopPumpMessages();
+    const unsigned long long before = DesktopDisplayRequestCount();
+    EXPECT_GT(before, 0u);
+    for (int step = 0; step < 1000; ++step) {
+        for (int key : {VK_LBUTTON, VK_MBUTTON, VK_RBUTTON, VK_SHIFT, VK_CONTROL, VK_MENU})
+            GetAsyncKeyState(key);
+        POINT p{};
+        GetCursorPos(&p);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 30, QS_INPUT);
+    EXPECT_NE(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
+    EXPECT_EQ(DesktopDisplayRequestCount(), before);
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+}
+
+// Buttons 4 and 5 turn the wheel one notch each way, for the window under the cursor (a
+// grandchild, then the top-level window itself) with the cursor's screen point and the MK_
+// flags, Shift among them; they never click.
+TEST_F(X11Display, TheWheelTurnsForTheWindowUnderTheCursor) {
+    const Family f = openFamily("wheel");
+    expectChildren(f.xtop, {{RECT{10, 10, 110, 70}, true}});
+    const POINT overGrandchild{hostX + 10 + 20 + 5, hostY + 10 + 15 + 6};
+    const POINT overTop{hostX + 150, hostY + 100};
+    seen.clear();
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(overGrandchild.x),
+                       std::to_string(overGrandchild.y), "click", "4", "click", "5"}),
+              0);
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(overTop.x), std::to_string(overTop.y), "keydown",
+                       "shift", "click", "5", "keyup", "shift"}),
+              0);
+    ASSERT_TRUE(pumpUntil([] { return countOf(WM_MOUSEWHEEL) == 3; }));
+    std::vector<Seen> wheels;
+    for (const Seen& s : seen)
+        if (s.message == WM_MOUSEWHEEL) wheels.push_back(s);
+    const struct {
+        HWND hwnd;
+        int delta;
+        POINT at;
+        bool shift;
+    } expected[] = {{f.grandchild, WHEEL_DELTA, overGrandchild, false},
+                    {f.grandchild, -WHEEL_DELTA, overGrandchild, false},
+                    {f.top, -WHEEL_DELTA, overTop, true}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE("notch " + std::to_string(i));
+        EXPECT_EQ(wheels[i].hwnd, expected[i].hwnd);
+        EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[i].wParam), expected[i].delta);
+        EXPECT_EQ((GET_KEYSTATE_WPARAM(wheels[i].wParam) & MK_SHIFT) != 0, expected[i].shift);
+        EXPECT_EQ(wheels[i].lParam, MAKELPARAM(expected[i].at.x, expected[i].at.y));
+    }
+    for (const Seen& s : seen)
+        EXPECT_FALSE(s.message >= WM_LBUTTONDOWN && s.message <= WM_MBUTTONDBLCLK) << s.message;
+}
+
+// The title reaches the window manager in UTF-8 (and follows the window's text), with the
+// window's class and its process.
+TEST_F(X11Display, TheWindowIsNamedInUtf8WithItsClassAndProcess) {
+    const std::string title = "caf\xc3\xa9 \xe2\x99\xaa.wav";
+    ASSERT_TRUE(DesktopUseX11Display(server.name().c_str(), 0));
+    HWND w = CreateWindowExA(0, testClass, title.c_str(), WS_OVERLAPPED | WS_VISIBLE, hostX, hostY,
+                             hostW, hostH, nullptr, nullptr, nullptr, nullptr);
+    Window xw = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (xw = findTopLevel(display, "caf")) != 0; }));
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    EXPECT_EQ(property(xw, "_NET_WM_NAME", utf8), title);
+    EXPECT_EQ(property(xw, "WM_NAME", XA_STRING), "caf\xe9 ?.wav");
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(display, xw, &hint));
+    EXPECT_STREQ(hint.res_class, "Lirandomere");
+    EXPECT_STREQ(hint.res_name, program_invocation_short_name);
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    const std::string pid = property(xw, "_NET_WM_PID", XA_CARDINAL);
+    ASSERT_EQ(pid.size(), sizeof(long));
+    long value = 0;
+    std::memcpy(&value, pid.data(), sizeof value);
+    EXPECT_EQ(value, static_cast<long>(getpid()));
+
+    const std::string renamed = title + " (bypassed)";
+    SetWindowTextA(w, renamed.c_str());
+    InvalidateRect(w, nullptr, FALSE);
+    EXPECT_TRUE(pumpUntil([&] { return property(xw, "_NET_WM_NAME", utf8) == renamed; }));
+}
+
+// Two windows the desktop opens at one place do not hide each other on the server, and each
+// takes the clicks made in it, in its own coordinates.
+TEST_F(X11Display, TwoWindowsAtOnePlaceOpenApartAndEachTakesItsOwnClicks) {
+    HWND first = openWindow("first");
+    HWND second = openAnother("second");
+    const POINT a = serverOrigin(serverWindow("first"));
+    const POINT b = serverOrigin(serverWindow("second"));
+    EXPECT_EQ(a.x, hostX);
+    EXPECT_EQ(a.y, hostY);
+    EXPECT_FALSE(a.x == b.x && a.y == b.y);
+    for (const auto& [hwnd, origin] : {std::pair{second, b}, std::pair{first, a}}) {
+        seen.clear();
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(origin.x + 10),
+                           std::to_string(origin.y + 12), "click", "1"}),
+                  0);
+        ASSERT_TRUE(pumpUntil([] { return sawMessage(WM_LBUTTONUP); }));
+        EXPECT_EQ(lastOf(WM_LBUTTONDOWN)->hwnd, hwnd);
+        EXPECT_EQ(lastOf(WM_LBUTTONDOWN)->lParam, MAKELPARAM(10, 12));
+    }
+}
+
+// A 16-bit true-colour server shows the headless pixels as its visual holds them (five, six
+// and five bits), through either transport; a server whose visual the desktop cannot draw is
+// refused with a message that names it.
+TEST(X11DisplayDepth, A16BitServerShowsTheHeadlessPixelsAndAnUndrawableVisualIsNamed) {
+    XvfbServer server(640, 480, 16);
+    ASSERT_TRUE(server.ok()) << server.error();
+    Display* display = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(display, nullptr);
+    ASSERT_EQ(DefaultDepth(display, DefaultScreen(display)), 16);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = recordingProc;
+    wc.lpszClassName = testClass;
+    RegisterClassA(&wc);
+    for (DWORD flags : {0u, DESKTOP_X11_NO_SHARED_MEMORY}) {
+        SCOPED_TRACE(flags ? "plain images" : "shared memory");
+        DesktopReset();
+        ASSERT_TRUE(DesktopUseX11Display(server.name().c_str(), flags)) << DesktopDisplayFailure();
+        HWND w = CreateWindowExA(0, testClass, "sixteen", WS_OVERLAPPED | WS_VISIBLE, hostX, hostY,
+                                 hostW, hostH, nullptr, nullptr, nullptr, nullptr);
+        Window xw = 0;
+        ASSERT_TRUE(pumpUntil([&] { return (xw = findTopLevel(display, "sixteen")) != 0; }));
+        // Each channel's top bits, where the visual's five, six and five bits sit.
+        std::vector<uint32_t> expected = headlessPixels(w);
+        for (uint32_t& p : expected)
+            p = (((p >> 19) & 0x1Fu) << 11) | (((p >> 10) & 0x3Fu) << 5) | ((p >> 3) & 0x1Fu);
+        expectServerShows(display, xw, expected);
+    }
+    DesktopReset();
+    DesktopUseHeadlessDisplay();
+    XCloseDisplay(display);
+
+    XvfbServer eight(640, 480, 8);
+    ASSERT_TRUE(eight.ok()) << eight.error();
+    EXPECT_FALSE(DesktopUseX11Display(eight.name().c_str(), 0));
+    const std::string why = DesktopDisplayFailure();
+    EXPECT_NE(why.find("PseudoColor"), std::string::npos) << why;
+    EXPECT_NE(why.find("depth 8"), std::string::npos) << why;
+    UnregisterClassA(testClass, nullptr);
+    DesktopReset();
 }
 
 TEST(X11DisplayOpen, UnknownDisplayIsRefusedAndTheDesktopStaysHeadless) {

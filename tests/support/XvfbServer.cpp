@@ -39,16 +39,22 @@ int waitBounded(pid_t pid, int timeoutMs) {
     }
 }
 
-XvfbServer::XvfbServer(int width, int height) {
+XvfbServer::XvfbServer(int width, int height, int depth) {
     int fds[2];
     if (pipe(fds) != 0) {
         error_ = "no pipe";
         return;
     }
-    std::vector<std::string> args = {
-        "Xvfb",      "-displayfd", std::to_string(fds[1]),
-        "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
-        "-nolisten", "tcp",        "-noreset"};
+    std::vector<std::string> args = {"Xvfb",
+                                     "-displayfd",
+                                     std::to_string(fds[1]),
+                                     "-screen",
+                                     "0",
+                                     std::to_string(width) + "x" + std::to_string(height) + "x" +
+                                         std::to_string(depth),
+                                     "-nolisten",
+                                     "tcp",
+                                     "-noreset"};
     std::vector<char*> argv = pointers(args);
     pid_ = fork();
     if (pid_ == 0) {

@@ -9,8 +9,9 @@
 
 class XvfbServer {
 public:
-    // Starts the server with one 24-bit screen; ok() tells whether it came up.
-    explicit XvfbServer(int width = 1024, int height = 768);
+    // Starts the server with one screen of the depth (bits a pixel: 8, 16, 24); ok() tells
+    // whether it came up.
+    explicit XvfbServer(int width = 1024, int height = 768, int depth = 24);
     // Stops the server: a polite signal, then a hard one if it lingers.
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;

@@ -31,7 +31,8 @@ PLATFORM_API void DesktopReset(void);
 // User-interface thread, before any window shows. Opens the named X display (NULL or "":
 // the DISPLAY variable) and shows the desktop there from now on, with the real clock;
 // DESKTOP_X11_NO_SHARED_MEMORY sends every update as a plain image. FALSE when the display
-// cannot be opened or shows no 24-bit true colour; the desktop stays as it was.
+// cannot be opened or shows no true colour of 16 or 32 bits a pixel (DesktopDisplayFailure
+// says which); the desktop stays as it was.
 PLATFORM_API BOOL DesktopUseX11Display(LPCSTR displayName, DWORD flags);
 // User-interface thread. Back to the headless desktop: windows shown on a display leave it.
 PLATFORM_API void DesktopUseHeadlessDisplay(void);
@@ -42,6 +43,19 @@ PLATFORM_API BOOL DesktopDisplayUsesSharedMemory(void);
 // the connection broke). The process goes on: the windows stay on the desktop but show
 // nowhere and no input comes from the display, until DesktopUseHeadlessDisplay.
 PLATFORM_API BOOL DesktopDisplayLost(void);
+// Why the last DesktopUseX11Display failed ("" when it did not): the display that could not
+// be opened, or the visual it shows that the desktop cannot draw, named.
+PLATFORM_API LPCSTR DesktopDisplayFailure(void);
+// User-interface thread. How many requests the desktop has sent the X display so far (0
+// headless): what reading the devices or holding still costs the server.
+PLATFORM_API unsigned long long DesktopDisplayRequestCount(void);
+
+// ---- Ending on a signal ------------------------------------------------------------------
+// Any thread, and safe in a signal handler (it stores two numbers and wakes the waiting
+// threads; PostQuitMessage is not). At the next look at the devices every button and key
+// reads up, so any drag or modal loop ends; at the next look at a message queue (PeekMessageA,
+// GetMessageA, MsgWaitForMultipleObjects) WM_QUIT with exitCode is posted to that thread.
+PLATFORM_API void DesktopSignalQuit(int exitCode);
 
 // ---- Clock -------------------------------------------------------------------------------
 #define DESKTOP_CLOCK_REAL 0

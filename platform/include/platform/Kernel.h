@@ -30,6 +30,12 @@ PLATFORM_API DWORD WINAPI GetTickCount(void);
 // Any thread. In the virtual clock mode this advances the clock instead of waiting.
 PLATFORM_API void WINAPI Sleep(DWORD milliseconds);
 
+// Results and the endless timeout of the waits.
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+
 // ---- Last error -----------------------------------------------------------------------
 #define ERROR_SUCCESS 0L
 #define NO_ERROR 0L

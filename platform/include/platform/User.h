@@ -29,11 +29,13 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_SETCURSOR 0x0020u
 #define WM_NCCREATE 0x0081u
 #define WM_NCDESTROY 0x0082u
+#define WM_KEYFIRST 0x0100u
 #define WM_KEYDOWN 0x0100u
 #define WM_KEYUP 0x0101u
 #define WM_CHAR 0x0102u
 #define WM_SYSKEYDOWN 0x0104u
 #define WM_SYSKEYUP 0x0105u
+#define WM_KEYLAST 0x0109u
 #define WM_TIMER 0x0113u
 #define WM_MOUSEMOVE 0x0200u
 #define WM_LBUTTONDOWN 0x0201u
@@ -46,6 +48,7 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_MBUTTONUP 0x0208u
 #define WM_MBUTTONDBLCLK 0x0209u
 #define WM_MOUSEWHEEL 0x020Au
+#define WM_MOUSELAST 0x020Eu
 #define WM_USER 0x0400u
 
 #define WHEEL_DELTA 120
@@ -278,6 +281,33 @@ PLATFORM_API BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT
 // Waits for a message; FALSE for WM_QUIT, -1 for a bad window handle.
 PLATFORM_API BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 PLATFORM_API BOOL WINAPI TranslateMessage(const MSG* msg);
+
+// Kinds of queued input a wait wakes for.
+#define QS_KEY 0x0001u
+#define QS_MOUSEMOVE 0x0002u
+#define QS_MOUSEBUTTON 0x0004u
+#define QS_POSTMESSAGE 0x0008u
+#define QS_TIMER 0x0010u
+#define QS_PAINT 0x0020u
+#define QS_SENDMESSAGE 0x0040u
+#define QS_HOTKEY 0x0080u
+#define QS_ALLPOSTMESSAGE 0x0100u
+#define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
+#define QS_INPUT (QS_MOUSE | QS_KEY)
+#define QS_ALLEVENTS (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY)
+#define QS_ALLINPUT (QS_ALLEVENTS | QS_SENDMESSAGE)
+// Waits until a message of a kind in wakeMask is in the calling thread's queue (a window to
+// paint counts for QS_PAINT) or `milliseconds` have passed (INFINITE: no limit), while the
+// display's input and scripted input keep arriving: WAIT_OBJECT_0 + count for a message,
+// WAIT_TIMEOUT at the deadline. Only a message that came since the thread last looked at its
+// queue (PeekMessageA, GetMessageA or this wait) counts: messages it left there do not end
+// the wait again. A window to paint counts whenever QS_PAINT is asked for, and a move of the
+// cursor during the wait for QS_MOUSEMOVE (the desktop posts no message for a move). The desktop has
+// no waitable objects: count must be 0 (WAIT_FAILED otherwise). In the virtual clock mode
+// the wait moves the clock to the next scripted event or the deadline, as Sleep does.
+PLATFORM_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles,
+                                                    BOOL waitAll, DWORD milliseconds,
+                                                    DWORD wakeMask);
 PLATFORM_API LRESULT WINAPI DispatchMessageA(const MSG* msg);
 
 // ---- Painting ---------------------------------------------------------------------------
@@ -301,6 +331,9 @@ PLATFORM_API BOOL WINAPI GetCursorPos(LPPOINT point);
 // Any thread. High bit set while the key or button is down; VK_SHIFT, VK_CONTROL and
 // VK_MENU also report their left and right keys.
 PLATFORM_API SHORT WINAPI GetAsyncKeyState(int virtualKey);
+// The same state as GetAsyncKeyState: on this desktop neither runs ahead of the messages the
+// thread has taken (a press reads down while its message is handled, however short it was).
+PLATFORM_API SHORT WINAPI GetKeyState(int virtualKey);
 // System cursors only (module NULL); NULL for anything else.
 PLATFORM_API HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name);
 // Answers the previous cursor.

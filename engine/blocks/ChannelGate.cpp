@@ -1,4 +1,4 @@
-#include "engine/ChannelGate.h"
+#include "engine/blocks/ChannelGate.h"
 
 #include <cmath>
 

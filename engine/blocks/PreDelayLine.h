@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/DelayLine.h"
+#include "engine/blocks/DelayLine.h"
 
 struct PreDelayLine {
     DelayLine line;

@@ -1,4 +1,4 @@
-#include "engine/DelayLine.h"
+#include "engine/blocks/DelayLine.h"
 
 #include <algorithm>
 #include <new>

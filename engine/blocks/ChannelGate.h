@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "engine/EngineTuning.h"
-#include "engine/Flush.h"
-#include "engine/GateRamp.h"
-#include "engine/SampleSteps.h"
+#include "engine/blocks/Flush.h"
+#include "engine/blocks/GateRamp.h"
+#include "engine/blocks/SampleSteps.h"
 
 struct ChannelGate {
     double fastEnv;   // input level envelope, 1 ms time constant

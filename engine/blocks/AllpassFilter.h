@@ -1,10 +1,10 @@
 // A Schroeder all-pass of fixed feedback: the tank's series element.
 #pragma once
 
-#include "engine/SlidingDelayLine.h"
+#include "engine/blocks/SlidingDelayLine.h"
 #include "engine/EngineTuning.h"
-#include "engine/Flush.h"
-#include "engine/SampleSteps.h"
+#include "engine/blocks/Flush.h"
+#include "engine/blocks/SampleSteps.h"
 
 struct AllpassFilter {
     float feedback = tuning::allpassFeedback;

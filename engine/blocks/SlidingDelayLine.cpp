@@ -1,4 +1,4 @@
-#include "engine/SlidingDelayLine.h"
+#include "engine/blocks/SlidingDelayLine.h"
 
 #include <algorithm>
 #include <new>

@@ -1,7 +1,7 @@
 // The input filters of one channel: the high-pass, then the low-pass.
 #pragma once
 
-#include "engine/BiquadFilter.h"
+#include "engine/blocks/BiquadFilter.h"
 
 struct InputFilters {
     BiquadFilter highPass{FilterKind::HighPass};

@@ -1,11 +1,13 @@
-#include "engine/KernelTable.h"
+#include "engine/kernels/KernelTable.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
-// The tables this processor runs, the best first; null entries end the list.
+// The tables this processor runs, the best first: the first `count` entries.
 struct Available {
     std::array<const KernelTable*, 3> tables{};
     size_t count = 0;
@@ -25,6 +27,25 @@ const Available& availableTables() {
 }
 
 }  // namespace
+
+void CombLanes::take(CombFilter* tank) {
+    sureRead = 0.0f;
+    for (int32_t k = 0; k < tuning::combCount; ++k) {
+        DelayLine& line = tank[k].line;
+        lines.base[k] = line.data();
+        lines.length[k] = line.length();
+        lines.cursor[k] = line.cursor();
+        feedback[k] = tank[k].feedback;
+        damp1[k] = tank[k].damp1;
+        damp2[k] = tank[k].damp2;
+        store[k] = tank[k].filterStore;
+        sureRead = std::max(sureRead, smallestSureTerm / std::fabs(damp2[k]));
+    }
+    lines.shortest = *std::min_element(lines.length, lines.length + tuning::combCount);
+    for (int32_t k = 0; k < tuning::combCount; ++k)
+        std::fill(feedbackLanes[k], feedbackLanes[k] + widest, feedback[k]);
+    std::fill(sureReadLanes, sureReadLanes + widest, sureRead);
+}
 
 const KernelTable& KernelTable::best() { return *availableTables().tables[0]; }
 

@@ -1,4 +1,4 @@
-#include "engine/BiquadFilter.h"
+#include "engine/blocks/BiquadFilter.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #if defined(__x86_64__)
 
 #define LRM_LANE_MASKS_SSE2
-#include "engine/LaneKernels.h"
+#include "engine/kernels/LaneKernels.h"
 
 LRM_KERNEL_TABLE(sse2, "sse2", 4, )
 LRM_KERNEL_TABLE(avx2, "avx2", 8, __attribute__((target("avx2"))))

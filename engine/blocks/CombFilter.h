@@ -1,9 +1,9 @@
 // A feedback comb with a one-pole low-pass in its loop: the tank's parallel element.
 #pragma once
 
-#include "engine/DelayLine.h"
-#include "engine/Flush.h"
-#include "engine/SampleSteps.h"
+#include "engine/blocks/DelayLine.h"
+#include "engine/blocks/Flush.h"
+#include "engine/blocks/SampleSteps.h"
 
 struct CombFilter {
     DelayLine line;

@@ -2,15 +2,21 @@
 // piece, chosen once. On x86-64 the processor picks at run time between "avx2" (8 lanes) and
 // "sse2" (4 lanes, which every x86-64 processor has); elsewhere the "portable" table, plain
 // C++ on the compiler's generic vectors, is the only one. Every table gives the same bits as
-// the one-sample steps of the blocks (CombFilter, AllpassFilter, BiquadFilter, ChannelGate).
+// the one-sample steps of the blocks (CombFilter, AllpassFilter, PreDelayLine, BiquadFilter,
+// ChannelGate): those steps are the kernels' oracle, to which tests/engine/KernelOracleTest.cpp
+// holds every table sample by sample. The bodies are in LaneKernels.h and the stage headers
+// it includes; a table's source wraps them with LRM_KERNEL_TABLE.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "engine/ChannelGate.h"
+#include "engine/blocks/AllpassFilter.h"
+#include "engine/blocks/ChannelGate.h"
+#include "engine/blocks/CombFilter.h"
 #include "engine/EngineTuning.h"
-#include "engine/InputFilters.h"
+#include "engine/blocks/InputFilters.h"
+#include "engine/blocks/PreDelayLine.h"
 
 // Delay lines as a kernel runs them: each line's samples, length and cursor. The kernel moves
 // the cursors on; every line has DelayLine::guard samples of room past its end.
@@ -18,16 +24,41 @@ template <int32_t N> struct LineSet {
     float* base[N];
     int32_t length[N];
     int32_t cursor[N];
+    int32_t shortest;  // the least of the lengths
 };
 
 // The eight combs of one channel as the kernels see them: their lines and the loop settings.
-// The store values go in and come back out.
+// The store values go in and come back out. The engine keeps one per channel from one change
+// of its combs to the next, so that a processing call gathers nothing.
 struct CombLanes {
     LineSet<tuning::combCount> lines;
     float feedback[tuning::combCount];
     float damp1[tuning::combCount];
     float damp2[tuning::combCount];
     float store[tuning::combCount];
+    // The bound of the flush decision on the line samples a tile reads: the largest of the
+    // combs' smallestSureTerm / |damp2| (a damp2 of 0 makes it infinite).
+    float sureRead;
+    // A sum with one term of this magnitude or more is normal whatever the other term.
+    static constexpr float smallestSureTerm = 0x1p-102f;
+    // The widest vector any table runs, in floats.
+    static constexpr int32_t widest = 16;
+    // Comb k's feedback and the reads' bound repeated across the widest vector, so that a
+    // kernel loads them as they are.
+    alignas(64) float feedbackLanes[tuning::combCount][widest];
+    alignas(64) float sureReadLanes[widest];
+
+    CombLanes() = default;
+    // [any thread; caller holds the effect's lock] The lanes of tank[0] to tank[7], and what
+    // a kernel moved on (cursors and stores) given back to them.
+    explicit CombLanes(CombFilter* tank) { take(tank); }
+    void take(CombFilter* tank);
+    void giveBack(CombFilter* tank) const {
+        for (int32_t k = 0; k < tuning::combCount; ++k) {
+            tank[k].line.seek(lines.cursor[k]);
+            tank[k].filterStore = store[k];
+        }
+    }
 };
 
 // The four all-passes of one channel: where each straight line is read and written from the
@@ -37,6 +68,22 @@ struct AllpassLanes {
     float* writes[tuning::allpassCount];
     int32_t shortest;
     float feedback[tuning::allpassCount];
+
+    // [audio thread; caller holds the effect's lock] The lanes of chain[0] to chain[3] for a
+    // piece of n samples (each line makes room for it), and the lines moved on past it after.
+    AllpassLanes(AllpassFilter* chain, int32_t n) : shortest(chain[0].line.length()) {
+        for (int32_t k = 0; k < tuning::allpassCount; ++k) {
+            SlidingDelayLine& line = chain[k].line;
+            line.roomFor(n);
+            reads[k] = line.readPosition();
+            writes[k] = line.writePosition();
+            shortest = line.length() < shortest ? line.length() : shortest;
+            feedback[k] = chain[k].feedback;
+        }
+    }
+    static void advance(AllpassFilter* chain, int32_t n) {
+        for (int32_t k = 0; k < tuning::allpassCount; ++k) chain[k].line.advanceBy(n);
+    }
 };
 
 // The last stage of a channel: the tank's output through the gate and the wet gain into a
@@ -74,6 +121,9 @@ struct KernelTable {
     // gate c, under the same rule.
     bool (*gatePair)(ChannelGate (&gates)[2], const float* left, const float* right,
                      float* const gains[2], int32_t n);
+    // The pre-delay over a piece of n samples (at most the line's length): out[t] = the
+    // line's output x gain, x[t] going in.
+    void (*preDelay)(PreDelayLine& pre, const float* x, float gain, float* out, int32_t n);
     // n samples of all eight combs, each fed input[t]; sum[t] = their outputs added in comb
     // order.
     void (*combs)(CombLanes& lanes, const float* input, float* sum, int32_t n);

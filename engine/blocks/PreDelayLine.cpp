@@ -1,4 +1,4 @@
-#include "engine/PreDelayLine.h"
+#include "engine/blocks/PreDelayLine.h"
 
 #include "engine/EngineTuning.h"
 

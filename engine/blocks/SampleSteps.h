@@ -5,7 +5,7 @@
 // one of the compiler's vectors of them; a scalar mixes with a vector lane by lane.
 #pragma once
 
-#include "engine/Flush.h"
+#include "engine/blocks/Flush.h"
 
 namespace step {
 

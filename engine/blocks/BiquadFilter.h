@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "engine/Flush.h"
-#include "engine/SampleSteps.h"
+#include "engine/blocks/Flush.h"
+#include "engine/blocks/SampleSteps.h"
 
 enum class FilterKind : int32_t { LowPass = 0, HighPass = 1 };
 

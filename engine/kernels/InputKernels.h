@@ -1,0 +1,201 @@
+// The input kernels: cross-feed, high-pass and low-pass of one channel, or of both channels
+// side by side in the lanes of one vector.
+#pragma once
+
+#include <bit>
+
+#include "engine/blocks/BiquadFilter.h"
+#include "engine/blocks/InputFilters.h"
+#include "engine/blocks/SampleSteps.h"
+#include "engine/kernels/Lanes.h"
+
+namespace {
+
+// One channel's input stages as plain numbers: the filters' one-sample steps on copies
+// held in registers for the run.
+template <bool Cross, bool High, bool Low>
+[[gnu::always_inline]] inline void inputBody(InputFilters& filters, float mix, const float* own,
+                                             const float* other, float* x, int32_t n) {
+    BiquadFilter high = filters.highPass;
+    BiquadFilter low = filters.lowPass;
+    for (int32_t t = 0; t < n; ++t) {
+        float v = own[t];
+        if constexpr (Cross) v = v + mix * other[t];
+        if constexpr (High) v = high.step(v);
+        if constexpr (Low) v = low.step(v);
+        x[t] = v;
+    }
+    filters.highPass = high;
+    filters.lowPass = low;
+}
+
+// One biquad step in four lanes: BiquadFilter::step lane by lane.
+[[gnu::always_inline]] inline Float4 biquadLanes(Float4 x, Float4& x1, Float4& x2, Float4& y1,
+                                                 Float4& y2, Float4 b0, Float4 b1, Float4 a1,
+                                                 Float4 a2) {
+    Float4 y = step::biquadSum(x, x1, x2, y1, y2, b0, b1, a1, a2);
+    const Int4 small = step::biquadMayFallQuiet(y);
+    if (__builtin_expect(anyLane(small), 0)) {
+        y = flushed<4>(y);
+        const Int4 fallen = step::biquadFallsQuiet(x, x1, x2, y, y1);
+        y = std::bit_cast<Float4>(std::bit_cast<Int4>(y) & ~fallen);
+        y1 = std::bit_cast<Float4>(std::bit_cast<Int4>(y1) & ~fallen);
+    }
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+}
+
+// A filter's state and coefficients in four lanes: lanes 0 and 1 from channels 0 and 1 of
+// `a`, lanes 2 and 3 from those of `b`.
+struct BiquadLanes {
+    Float4 x1, x2, y1, y2, b0, b1, a1, a2;
+
+    BiquadLanes(const InputFilters (&f)[2], BiquadFilter InputFilters::*a,
+                BiquadFilter InputFilters::*b) {
+        auto join = [&](float BiquadFilter::*v) {
+            return Float4{(f[0].*a).*v, (f[1].*a).*v, (f[0].*b).*v, (f[1].*b).*v};
+        };
+        x1 = join(&BiquadFilter::x1), x2 = join(&BiquadFilter::x2);
+        y1 = join(&BiquadFilter::y1), y2 = join(&BiquadFilter::y2);
+        b0 = join(&BiquadFilter::b0), b1 = join(&BiquadFilter::b1);
+        a1 = join(&BiquadFilter::a1), a2 = join(&BiquadFilter::a2);
+    }
+    Float4 step(Float4 x) { return biquadLanes(x, x1, x2, y1, y2, b0, b1, a1, a2); }
+    // The memory of lanes `from` and from + 1 back into filter `which` of both channels.
+    void save(InputFilters (&f)[2], BiquadFilter InputFilters::*which, int from) const {
+        for (int c = 0; c < 2; ++c) {
+            BiquadFilter& filter = f[c].*which;
+            filter.x1 = x1[from + c];
+            filter.x2 = x2[from + c];
+            filter.y1 = y1[from + c];
+            filter.y2 = y2[from + c];
+        }
+    }
+};
+
+// Both channels' inputs in lanes 0 and 1, repeated in lanes 2 and 3 (filling those with
+// zeros would make GCC emit an AVX register move that valgrind's instruction counter cannot
+// decode).
+template <bool Cross>
+[[gnu::always_inline]] inline Float4 pairInput(const float* in0, const float* in1, float mix,
+                                               int32_t t) {
+    Float4 v{in0[t], in1[t], in0[t], in1[t]};
+    if constexpr (Cross) v = v + mix * Float4{in1[t], in0[t], in1[t], in0[t]};
+    return v;
+}
+
+// The two channels' filter chains are independent, so one vector carries both: each
+// serial chain's latency is paid once for the pair.
+template <bool Cross, bool High, bool Low>
+[[gnu::always_inline]] inline void inputPairBody(InputFilters (&f)[2], float mix,
+                                                 const float* const own[2], float* const x[2],
+                                                 int32_t n) {
+    BiquadLanes high(f, &InputFilters::highPass, &InputFilters::highPass);
+    BiquadLanes low(f, &InputFilters::lowPass, &InputFilters::lowPass);
+    const float* in0 = own[0];
+    const float* in1 = own[1];
+    float* out0 = x[0];
+    float* out1 = x[1];
+    for (int32_t t = 0; t < n; ++t) {
+        Float4 v = pairInput<Cross>(in0, in1, mix, t);
+        if constexpr (High) v = high.step(v);
+        if constexpr (Low) v = low.step(v);
+        out0[t] = v[0];
+        out1[t] = v[1];
+    }
+    if constexpr (High) high.save(f, &InputFilters::highPass, 0);
+    if constexpr (Low) low.save(f, &InputFilters::lowPass, 0);
+}
+
+// Lanes 0 and 1 from a, lanes 2 and 3 from b.
+[[gnu::always_inline]] inline Float4 highFromLowFrom(Float4 a, Float4 b) {
+    return __builtin_shufflevector(a, b, 0, 1, 6, 7);
+}
+
+// Both filters of both channels in one vector: lanes 0 and 1 the high-pass of channels 0
+// and 1, lanes 2 and 3 their low-pass, one sample behind, fed with what the high-pass lanes
+// gave one step before. The first step runs only the high-pass lanes, a last one only the
+// low-pass lanes; in between every step serves all four.
+// Without Both, only channel 0's output and memory are kept: one channel alone runs its two
+// filters as one chain too.
+template <bool Cross, bool Both>
+[[gnu::always_inline]] inline void inputChainBody(InputFilters (&f)[2], float mix,
+                                                  const float* const own[2], float* const x[2],
+                                                  int32_t n) {
+    BiquadLanes chain(f, &InputFilters::highPass, &InputFilters::lowPass);
+    const float* in0 = own[0];
+    const float* in1 = own[1];
+    float* out0 = x[0];
+    float* out1 = x[1];
+
+    // First step: the low-pass lanes compute nothing of use and keep their state.
+    const BiquadLanes lowState(f, &InputFilters::lowPass, &InputFilters::lowPass);
+    Float4 v = pairInput<Cross>(in0, in1, mix, 0);
+    Float4 y = chain.step(v);
+    chain.x1 = highFromLowFrom(chain.x1, lowState.x1);
+    chain.x2 = highFromLowFrom(chain.x2, lowState.x2);
+    chain.y1 = highFromLowFrom(chain.y1, lowState.y1);
+    chain.y2 = highFromLowFrom(chain.y2, lowState.y2);
+    // Two steps per turn let the state move between registers without copies.
+#pragma GCC unroll 2
+    for (int32_t t = 1; t < n; ++t) {
+        v = __builtin_shufflevector(pairInput<Cross>(in0, in1, mix, t), y, 0, 1, 4, 5);
+        y = chain.step(v);
+        out0[t - 1] = y[2];
+        if constexpr (Both) out1[t - 1] = y[3];
+    }
+    // Last step: the high-pass lanes keep their state.
+    chain.save(f, &InputFilters::highPass, 0);
+    v = __builtin_shufflevector(v, y, 0, 1, 4, 5);
+    y = chain.step(v);
+    out0[n - 1] = y[2];
+    if constexpr (Both) out1[n - 1] = y[3];
+    chain.save(f, &InputFilters::lowPass, 2);
+}
+
+// One channel's two filters as the chain of both channels' (lanes 1 and 3 repeat its
+// filters on the other input, and are dropped).
+template <bool Cross>
+[[gnu::always_inline]] inline void inputChainAlone(InputFilters& f, float mix, const float* own,
+                                                   const float* other, float* x, int32_t n) {
+    InputFilters both[2] = {f, f};
+    const float* in[2] = {own, other};
+    float* out[2] = {x, x};
+    inputChainBody<Cross, false>(both, mix, in, out, n);
+    f = both[0];
+}
+
+[[gnu::always_inline]] inline void inputAny(int32_t stages, InputFilters& f, float mix,
+                                            const float* own, const float* other, float* x,
+                                            int32_t n) {
+    switch (stages & 7) {
+    case 1: return inputBody<true, false, false>(f, mix, own, other, x, n);
+    case 2: return inputBody<false, true, false>(f, mix, own, other, x, n);
+    case 3: return inputBody<true, true, false>(f, mix, own, other, x, n);
+    case 4: return inputBody<false, false, true>(f, mix, own, other, x, n);
+    case 5: return inputBody<true, false, true>(f, mix, own, other, x, n);
+    case 6: return inputChainAlone<false>(f, mix, own, own, x, n);
+    case 7: return inputChainAlone<true>(f, mix, own, other, x, n);
+    default: return inputBody<false, false, false>(f, mix, own, other, x, n);
+    }
+}
+
+[[gnu::always_inline]] inline void inputPairAny(int32_t stages, InputFilters (&f)[2], float mix,
+                                                const float* const own[2], float* const x[2],
+                                                int32_t n) {
+    switch (stages & 7) {
+    case 1: return inputPairBody<true, false, false>(f, mix, own, x, n);
+    case 2: return inputPairBody<false, true, false>(f, mix, own, x, n);
+    case 3: return inputPairBody<true, true, false>(f, mix, own, x, n);
+    case 4: return inputPairBody<false, false, true>(f, mix, own, x, n);
+    case 5: return inputPairBody<true, false, true>(f, mix, own, x, n);
+    case 6: return inputChainBody<false, true>(f, mix, own, x, n);
+    case 7: return inputChainBody<true, true>(f, mix, own, x, n);
+    default: return inputPairBody<false, false, false>(f, mix, own, x, n);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,496 @@
+// Every kernel of every table this processor runs, held sample by sample to the blocks' own
+// one-sample steps (CombFilter, AllpassFilter, PreDelayLine, BiquadFilter, ChannelGate::step):
+// the steps are the kernels' oracle, so an edit to either side shows here. Each case runs a
+// kernel on one copy of the blocks and the steps on another, over pieces of random sizes and
+// signals that reach the flush paths (loud, tiny, zero of either sign), and compares every
+// output sample and the whole state after each piece, bit for bit.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/blocks/AllpassFilter.h"
+#include "engine/blocks/ChannelGate.h"
+#include "engine/blocks/CombFilter.h"
+#include "engine/blocks/InputFilters.h"
+#include "engine/blocks/PreDelayLine.h"
+#include "engine/kernels/KernelTable.h"
+#include "tests/support/TestSeed.h"
+
+namespace {
+
+uint32_t bitsOf(float v) { return std::bit_cast<uint32_t>(v); }
+
+// Signals a kernel must give the steps' bits on: loud noise, noise as quiet as a tail's last
+// samples (products and sums near and in the subnormal range), silence of either sign, and a
+// mixture of all of them sample by sample.
+enum class Signal { Loud, Tiny, Silent, NegativeZero, Mixed };
+
+struct SignalSource {
+    std::mt19937& rng;
+    std::uniform_real_distribution<float> noise{-1.0f, 1.0f};
+
+    float next(Signal kind) {
+        switch (kind) {
+        case Signal::Loud: return noise(rng);
+        case Signal::Tiny: return 1e-36f * noise(rng);
+        case Signal::Silent: return 0.0f;
+        case Signal::NegativeZero: return -0.0f;
+        case Signal::Mixed: {
+            const float pick = noise(rng);
+            if (pick < -0.5f) return 0.0f;
+            if (pick < 0.0f) return -0.0f;
+            if (pick < 0.5f) return 1e-38f * noise(rng);
+            return noise(rng);
+        }
+        }
+        return 0.0f;
+    }
+    void fill(std::vector<float>& v, int32_t n, Signal kind) {
+        v.resize(static_cast<size_t>(n));
+        for (float& x : v) x = next(kind);
+    }
+};
+
+// Pieces of one run: mostly loud so the lines fill, then a stretch of each other kind.
+Signal signalOf(int32_t piece) {
+    constexpr Signal order[] = {Signal::Loud,   Signal::Loud, Signal::Tiny,
+                                Signal::Silent, Signal::Loud, Signal::NegativeZero,
+                                Signal::Mixed,  Signal::Tiny, Signal::Silent};
+    return order[piece % 9];
+}
+
+// Piece sizes up to a whole piece, with many that fill no whole tile.
+int32_t pieceSize(std::mt19937& rng, int32_t limit) {
+    std::uniform_int_distribution<int32_t> kind(0, 3), small(1, 20), any(1, limit);
+    return std::min(kind(rng) == 0 ? small(rng) : any(rng), limit);
+}
+
+std::vector<const KernelTable*> tables() {
+    auto all = KernelTable::available();
+    return {all.begin(), all.end()};
+}
+
+class KernelOracle : public ::testing::TestWithParam<const KernelTable*> {
+protected:
+    const KernelTable& table() const { return *GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryTable, KernelOracle, ::testing::ValuesIn(tables()),
+                         [](const testing::TestParamInfo<const KernelTable*>& info) {
+                             return std::string(info.param->name);
+                         });
+
+// The portable table runs on every processor, so this list is never empty; the x86 tables
+// are listed wherever they run.
+TEST(KernelTables, EveryProcessorRunsThePortableTable) {
+    EXPECT_NE(KernelTable::named("portable"), nullptr);
+    EXPECT_EQ(KernelTable::named("none"), nullptr);
+    EXPECT_EQ(&KernelTable::best(), KernelTable::available()[0]);
+}
+
+// Eight combs with the same lines, settings and stores on both sides.
+struct CombTank {
+    CombFilter combs[tuning::combCount];
+
+    CombTank(const int32_t (&lengths)[tuning::combCount], float feedback, float damping) {
+        for (int32_t k = 0; k < tuning::combCount; ++k) {
+            combs[k].line.resize(lengths[k]);
+            combs[k].setFeedback(feedback);
+            combs[k].setDamping(damping);
+        }
+    }
+    // The sum of the eight outputs in comb order, as the kernel adds them.
+    float step(float input) {
+        float sum = 0.0f;
+        for (int32_t k = 0; k < tuning::combCount; ++k) {
+            const float out = combs[k].step(input);
+            sum = k == 0 ? out : sum + out;
+        }
+        return sum;
+    }
+};
+
+// The step flushes what it reads, the kernels what they write: a kernel's line holds what the
+// step's holds, flushed, so that it can be read as it is.
+void expectSameCombs(const CombTank& kernelSide, const CombTank& stepSide) {
+    for (int32_t k = 0; k < tuning::combCount; ++k) {
+        const DelayLine& x = kernelSide.combs[k].line;
+        const DelayLine& y = stepSide.combs[k].line;
+        ASSERT_EQ(bitsOf(kernelSide.combs[k].filterStore), bitsOf(stepSide.combs[k].filterStore))
+            << "comb " << k;
+        ASSERT_EQ(x.cursor(), y.cursor()) << "comb " << k;
+        for (int32_t i = 0; i < x.length(); ++i)
+            ASSERT_EQ(bitsOf(x.at(i)), bitsOf(flushed(y.at(i)))) << "comb " << k << " sample " << i;
+    }
+}
+
+TEST_P(KernelOracle, CombsGiveTheStepsBits) {
+    std::mt19937 rng(testSeed(61));
+    SignalSource signal{rng};
+    struct Case {
+        int32_t lengths[tuning::combCount];
+        float feedback, damping;
+    };
+    // Lines shorter than a tile, about one tile, and as long as the rooms make them; loops
+    // that ring long, fade fast, are undamped or damped to nothing.
+    const Case cases[] = {
+        {{1, 2, 3, 4, 5, 6, 7, 8}, 0.84f, 0.2f},
+        {{7, 8, 9, 15, 16, 17, 23, 25}, 0.5f, 0.5f},
+        {{31, 33, 40, 47, 55, 64, 65, 80}, 0.98f, 0.0f},
+        {{1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617}, 0.84f, 0.2f},
+        {{558, 594, 638, 678, 711, 745, 778, 808}, 0.0005f, 0.9f},
+        {{100, 120, 140, 160, 180, 200, 220, 240}, 0.7f, 1.0f},
+        {{300, 301, 302, 303, 304, 305, 306, 307}, 0.0f, 0.4f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lengths from " << c.lengths[0] << ", feedback "
+                                        << c.feedback << ", damping " << c.damping);
+        CombTank kernelSide(c.lengths, c.feedback, c.damping);
+        CombTank stepSide(c.lengths, c.feedback, c.damping);
+        std::vector<float> input, sum;
+        for (int32_t piece = 0; piece < 60; ++piece) {
+            const int32_t n = pieceSize(rng, tuning::pieceFrames);
+            signal.fill(input, n, signalOf(piece));
+            sum.assign(static_cast<size_t>(n), 1.0f);
+            CombLanes lanes(kernelSide.combs);
+            table().combs(lanes, input.data(), sum.data(), n);
+            lanes.giveBack(kernelSide.combs);
+            for (int32_t t = 0; t < n; ++t)
+                ASSERT_EQ(bitsOf(sum[t]), bitsOf(stepSide.step(input[t])))
+                    << "piece " << piece << " sample " << t;
+            ASSERT_NO_FATAL_FAILURE(expectSameCombs(kernelSide, stepSide)) << "piece " << piece;
+        }
+    }
+}
+
+struct AllpassChain {
+    AllpassFilter filters[tuning::allpassCount];
+
+    explicit AllpassChain(const int32_t (&lengths)[tuning::allpassCount]) {
+        for (int32_t k = 0; k < tuning::allpassCount; ++k) filters[k].line.resize(lengths[k]);
+    }
+    float step(float x) {
+        for (AllpassFilter& f : filters) x = f.step(x);
+        return x;
+    }
+};
+
+TEST_P(KernelOracle, AllpassesGiveTheStepsBits) {
+    std::mt19937 rng(testSeed(62));
+    SignalSource signal{rng};
+    const int32_t cases[][tuning::allpassCount] = {
+        {1, 2, 3, 5}, {4, 7, 8, 9}, {8, 16, 17, 40}, {556, 441, 341, 225}, {2000, 1500, 900, 33}};
+    for (const auto& lengths : cases) {
+        SCOPED_TRACE(testing::Message() << "lengths " << lengths[0] << ", " << lengths[1] << ", "
+                                        << lengths[2] << ", " << lengths[3]);
+        AllpassChain kernelSide(lengths), stepSide(lengths);
+        std::vector<float> acc;
+        for (int32_t piece = 0; piece < 80; ++piece) {
+            const int32_t n = pieceSize(rng, tuning::pieceFrames);
+            signal.fill(acc, n, signalOf(piece));
+            const std::vector<float> in = acc;
+            table().allpasses(AllpassLanes(kernelSide.filters, n), acc.data(), n);
+            AllpassLanes::advance(kernelSide.filters, n);
+            for (int32_t t = 0; t < n; ++t)
+                ASSERT_EQ(bitsOf(acc[t]), bitsOf(stepSide.step(in[t])))
+                    << "piece " << piece << " sample " << t;
+            for (int32_t k = 0; k < tuning::allpassCount; ++k) {
+                const float* a = kernelSide.filters[k].line.readPosition();
+                const float* b = stepSide.filters[k].line.readPosition();
+                for (int32_t i = 0; i < lengths[k]; ++i)
+                    ASSERT_EQ(bitsOf(a[i]), bitsOf(b[i]))
+                        << "piece " << piece << " all-pass " << k << " sample " << i;
+            }
+        }
+    }
+}
+
+TEST_P(KernelOracle, PreDelayGivesTheStepsBits) {
+    std::mt19937 rng(testSeed(63));
+    SignalSource signal{rng};
+    struct Case {
+        int32_t length;
+        float ms;
+    };
+    // Delays from one sample to the whole line, lines shorter and longer than a piece.
+    for (Case c : {Case{1, 0.0f}, Case{7, 0.1f}, Case{300, 2.0f}, Case{4411, 0.0f},
+                   Case{4411, 37.0f}, Case{4411, 100.0f}}) {
+        SCOPED_TRACE(testing::Message() << "line " << c.length << ", " << c.ms << " ms");
+        PreDelayLine kernelSide, stepSide;
+        for (PreDelayLine* p : {&kernelSide, &stepSide}) {
+            p->line.resize(c.length);
+            p->setDelay(44100.0f, c.ms);
+        }
+        std::vector<float> x, out;
+        for (int32_t piece = 0; piece < 40; ++piece) {
+            const int32_t n = pieceSize(rng, std::min(c.length, tuning::pieceFrames));
+            signal.fill(x, n, signalOf(piece));
+            out.assign(static_cast<size_t>(n), 1.0f);
+            const float gain = piece % 2 ? 0.025f : 0.0125f;
+            table().preDelay(kernelSide, x.data(), gain, out.data(), n);
+            for (int32_t t = 0; t < n; ++t)
+                ASSERT_EQ(bitsOf(out[t]), bitsOf(stepSide.step(x[t]) * gain))
+                    << "piece " << piece << " sample " << t;
+            ASSERT_EQ(kernelSide.readIndex, stepSide.readIndex);
+            ASSERT_EQ(kernelSide.line.cursor(), stepSide.line.cursor());
+            for (int32_t i = 0; i < c.length; ++i)
+                ASSERT_EQ(bitsOf(kernelSide.line.at(i)), bitsOf(stepSide.line.at(i))) << i;
+        }
+    }
+}
+
+// A channel's input stages through the filters' steps: the cross-feed, then the high-pass,
+// then the low-pass, each where `stages` names it.
+float inputStep(int32_t stages, InputFilters& f, float mix, float own, float other) {
+    float v = own;
+    if (stages & stageCross) v = v + mix * other;
+    if (stages & stageHighPass) v = f.highPass.step(v);
+    if (stages & stageLowPass) v = f.lowPass.step(v);
+    return v;
+}
+
+InputFilters filtersAt(float highHz, float lowHz, float rate) {
+    InputFilters f;
+    f.highPass.setup(highHz, rate, true);
+    f.lowPass.setup(lowHz, rate, true);
+    return f;
+}
+
+void expectSameFilter(const BiquadFilter& a, const BiquadFilter& b) {
+    EXPECT_EQ(bitsOf(a.x1), bitsOf(b.x1));
+    EXPECT_EQ(bitsOf(a.x2), bitsOf(b.x2));
+    EXPECT_EQ(bitsOf(a.y1), bitsOf(b.y1));
+    EXPECT_EQ(bitsOf(a.y2), bitsOf(b.y2));
+}
+
+// Every combination of stages, one channel and both side by side, with filters that fall
+// quiet (a few tens of hertz at a high rate) and ordinary ones.
+TEST_P(KernelOracle, InputStagesGiveTheFiltersSteps) {
+    std::mt19937 rng(testSeed(64));
+    SignalSource signal{rng};
+    struct Setting {
+        float highHz, lowHz, rate, mix;
+    };
+    for (Setting s :
+         {Setting{100.0f, 10000.0f, 44100.0f, 0.3f}, Setting{20.5f, 300.0f, 192000.0f, 1.0f}}) {
+        for (int32_t stages = 0; stages < 8; ++stages) {
+            SCOPED_TRACE(testing::Message() << "stages " << stages << " at " << s.rate);
+            InputFilters kernelSide[2] = {filtersAt(s.highHz, s.lowHz, s.rate),
+                                          filtersAt(s.highHz * 1.5f, s.lowHz, s.rate)};
+            InputFilters stepSide[2] = {kernelSide[0], kernelSide[1]};
+            InputFilters aloneKernel = kernelSide[1], aloneStep = kernelSide[1];
+            std::vector<float> own[2], x[2], alone;
+            for (int32_t piece = 0; piece < 30; ++piece) {
+                const int32_t n = pieceSize(rng, tuning::pieceFrames);
+                for (int c = 0; c < 2; ++c) {
+                    signal.fill(own[c], n, signalOf(piece));
+                    x[c].assign(static_cast<size_t>(n), 1.0f);
+                }
+                alone.assign(static_cast<size_t>(n), 1.0f);
+                const float* ins[2] = {own[0].data(), own[1].data()};
+                float* outs[2] = {x[0].data(), x[1].data()};
+                // The pair kernel runs only with some stage on; the engine copies otherwise.
+                if (stages != 0) table().inputPair(stages, kernelSide, s.mix, ins, outs, n);
+                table().input(stages, aloneKernel, s.mix, own[1].data(), own[0].data(),
+                              alone.data(), n);
+                for (int32_t t = 0; t < n; ++t) {
+                    for (int c = 0; stages != 0 && c < 2; ++c)
+                        ASSERT_EQ(bitsOf(x[c][t]), bitsOf(inputStep(stages, stepSide[c], s.mix,
+                                                                    own[c][t], own[1 - c][t])))
+                            << "pair, channel " << c << ", piece " << piece << " sample " << t;
+                    ASSERT_EQ(bitsOf(alone[t]),
+                              bitsOf(inputStep(stages, aloneStep, s.mix, own[1][t], own[0][t])))
+                        << "one channel, piece " << piece << " sample " << t;
+                }
+                for (int c = 0; stages != 0 && c < 2; ++c) {
+                    expectSameFilter(kernelSide[c].highPass, stepSide[c].highPass);
+                    expectSameFilter(kernelSide[c].lowPass, stepSide[c].lowPass);
+                }
+                expectSameFilter(aloneKernel.highPass, aloneStep.highPass);
+                expectSameFilter(aloneKernel.lowPass, aloneStep.lowPass);
+                ASSERT_FALSE(HasFailure()) << "piece " << piece;
+            }
+        }
+    }
+}
+
+ChannelGate gateWith(float openThreshold, float closeThreshold, float fadeOutMs,
+                     float sensitivityMs) {
+    ChannelGate g{};
+    g.gateOn = 1.0f;
+    g.openThreshold = openThreshold;
+    g.closeThreshold = closeThreshold;
+    g.fadeOutMs = fadeOutMs;
+    g.sensitivityMs = sensitivityMs;
+    g.prepare(44100.0f);
+    g.update(static_cast<int32_t>(sensitivityMs * 44.1f));
+    return g;
+}
+
+// The level a gate hears: |own| + |other| in float32, or |own| alone.
+double levelOf(const float* own, const float* other, int32_t t) {
+    float sum = std::fabs(own[t]);
+    if (other != nullptr) sum = sum + std::fabs(other[t]);
+    return sum;
+}
+
+// The gains a gate kernel reported against those of the steps: when it says no gain moved,
+// every step must have left the gain as it was.
+void expectSameGains(bool moved, const std::vector<float>& gains, float before,
+                     const std::vector<float>& stepped) {
+    for (size_t t = 0; t < stepped.size(); ++t)
+        ASSERT_EQ(bitsOf(moved ? gains[t] : before), bitsOf(stepped[t])) << "sample " << t;
+}
+
+void expectSameGate(const ChannelGate& a, const ChannelGate& b) {
+    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+        << "envelopes " << a.fastEnv << " / " << b.fastEnv << ", " << a.slowEnv << " / "
+        << b.slowEnv << "; gain " << a.gain << " / " << b.gain;
+}
+
+// Bursts and pauses at levels around the thresholds, so that gates open, ramp, close and sit
+// in their envelopes' long fades; one gate alone (hearing one input or two) and the pair,
+// equal or apart in settings and state.
+TEST_P(KernelOracle, GatesGiveTheGateSteps) {
+    std::mt19937 rng(testSeed(65));
+    SignalSource signal{rng};
+    std::uniform_real_distribution<float> level(0.0f, 0.6f);
+    struct Case {
+        ChannelGate a, b;
+        const char* name;
+        bool silent;  // every piece silent
+    };
+    ChannelGate started = gateWith(0.1f, 0.05f, 10.0f, 10.0f);
+    started.fastEnv = 0.3;
+    started.slowEnv = 0.02;
+    // Envelopes a few hundred samples above the smallest normal double: in silence they
+    // fall through it to +0.0.
+    ChannelGate fading = gateWith(0.1f, 0.05f, 10.0f, 1.0f);
+    fading.fastEnv = fading.slowEnv = 1e-305;
+    const Case cases[] = {
+        {gateWith(0.1f, 0.05f, 10.0f, 10.0f), gateWith(0.1f, 0.05f, 10.0f, 10.0f), "equal", false},
+        {gateWith(0.1f, 0.05f, 0.0f, 1.0f), gateWith(0.3f, 0.01f, 200.0f, 100.0f), "apart", false},
+        {gateWith(0.05f, 0.2f, 5.0f, 5.0f), started, "in different states", false},
+        {gateWith(0.0f, 0.0f, 1.0f, 20.0f), gateWith(2.0f, 0.0f, 1.0f, 20.0f), "at the edges",
+         false},
+        {fading, fading, "fading together", true},
+        {fading, started, "fading apart", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChannelGate pairKernel[2] = {c.a, c.b}, pairStep[2] = {c.a, c.b};
+        ChannelGate oneKernel = c.b, oneStep = c.b, deafKernel = c.a, deafStep = c.a;
+        std::vector<float> in[2], gains[3], stepped[3];
+        for (int32_t piece = 0; piece < 60; ++piece) {
+            SCOPED_TRACE(piece);
+            const int32_t n = pieceSize(rng, tuning::pieceFrames);
+            const float peak = c.silent || piece % 5 == 4 ? 0.0f : level(rng);
+            for (int ch = 0; ch < 2; ++ch) {
+                signal.fill(in[ch], n, signalOf(piece));
+                for (float& v : in[ch]) v *= peak;
+            }
+            for (auto& g : gains) g.assign(static_cast<size_t>(n), -1.0f);
+            const float* left = in[0].data();
+            const float* right = in[1].data();
+            const float before[3] = {pairKernel[0].gain, pairKernel[1].gain, oneKernel.gain};
+            const float deafBefore = deafKernel.gain;
+            float* pairGains[2] = {gains[0].data(), gains[1].data()};
+            const bool pairMoved = table().gatePair(pairKernel, left, right, pairGains, n);
+            const bool oneMoved = table().gate(oneKernel, right, left, gains[2].data(), n);
+            std::vector<float> deafGains(static_cast<size_t>(n), -1.0f), deafStepped;
+            const bool deafMoved = table().gate(deafKernel, left, nullptr, deafGains.data(), n);
+            for (auto& s : stepped) s.clear();
+            for (int32_t t = 0; t < n; ++t) {
+                const double both = levelOf(left, right, t);
+                for (int g = 0; g < 2; ++g) {
+                    pairStep[g].step(both);
+                    stepped[g].push_back(pairStep[g].gain);
+                }
+                oneStep.step(levelOf(right, left, t));
+                stepped[2].push_back(oneStep.gain);
+                deafStep.step(levelOf(left, nullptr, t));
+                deafStepped.push_back(deafStep.gain);
+            }
+            for (int g = 0; g < 2; ++g)
+                ASSERT_NO_FATAL_FAILURE(expectSameGains(pairMoved, gains[g], before[g], stepped[g]))
+                    << "pair, gate " << g;
+            ASSERT_NO_FATAL_FAILURE(expectSameGains(oneMoved, gains[2], before[2], stepped[2]))
+                << "one gate";
+            ASSERT_NO_FATAL_FAILURE(expectSameGains(deafMoved, deafGains, deafBefore, deafStepped))
+                << "one gate hearing its own input";
+            ASSERT_NO_FATAL_FAILURE(expectSameGate(pairKernel[0], pairStep[0]));
+            ASSERT_NO_FATAL_FAILURE(expectSameGate(pairKernel[1], pairStep[1]));
+            ASSERT_NO_FATAL_FAILURE(expectSameGate(oneKernel, oneStep));
+            ASSERT_NO_FATAL_FAILURE(expectSameGate(deafKernel, deafStep));
+        }
+    }
+}
+
+// The plain stages have no block of their own: the engine's formulas, written out here.
+TEST_P(KernelOracle, MixCopyAndScaleGiveTheirFormulas) {
+    std::mt19937 rng(testSeed(66));
+    SignalSource signal{rng};
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        bool perSample, replacing, keepWet;
+        float gain, wet, dry;
+        float odd;  // a sample put into the tank's output, or 0 for none
+    };
+    const Case cases[] = {
+        {false, true, false, 1.0f, 1.0f, 1.0f, 0.0f}, {false, false, false, 1.0f, 1.0f, 1.0f, 0.0f},
+        {false, true, true, 1.0f, 1.0f, 1.0f, 0.0f},  {false, true, false, 0.7f, 0.4f, 0.9f, 0.0f},
+        {true, true, false, 1.0f, 0.5f, 1.0f, 0.0f},  {true, false, true, 1.0f, 1.0f, 1.0f, 0.0f},
+        {false, false, false, 0.3f, 1.0f, 1.0f, inf}, {true, true, false, 1.0f, 1.0f, 1.0f, nan},
+        {false, true, false, 1.0f, 1.0f, 1.0f, -inf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "per sample " << c.perSample << ", replacing " << c.replacing << ", keep "
+                     << c.keepWet << ", gain " << c.gain << ", wet " << c.wet << ", dry " << c.dry);
+        for (int32_t round = 0; round < 20; ++round) {
+            const int32_t n = pieceSize(rng, tuning::pieceFrames);
+            std::vector<float> acc, gains, own, out;
+            signal.fill(acc, n, Signal::Mixed);
+            signal.fill(gains, n, Signal::Loud);
+            signal.fill(own, n, Signal::Loud);
+            signal.fill(out, n, Signal::Loud);
+            if (c.odd != 0.0f) acc[static_cast<size_t>(round % n)] = c.odd;
+            std::vector<float> expectedAcc = acc, expectedOut = out;
+            bool nonFinite = false;
+            for (int32_t t = 0; t < n; ++t) {
+                const float wet = (acc[t] * (c.perSample ? gains[t] : c.gain)) * c.wet;
+                if (c.keepWet) expectedAcc[t] = wet;
+                expectedOut[t] = c.replacing ? c.dry * own[t] + wet : out[t] + wet;
+                nonFinite = nonFinite || !std::isfinite(wet);
+            }
+            const WetMix mix{acc.data(), c.perSample ? gains.data() : nullptr,
+                             c.gain,     c.wet,
+                             c.dry,      own.data(),
+                             out.data(), c.keepWet};
+            EXPECT_EQ(table().mixWet(mix, c.replacing, n), nonFinite);
+            for (int32_t t = 0; t < n; ++t) {
+                ASSERT_EQ(bitsOf(out[t]), bitsOf(expectedOut[t])) << "out " << t;
+                if (c.keepWet) {
+                    ASSERT_EQ(bitsOf(acc[t]), bitsOf(expectedAcc[t])) << "acc " << t;
+                }
+            }
+
+            std::vector<float> copy(static_cast<size_t>(n), 1.0f), scaled(copy);
+            EXPECT_EQ(table().copyChecked(copy.data(), acc.data(), n), c.odd != 0.0f);
+            table().scale(scaled.data(), own.data(), c.gain, n);
+            for (int32_t t = 0; t < n; ++t) {
+                ASSERT_EQ(bitsOf(copy[t]), bitsOf(acc[t])) << "copy " << t;
+                ASSERT_EQ(bitsOf(scaled[t]), bitsOf(own[t] * c.gain)) << "scale " << t;
+            }
+        }
+    }
+}
+
+}  // namespace
