@@ -19,7 +19,8 @@ mkdir -p "$results"
 load_before=$(cut -d ' ' -f 1 /proc/loadavg)
 
 echo "== building (Release) in $bench_build" >&2
-bench_make lirandomere lirandomere-host lrm-bench-plugin lrm-bench-engine lrm-count-driver lrm-bench-editor
+bench_make lirandomere lirandomere-host lrm-bench-plugin lrm-bench-engine lrm-count-driver lrm-bench-editor \
+  lrm-bench-live
 
 repeat=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true)
 for group in plugin instance; do
@@ -34,6 +35,8 @@ for group in engine tail memory; do
 done
 echo "== editor benchmarks" >&2
 "$bench_build/lrm-bench-editor" "${repeat[@]}" --markdown="$results/editor.md" >&2
+echo "== play's live window on Xvfb" >&2
+"$bench_build/lrm-bench-live" >"$results/live.md"
 echo "== instruction counts (callgrind)" >&2
 "$here/instructions.sh" >"$results/instructions.md"
 "$here/editor-instructions.sh" >"$results/editor-instructions.md"
@@ -80,6 +83,11 @@ build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$bench_build/CMakeCache.tx
   echo
   cat "$results/editor.md"
   cat "$results/editor-instructions.md"
+  echo
+  echo "### play's live window on a private Xvfb (the reverb's panel, input through XTEST; the"
+  echo "requests are those of play's connection, counted with the RECORD extension)"
+  echo
+  cat "$results/live.md"
   echo
   echo "### Against sox (whole files through each tool's command line)"
   echo

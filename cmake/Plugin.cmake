@@ -15,3 +15,4 @@ set_target_properties(lirandomere PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/ho
 # under this module's handle (see resources/).
 target_sources(lirandomere PRIVATE ${LRM_RESOURCES_SOURCE})
 add_dependencies(lirandomere lrm_embedded_resources)
+install(TARGETS lirandomere LIBRARY DESTINATION ${LRM_INSTALL_PRIVATEDIR})

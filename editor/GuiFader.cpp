@@ -130,37 +130,54 @@ void GuiFader::track(GuiCanvas* canvas, const GuiPoint& where, int32_t buttons, 
     float anchorValue = value();
     float left = value();  // what the last step left in the fader
     int32_t lastButtons = buttons;
-    if (editor != nullptr) editor->beginTracking();
-    if (frame != nullptr) frame->notifyEditStart(editedTag);
-    buttons = canvas->readMouseButtons();
-    while ((buttons & buttonLeft) != 0) {
+    // Grabbed by its handle, the fader keeps its value until the pointer leaves the y it was
+    // pressed at; grabbed anywhere, the handle jumps under the cursor at once.
+    bool moved = grabsAnywhere;
+    // One step: the value for the pointer at `at`, with these buttons.
+    auto follow = [&](int32_t stepButtons) {
         // The effect may set the value between steps (automation, or a program change the host
         // makes from its idle request in here). The cursor's value then wins, and the observer
         // hears of it even where the fader still shows that value: otherwise the fader would
         // show the user's value and the effect keep the other.
         const float meanwhile = value();
-        // Fine-mode anchor: where Shift was first seen with these buttons. Releasing Shift keeps
-        // the last buttons, so pressing it again with the same buttons anchors where the plain
-        // drag had got to.
-        if (buttons != lastButtons && (buttons & keyShift) != 0) {
+        // Fine-mode anchor: where Shift was first seen with these buttons. Releasing Shift
+        // keeps the last buttons, so pressing it again with the same buttons anchors where the
+        // plain drag had got to.
+        if (stepButtons != lastButtons && (stepButtons & keyShift) != 0) {
             anchorValue = value();
-            lastButtons = buttons;
-        } else if ((buttons & keyShift) == 0) {
+            lastButtons = stepButtons;
+        } else if ((stepButtons & keyShift) == 0) {
             anchorValue = value();
         }
+        // A press that has not moved keeps the value exactly: a value between two pixels
+        // would otherwise snap to the handle's pixel.
+        moved = moved || at.y != where.y;
+        if (!moved) return;
         float v = static_cast<float>(int64_t{at.y} - offset) / range;
         if ((faderStyle & faderDragFromBottom) != 0) v = 1.0f - v;
-        if ((buttons & keyShift) != 0) v = anchorValue + (v - anchorValue) / fine;
+        if ((stepButtons & keyShift) != 0) v = anchorValue + (v - anchorValue) / fine;
         setValue(v);
         clampValue();
         if (meanwhile != left && value() != meanwhile) markNeedsPaint(true);
         notifyIfChanged(canvas);
         left = value();
-        canvas->readMouseLocation(at);
+    };
+    if (editor != nullptr) editor->beginTracking();
+    if (frame != nullptr) frame->notifyEditStart(editedTag);
+    buttons = canvas->readMouseButtons();
+    bool stopped = false;
+    while ((buttons & buttonLeft) != 0) {
+        follow(buttons);
         serviceIdle();
-        if (editor != nullptr && editor->trackingMustStop()) break;
+        stopped = editor != nullptr && editor->trackingMustStop();
+        if (stopped) break;
+        // Read after the wait, just before the buttons: a move is followed as soon as the
+        // loop wakes, and a step that sees the release knows where the pointer was then.
+        canvas->readMouseLocation(at);
         buttons = canvas->readMouseButtons();
     }
+    // The button went up: the fader ends where the pointer was then, not a step short.
+    if (!stopped) follow(buttons | buttonLeft);
     if (frame != nullptr) frame->notifyEditEnd(editedTag);
     if (editor != nullptr) editor->endTracking();
 }

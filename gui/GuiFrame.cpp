@@ -167,6 +167,17 @@ bool GuiFrame::turnWheel(GuiCanvas*, const GuiPoint&, float distance) {
     return used;
 }
 
+bool GuiFrame::wheelAt(const GuiPoint& where, float distance) {
+    // A shown diagram covers the panel: it takes the turn, and what it covers does not move.
+    GuiView* target = modalChild;
+    for (int32_t i = childCount - 1; i >= 0 && target == nullptr; --i)
+        if (children[i]->isClickable() && children[i]->bounds.contains(where)) target = children[i];
+    if (target == nullptr) return false;
+    bool used = false;
+    withWindowCanvas([&](GuiCanvas* canvas) { used = target->turnWheel(canvas, where, distance); });
+    return used || target == modalChild;
+}
+
 // ---- The child list ------------------------------------------------------------------------
 
 bool GuiFrame::addChild(GuiView* view) {
@@ -352,6 +363,15 @@ LRESULT CALLBACK GuiFrame::frameWindowProc(HWND hwnd, UINT message, WPARAM wPara
         }
         ReleaseDC(hwnd, dc);
         return 0;
+    }
+    case WM_MOUSEWHEEL: {
+        // The point is the cursor's on the screen; one notch is one step of the view's wheel.
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ScreenToClient(hwnd, &p);
+        const float notches =
+            static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / static_cast<float>(WHEEL_DELTA);
+        if (frame->wheelAt(GuiPoint{p.x, p.y}, notches)) return 0;
+        break;
     }
     default: break;
     }

@@ -74,6 +74,9 @@ public:
     static LRESULT CALLBACK frameWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    // A wheel turn at a point of the window: the modal child takes it when one is shown, else
+    // the topmost clickable child there. Whether a view used it.
+    bool wheelAt(const GuiPoint& where, float distance);
     // Draws on a fresh device context of the window and gives it back.
     template <typename Draw> void withWindowCanvas(Draw draw);
     // Registered right after the window exists; revoked once, on whichever of the frame's

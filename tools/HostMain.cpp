@@ -1,7 +1,8 @@
 // lirandomere-host: renders audio through the plug-in from the command line.
 #include "tools/commands/CommandLine.h"
-#include "tools/render/EffectSetup.h"
 #include "tools/commands/HostCommand.h"
+#include "tools/commands/ProgramHelp.h"
+#include "tools/manual/ManualPage.h"
 #include "tools/support/SignalCleanup.h"
 #include "tools/commands/Suggestion.h"
 #include "tools/support/ToolError.h"
@@ -19,37 +20,6 @@
 
 namespace {
 
-constexpr const char* programName = "lirandomere-host";
-
-void printProgramHelp(std::FILE* to) {
-    std::fprintf(to,
-                 "usage: %s COMMAND [options]\n"
-                 "Runs the Lirandomere reverb plug-in on sound files, offline.\n\n"
-                 "Commands:\n",
-                 programName);
-    for (const HostCommand* c : hostCommands())
-        std::fprintf(to, "  %-10s %s\n", c->name, c->summary);
-    std::fprintf(to,
-                 "\n'%s COMMAND --help' explains a command; '%s --version' prints the version.\n"
-                 "Exit codes: 0 success, 1 a problem with the command line, 2 an error while\n"
-                 "processing.\n",
-                 programName, programName);
-}
-
-void printCommandHelp(const HostCommand& c) {
-    std::printf("usage: %s %s\n%s\n\n%s", programName, c.synopsis, c.summary, c.details);
-    bool shared = false;
-    for (const OptionRule& o : c.options)
-        if (std::strcmp(o.name, "--set") == 0) shared = true;
-    if (shared) std::printf("%s", effectOptionsHelp);
-}
-
-const HostCommand* findCommand(const std::string& name) {
-    for (const HostCommand* c : hostCommands())
-        if (name == c->name) return c;
-    return nullptr;
-}
-
 int runMain(int argc, char** argv) {
     if (argc < 2) {
         printProgramHelp(stderr);
@@ -62,6 +32,11 @@ int runMain(int argc, char** argv) {
     }
     if (first == "--version") {
         std::printf("%s %s\n", programName, LRM_VERSION);
+        return exitSuccess;
+    }
+    // Not for users: the build writes the manual page with it, from the tables --help prints.
+    if (first == "--write-manual-page" && argc == 4) {
+        writeManualPage(argv[2], LRM_VERSION, argv[3]);
         return exitSuccess;
     }
     const HostCommand* command = findCommand(first);
@@ -79,7 +54,7 @@ int runMain(int argc, char** argv) {
     for (const std::string& a : arguments) {
         if (a == "--") break;
         if (a == "--help" || a == "-h") {
-            printCommandHelp(*command);
+            printCommandHelp(stdout, *command);
             return exitSuccess;
         }
     }

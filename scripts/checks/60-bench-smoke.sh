@@ -16,6 +16,8 @@ for bench in lrm-bench-plugin lrm-bench-engine lrm-bench-editor lrm-bench-scale;
   [ -x "$build/$bench" ] || { echo "$build/$bench is missing (LRM_BUILD_BENCH off?)" >&2; exit 1; }
   quietly "$build/$bench" --benchmark_min_time=0.001
 done
+[ -x "$build/lrm-bench-live" ] || { echo "$build/lrm-bench-live is missing" >&2; exit 1; }
+quietly "$build/lrm-bench-live" --seconds 0.2 --trials 3
 quietly env LRM_BENCH_BUILD="$build" FRAMES=4096 WARMUP=4096 bench/instructions.sh
 quietly env LRM_BENCH_BUILD="$build" ROUNDS=1 bench/compare-sox.sh
 # The host of bench/compare-peers.sh (the comparison itself is no part of the tests): ours

@@ -86,12 +86,14 @@ bool parseInclude(const std::string& text, std::string& name, bool& quoted) {
     return !name.empty();
 }
 
-// Every include in the tree's sources, build folders and hidden folders left out.
+// Every include in the tree's sources, build folders (build*, and any other holding a CMake
+// cache, such as a package build's obj-<multiarch>) and hidden folders left out.
 std::vector<Include> allIncludes() {
     std::vector<Include> found;
     for (const fs::directory_entry& top : fs::directory_iterator(root)) {
         const std::string name = top.path().filename().string();
-        if (!top.is_directory() || name.empty() || name[0] == '.' || startsWith(name, "build"))
+        if (!top.is_directory() || name.empty() || name[0] == '.' || startsWith(name, "build") ||
+            fs::exists(top.path() / "CMakeCache.txt"))
             continue;
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(top.path())) {
             if (!e.is_regular_file() || !isSource(e.path())) continue;

@@ -114,7 +114,7 @@ protected:
             if (onIdle) onIdle();
             return 0;
         });
-        moveTo(decayX + 12, grabY);
+        moveTo(decayX + 12, pressY);
         if (shift) DesktopSetKeyState(VK_SHIFT, TRUE);
         for (const auto& [after, y] : moves)
             DesktopScheduleCursorMove(after, windowX + decayX + 12, windowY + y);
@@ -128,6 +128,7 @@ protected:
     }
     // The handle of value 1 spans 24 to 54; grabbed 6 rows below its top.
     static constexpr LONG grabY = 30;
+    LONG pressY = grabY;  // where drag presses
     DWORD start = 0;
     std::vector<IdleSeen> seen;
     std::function<void()> onIdle;
@@ -201,6 +202,45 @@ TEST_F(DecayDrag, ShiftMovesATenthOfTheCursor) {
     idle();
     drag(true, {{100, grabY + 147}}, 200);
     EXPECT_NEAR(host.parameterValue(4), 0.9f, 1e-6f);
+}
+
+// A press on the handle that does not move keeps a value between two pixels exactly (moving
+// sideways only is no move of a vertical fader), and still tells the host the edit began and
+// ended, as hosts pair them.
+TEST_F(DecayDrag, APressWithoutMotionChangesNothing) {
+    const struct {
+        const char* what;
+        LONG sideways;
+    } cases[] = {{"held still", 0}, {"moved sideways", 5}};
+    pressY = 100;  // on the handle, which stands at 92 to 122 for this value
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openEditor();
+        host.changeParameter(4, 0.53125f);
+        idle();
+        host.clearRequests();
+        if (c.sideways != 0)
+            DesktopScheduleCursorMove(100, windowX + decayX + 12 + c.sideways, windowY + pressY);
+        drag(false, {}, 300);
+        EXPECT_EQ(host.parameterValue(4), 0.53125f);
+        EXPECT_EQ(host.requestsOf(reqEditStart).size(), 1u);
+        EXPECT_EQ(host.requestsOf(reqEditEnd).size(), 1u);
+        closeEditor();
+    }
+}
+
+// The pointer moves and the button goes up at the same moment (one command of a test tool, a
+// quick flick): the fader ends where the pointer was, not a step short.
+TEST_F(DecayDrag, AMoveAndReleaseTogetherEndWhereThePointerWent) {
+    for (const DWORD at : {DWORD{52}, DWORD{100}}) {
+        SCOPED_TRACE(at);
+        openEditor();
+        host.changeParameter(4, 1.0f);
+        idle();
+        drag(false, {{at, grabY + 73}}, at);
+        EXPECT_NEAR(host.parameterValue(4), 1.0f - 73.0f / travel, 1e-6f);
+        closeEditor();
+    }
 }
 
 // The host sets the parameter while the user holds the fader still: the user's value goes to
@@ -297,6 +337,51 @@ TEST_F(Panel, DiagramShowsOnAClickAndTheNextClickAnywhereHidesIt) {
     EXPECT_EQ(host.parameterValue(8), threshold);
     const Capture after = capture();
     EXPECT_EQ(after.rgba, before.rgba);
+}
+
+// The mouse wheel as the window reports it: the turn goes to the fader under the message's
+// point (not the cursor's), a notch is one wheel step, a tenth of it with Shift; over the shown
+// diagram nothing moves and the diagram stays; no edit notices either way.
+TEST_F(Panel, TheWheelTurnsTheFaderUnderItsPointAndNothingUnderTheDiagram) {
+    openEditor();
+    host.changeParameter(4, 0.5f);
+    idle();
+    host.clearRequests();
+    HWND frameWindow = GetWindow(window, GW_CHILD);
+    ASSERT_NE(frameWindow, nullptr);
+    moveTo(20, 260);  // the cursor elsewhere: the message's point decides
+    auto turn = [&](int notches, LONG x, LONG y) {
+        PostMessageA(frameWindow, WM_MOUSEWHEEL,
+                     static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(0, notches * WHEEL_DELTA))),
+                     MAKELPARAM(windowX + x, windowY + y));
+        DesktopPumpMessages();
+    };
+    const struct {
+        int notches;
+        bool shift;
+        float decay;
+    } steps[] = {{1, false, 0.6f}, {-1, true, 0.59f}, {-2, false, 0.39f}, {9, false, 1.0f}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.notches);
+        DesktopSetKeyState(VK_SHIFT, s.shift);
+        turn(s.notches, decayX + 18, 100);
+        DesktopSetKeyState(VK_SHIFT, FALSE);
+        EXPECT_NEAR(host.parameterValue(4), s.decay, 1e-6f);
+    }
+    idle();
+    EXPECT_EQ(handleTop(capture(), decayX), 24) << "the handle shows the turned value";
+    const float other = host.parameterValue(3);
+    turn(-1, 500, 100);  // outside the panel
+    turn(-1, 140 + 18, 100);
+    EXPECT_NEAR(host.parameterValue(3), std::max(0.0f, other - 0.1f), 1e-6f);
+    click(120, 255);
+    idle();
+    const Capture diagram = capture();
+    turn(-3, decayX + 18, 100);
+    idle();
+    EXPECT_EQ(host.parameterValue(4), 1.0f);
+    EXPECT_EQ(capture().rgba, diagram.rgba) << "the diagram stays as it was";
+    EXPECT_TRUE(host.requestsOf(reqEditStart).empty());
 }
 
 TEST_F(Panel, AutomationWhileClosedShowsOnTheNextOpen) {

@@ -17,7 +17,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -46,6 +48,15 @@ protected:
         args.insert(args.end(), options.begin(), options.end());
         HostResult rendered = runHost(args);
         ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+    }
+
+    // Presses the reverb panel's Decay handle (Decay at its top, the window where play puts it) and
+    // moves it a little, so that the fader's drag loop runs while the button is held.
+    static void holdDecayHandle(const XvfbServer& server) {
+        ASSERT_EQ(server.run({"xdotool", "mousemove", "252", "90", "mousedown", "1"}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(server.run({"xdotool", "mousemove", "252", "100"}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 
     // The take (stereo) holds the render of a file of the given channels, every sample equal.
@@ -234,40 +245,99 @@ TEST_F(PlayTest, ClosingTheWindowEndsThePlay) {
     EXPECT_NE(r.err.find("window closed"), std::string::npos) << r.err;
 }
 
-// The X server goes away during a recorded play: the program does not die with it but stops
-// the sound, keeps the take (a whole, readable file of what was played: the start of the
-// render) and says why it ended, failing.
+// The X server goes away during a recorded play, while the window idles and while a fader is
+// held: the program does not die with it nor hang in the drag, but stops the sound within a
+// second, keeps the take (a whole, readable file of what was played: the start of the render,
+// no temporary file beside it) and says why it ended, failing.
 TEST_F(PlayTest, LosingTheDisplayStopsThePlayAndKeepsTheTake) {
+    writeSound(path("in.wav"), testSignal(2, rate, 6.0, 17, wav16));
+    const std::vector<std::string> options{"--program", "1", "--set", "Decay=@1", "--tail", "0"};
+    render(options);
+    for (const bool dragging : {false, true}) {
+        SCOPED_TRACE(dragging ? "mid-drag" : "idle");
+        std::remove(path("take.wav").c_str());
+        XvfbServer server;
+        ASSERT_TRUE(server.ok()) << server.error();
+        Display* display = XOpenDisplay(server.name().c_str());
+        ASSERT_NE(display, nullptr);
+        std::vector<std::string> extra = options;
+        extra.insert(extra.end(), {"--record", path("take.wav")});
+        auto running = std::async(std::launch::async, [&] {
+            return runWithDisplay(play(extra), server.name(), playTimeoutMs);
+        });
+        const Window w = findTopLevel(display, "Lirandomere", 10000);
+        XCloseDisplay(display);
+        ASSERT_NE(w, 0u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (dragging) holdDecayHandle(server);
+        const auto lost = std::chrono::steady_clock::now();
+        server.stop();
+        const ProgramRun r = running.get();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - lost).count();
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_LT(seconds, 1.0) << r.err;
+        EXPECT_NE(r.err.find("the X display went away"), std::string::npos) << r.err;
+        EXPECT_EQ(listing(), (std::vector<std::string>{"in.wav", "render.wav", "take.wav"}));
+
+        const Sound rendered = readSound(path("render.wav"));
+        const Sound take = readSound(path("take.wav"));
+        ASSERT_EQ(take.channels, 2) << "the take is not a readable file";
+        EXPECT_GT(take.frames(), 0);
+        ASSERT_LT(take.frames(), rendered.frames()) << "the play did not stop with the display";
+        if (dragging) continue;  // the drag moved Decay: the take follows the render no longer
+        int64_t differing = 0;
+        for (size_t i = 0; i < take.samples.size(); ++i)
+            differing += take.samples[i] != rendered.samples[i];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// SIGINT, SIGTERM and SIGHUP end a looping play promptly, while the window idles and while a
+// fader is held, as q does: the take is kept, nothing temporary is left, and the exit code says
+// which signal it was.
+TEST_F(PlayTest, SignalsEndThePlayInEveryStateAndKeepTheTake) {
+    writeSound(path("in.wav"), testSignal(2, rate, 0.5, 29, wav16));
     XvfbServer server;
     ASSERT_TRUE(server.ok()) << server.error();
     Display* display = XOpenDisplay(server.name().c_str());
     ASSERT_NE(display, nullptr);
-    writeSound(path("in.wav"), testSignal(2, rate, 3.0, 17, wav16));
-    const std::vector<std::string> options{"--program", "1", "--tail", "0"};
-    render(options);
-    std::vector<std::string> extra = options;
-    extra.insert(extra.end(), {"--record", path("take.wav")});
-    auto running = std::async(std::launch::async, [&] {
-        return runWithDisplay(play(extra), server.name(), playTimeoutMs);
-    });
-    const Window w = findTopLevel(display, "Lirandomere", 10000);
+    const std::string saved = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    for (const bool dragging : {false, true})
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(dragging ? "mid-drag, " : "idle, ") + strsignal(signal));
+            std::remove(path("take.wav").c_str());
+            setenv("DISPLAY", server.name().c_str(), 1);
+            const pid_t pid = startHost({"play", path("in.wav"), "--device", "null", "--set",
+                                         "Decay=@1", "--loop", "--record", path("take.wav")},
+                                        path("err.txt"));
+            if (saved.empty())
+                unsetenv("DISPLAY");
+            else
+                setenv("DISPLAY", saved.c_str(), 1);
+            ASSERT_GT(pid, 0);
+            const Window w = findTopLevel(display, "Lirandomere", 10000);
+            ASSERT_NE(w, 0u);
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            if (dragging) holdDecayHandle(server);
+            const auto sent = std::chrono::steady_clock::now();
+            kill(pid, signal);
+            const int status = waitBounded(pid, 10000);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+            if (dragging) server.run({"xdotool", "mouseup", "1"});
+            const std::string err = readBytes(path("err.txt"));
+            ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << err;
+            EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << err;
+            EXPECT_LT(seconds, 1.0) << err;
+            EXPECT_NE(err.find("recorded " + path("take.wav")), std::string::npos) << err;
+            EXPECT_EQ(listing(), (std::vector<std::string>{"err.txt", "in.wav", "take.wav"}));
+            EXPECT_GT(readSound(path("take.wav")).frames(), 0);
+            // The window is gone before the next play looks for its own.
+            for (int i = 0; i < 100 && findTopLevel(display, "Lirandomere") != 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     XCloseDisplay(display);
-    ASSERT_NE(w, 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    server.stop();
-    const ProgramRun r = running.get();
-    EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_NE(r.err.find("the X display went away"), std::string::npos) << r.err;
-
-    const Sound rendered = readSound(path("render.wav"));
-    const Sound take = readSound(path("take.wav"));
-    ASSERT_EQ(take.channels, 2) << "the take is not a readable file";
-    EXPECT_GT(take.frames(), 0);
-    ASSERT_LT(take.frames(), rendered.frames()) << "the play did not stop with the display";
-    int64_t differing = 0;
-    for (size_t i = 0; i < take.samples.size(); ++i)
-        differing += take.samples[i] != rendered.samples[i];
-    EXPECT_EQ(differing, 0);
 }
 
 // A plug-in with an editor: its window opens through the editor operations and is idled; a
@@ -370,6 +440,51 @@ void savePng(const std::string& file, const std::vector<uint32_t>& pixels, int w
     png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr);
 }
 
+// A 16-bit TrueColor server shows the panel as the headless desktop draws it, each channel's
+// top bits where the visual keeps them; an 8-bit server, which the layer cannot draw, is named
+// with its visual and the play goes on without a window.
+TEST_F(PlayTest, A16BitServerShowsThePanelAndAnUndrawableOneIsNamed) {
+    constexpr int width = 479, height = 292;
+    writeSound(path("in.wav"), testSignal(2, rate, 0.5, 31, wav16));
+    HostResult headless =
+        runHost({"editor", "-q", "--program", "Hall", path("panel.png")}, "unset DISPLAY;");
+    ASSERT_EQ(headless.exitCode, 0) << headless.err;
+    int w = 0, h = 0;
+    std::vector<uint32_t> expected = pngPixels(path("panel.png"), &w, &h);
+    ASSERT_EQ(expected.size(), size_t(width) * height);
+    for (uint32_t& p : expected)
+        p = (((p >> 19) & 0x1Fu) << 11) | (((p >> 10) & 0x3Fu) << 5) | ((p >> 3) & 0x1Fu);
+    {
+        XvfbServer server(1024, 768, 16);
+        ASSERT_TRUE(server.ok()) << server.error();
+        Display* display = XOpenDisplay(server.name().c_str());
+        ASSERT_NE(display, nullptr);
+        auto running = std::async(std::launch::async, [&] {
+            return runWithDisplay(play({"--program", "Hall", "--loop"}), server.name(),
+                                  playTimeoutMs);
+        });
+        const Window window = findTopLevel(display, "Lirandomere", 10000);
+        ASSERT_NE(window, 0u);
+        std::vector<uint32_t> shown;
+        for (int i = 0; i < 100 && shown != expected; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            shown = serverPixels(display, window, width, height);
+        }
+        EXPECT_TRUE(shown == expected) << "the 16-bit server does not show the panel";
+        server.run({"xdotool", "mousemove", "65", "65", "key", "q"});
+        const ProgramRun r = running.get();
+        XCloseDisplay(display);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("without a window"), std::string::npos) << r.err;
+    }
+    XvfbServer eight(640, 480, 8);
+    ASSERT_TRUE(eight.ok()) << eight.error();
+    const ProgramRun r = runWithDisplay(play({"--tail", "0"}), eight.name(), playTimeoutMs);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("PseudoColor visual of depth 8"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("playing without a window"), std::string::npos) << r.err;
+}
+
 // The reverb's own panel, played live on a private X server.
 class LivePanelTest : public PlayTest {
 protected:
@@ -403,6 +518,56 @@ protected:
             last = now;
         }
         return now;
+    }
+    // The server's pixels of a part of the panel.
+    std::vector<uint32_t> pixelsOf(Window w, int left, int top, int right, int bottom) {
+        const std::vector<uint32_t> all = serverPixels(display, w, panelWidth, panelHeight);
+        std::vector<uint32_t> part;
+        for (int y = top; y < bottom && !all.empty(); ++y)
+            for (int x = left; x < right; ++x) part.push_back(all[y * panelWidth + x]);
+        return part;
+    }
+    // Runs xdotool with the arguments count times, pixels of the part steady in between, and
+    // answers how many times the part changed from what it showed before.
+    int changesOf(Window w, const std::array<int, 4>& part, const std::vector<std::string>& args,
+                  int count) {
+        int changed = 0;
+        for (int i = 0; i < count; ++i) {
+            const std::vector<uint32_t> before = pixelsOf(w, part[0], part[1], part[2], part[3]);
+            std::vector<std::string> argv{"xdotool"};
+            argv.insert(argv.end(), args.begin(), args.end());
+            EXPECT_EQ(server.run(argv), 0);
+            bool moved = false;
+            for (int t = 0; t < 50 && !moved; ++t) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                moved = pixelsOf(w, part[0], part[1], part[2], part[3]) != before;
+            }
+            if (moved) ++changed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return changed;
+    }
+    // The window y of the top row of the handle of the fader at x (its light top edge), as the
+    // server shows it; -1 when there is none.
+    int handleTopOf(Window w, int x) {
+        const std::vector<uint32_t> all = serverPixels(display, w, panelWidth, panelHeight);
+        for (int y = 20; y < 205 && !all.empty(); ++y)
+            if (all[y * panelWidth + x + 12] == 0xF0F0F0) return y;
+        return -1;
+    }
+    // The handle of the fader at x once it holds still.
+    int steadyHandleTop(Window w, int x) {
+        int last = -2, now = -1;
+        for (int i = 0; i < 50 && now != last; ++i) {
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            now = handleTopOf(w, x);
+        }
+        return now;
+    }
+    // xdotool's arguments that move to a point of the panel (the window at 60, 60).
+    static std::vector<std::string> to(int x, int y) {
+        return {"mousemove", std::to_string(60 + x), std::to_string(60 + y)};
     }
     // Keys go to the window under the pointer (there is no window manager to give focus).
     ProgramRun quit() {
@@ -566,6 +731,150 @@ TEST_F(LivePanelTest, ReportedOptionsRebuildThePlayedProgramBitForBit) {
     }());
     ASSERT_EQ(unplayed.exitCode, 0) << unplayed.err;
     EXPECT_NE(readBytes(path("unplayed.prog")), readBytes(path("played.prog")));
+}
+
+// Clicks as short as a tap (press and release in one command, 0 ms apart) each count: on the
+// gate button, on the logo (the diagram shows, the next click hides it) and Ctrl+click, which
+// resets each fader to the middle.
+TEST_F(LivePanelTest, EveryClickCountsHoweverShort) {
+    const Window w =
+        start({"--set", "Pre-Delay=@1", "--set", "HPF=@1", "--set", "LPF=@0", "--set", "Room=@1"});
+    ASSERT_NE(w, 0u);
+    ASSERT_FALSE(steadyPixels(w).empty());
+    std::vector<std::string> tap = to(393, 258);
+    tap.insert(tap.end(), {"click", "1"});
+    EXPECT_EQ(changesOf(w, {377, 249, 409, 267}, tap, 4), 4) << "gate";
+    std::vector<std::string> logo = to(120, 255);
+    logo.insert(logo.end(), {"click", "1"});
+    EXPECT_EQ(changesOf(w, {0, 230, 337, 280}, logo, 10), 10) << "logo";
+    for (const int x : {20, 60, 100, 140}) {
+        SCOPED_TRACE(x);
+        std::vector<std::string> reset = to(x + 18, 120);
+        reset.insert(reset.end(), {"keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+        EXPECT_EQ(changesOf(w, {x, 20, x + 36, 205}, reset, 1), 1);
+        EXPECT_EQ(steadyHandleTop(w, x), 20 + 4 + 73) << "the middle";
+    }
+}
+
+// No motion is lost before a release: a move and a release in one command, and flicks in
+// steps 4 ms apart, leave the Decay handle exactly where the pointer went.
+TEST_F(LivePanelTest, AMoveBeforeAReleaseIsNeverLost) {
+    constexpr int decayX = 180, grabY = 30;
+    const Window w = start({"--set", "Decay=@1"});
+    ASSERT_NE(w, 0u);
+    ASSERT_EQ(steadyHandleTop(w, decayX), 24);
+    std::vector<std::string> oneCommand = to(decayX + 12, grabY);
+    oneCommand.push_back("mousedown");
+    oneCommand.push_back("1");
+    for (const std::string& a : to(decayX + 12, grabY + 73)) oneCommand.push_back(a);
+    oneCommand.insert(oneCommand.end(), {"mouseup", "1"});
+    ASSERT_EQ(server.run({"xdotool"}), 1);  // xdotool is there (no command: usage, exit 1)
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), oneCommand.begin(), oneCommand.end());
+    ASSERT_EQ(server.run(argv), 0);
+    // The handle's top for the value the fader takes from a pointer `by` pixels below value 1.
+    auto topAfter = [](int by) {
+        const float value = 1.0f - static_cast<float>(by) / 147.0f;
+        return 24 + static_cast<int>(147.0f * (1.0f - value));
+    };
+    EXPECT_EQ(steadyHandleTop(w, decayX), topAfter(73)) << "a move and a release in one command";
+    // Back up in a flick: 60 pixels in steps of 4, 4 ms apart, released at once.
+    std::vector<std::string> flick{"xdotool"};
+    for (const std::string& a : to(decayX + 12, grabY + 73)) flick.push_back(a);
+    flick.insert(flick.end(), {"mousedown", "1"});
+    for (int dy = 4; dy <= 60; dy += 4) {
+        for (const std::string& a : to(decayX + 12, grabY + 73 - dy)) flick.push_back(a);
+        flick.insert(flick.end(), {"sleep", "0.004"});
+    }
+    flick.insert(flick.end(), {"mouseup", "1"});
+    ASSERT_EQ(server.run(flick), 0);
+    EXPECT_EQ(steadyHandleTop(w, decayX), topAfter(73 - 60)) << "a flick";
+}
+
+// A press on a handle and a release without motion change nothing: not the value between two
+// pixels (its text in the value box shows it), not a pixel of the panel.
+TEST_F(LivePanelTest, APressWithoutMotionChangesNothing) {
+    const Window w = start({"--set", "Decay=@0.53125"});
+    ASSERT_NE(w, 0u);
+    const std::vector<uint32_t> before = steadyPixels(w);
+    ASSERT_FALSE(before.empty());
+    std::vector<std::string> press{"xdotool"};
+    for (const std::string& a : to(192, 100)) press.push_back(a);
+    press.insert(press.end(), {"mousedown", "1", "sleep", "0.2", "mouseup", "1"});
+    ASSERT_EQ(server.run(press), 0);
+    EXPECT_EQ(steadyPixels(w), before);
+    const ProgramRun r = quit();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("editor: 1 edits begun, 1 ended,"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Decay="), std::string::npos) << "Decay changed: " << r.err;
+}
+
+// The wheel over a fader turns it a step a notch (button 4 up, 5 down); over the shown diagram
+// nothing moves.
+TEST_F(LivePanelTest, TheWheelTurnsTheFaderUnderThePointer) {
+    constexpr int decayX = 180;
+    const Window w = start({"--set", "Decay=@1"});
+    ASSERT_NE(w, 0u);
+    ASSERT_EQ(steadyHandleTop(w, decayX), 24);
+    std::vector<std::string> down{"xdotool"};
+    for (const std::string& a : to(decayX + 18, 150)) down.push_back(a);
+    down.insert(down.end(), {"click", "5", "click", "5"});
+    ASSERT_EQ(server.run(down), 0);
+    EXPECT_EQ(steadyHandleTop(w, decayX), 24 + static_cast<int>(147 * (1.0f - 0.8f)));
+    ASSERT_EQ(server.run({"xdotool", "click", "4"}), 0);
+    EXPECT_EQ(steadyHandleTop(w, decayX), 24 + static_cast<int>(147 * (1.0f - 0.9f)));
+    std::vector<std::string> logo{"xdotool"};
+    for (const std::string& a : to(120, 255)) logo.push_back(a);
+    logo.insert(logo.end(), {"click", "1"});
+    ASSERT_EQ(server.run(logo), 0);
+    const std::vector<uint32_t> diagram = steadyPixels(w);
+    std::vector<std::string> over{"xdotool"};
+    for (const std::string& a : to(decayX + 18, 150)) over.push_back(a);
+    over.insert(over.end(), {"click", "5"});
+    ASSERT_EQ(server.run(over), 0);
+    EXPECT_EQ(steadyPixels(w), diagram) << "something moved under the diagram";
+}
+
+// The window's name is the file's, in UTF-8, and says when bypass is on.
+TEST_F(LivePanelTest, TheTitleNamesTheFileInUtf8AndShowsBypass) {
+    const std::string name = "caf\xc3\xa9 \xe2\x99\xaa.wav";
+    writeSound(path(name), testSignal(2, rate, 0.5, 13, wav16));
+    running = std::async(std::launch::async, [this, name] {
+        return runWithDisplay({HOST_PROGRAM, "play", path(name), "--device", "null", "--loop"},
+                              server.name(), playTimeoutMs);
+    });
+    const Window w = findTopLevel(display, "Lirandomere", 10000);
+    ASSERT_NE(w, 0u);
+    auto title = [&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* bytes = nullptr;
+        std::string text;
+        XSync(display, False);
+        if (XGetWindowProperty(display, w, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
+                               False, XInternAtom(display, "UTF8_STRING", False), &type, &format,
+                               &items, &left, &bytes) == Success &&
+            bytes != nullptr) {
+            text.assign(reinterpret_cast<char*>(bytes), items);
+            XFree(bytes);
+        }
+        return text;
+    };
+    EXPECT_EQ(title(), "Lirandomere - " + name);
+    std::vector<std::string> space{"xdotool"};
+    for (const std::string& a : to(20, 260)) space.push_back(a);
+    space.insert(space.end(), {"key", "space"});
+    ASSERT_EQ(server.run(space), 0);
+    std::string shown;
+    for (int i = 0; i < 50 && shown.find("bypassed") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        shown = title();
+    }
+    EXPECT_EQ(shown, "Lirandomere - " + name + " (bypassed)");
+    const ProgramRun r = quit();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("ended bypassed"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ const HostCommand demoCommand{
     "DIR/dry.wav and renders it through several factory programs into DIR (default\n"
     "demo-out), each with its impulse response and a picture of it. Prints every path.\n"
     "\n"
-    "  --plugin PATH          plug-in to load (default: lirandomere.so beside this program)\n"
+    "  --plugin PATH          plug-in to load (default: lirandomere.so beside this program,\n"
+    "                         else the installed one)\n"
     "  --quiet, -q            print nothing\n",
     {{"--plugin", "PATH", false}},
     runDemo,

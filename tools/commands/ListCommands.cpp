@@ -48,7 +48,8 @@ const HostCommand programsCommand{
     "programs [--plugin PATH]",
     "Prints each program's index and name as the plug-in reports them.\n"
     "\n"
-    "  --plugin PATH          plug-in to load (default: lirandomere.so beside this program)\n",
+    "  --plugin PATH          plug-in to load (default: lirandomere.so beside this program,\n"
+    "                         else the installed one)\n",
     {{"--plugin", "PATH", false}},
     runPrograms,
 };

@@ -10,6 +10,7 @@
 #include "tools/commands/HostCommand.h"
 #include "tools/audiofile/OutputFormat.h"
 #include "tools/audiofile/PendingFile.h"
+#include "tools/playback/PlayEnding.h"
 #include "tools/playback/RealtimePlayer.h"
 #include "tools/audiofile/SoundFileReader.h"
 #include "tools/audiofile/SoundFileWriter.h"
@@ -30,6 +31,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -42,7 +45,8 @@ constexpr DWORD roundMs = 20;
 constexpr DWORD statusRefreshMs = 250;
 constexpr char statusClass[] = "LirandomerePlayStatus";
 
-std::atomic<bool> interrupted{false};
+// The interrupting signal that arrived while playing, or 0.
+std::atomic<int> interruptedBy{0};
 
 // What the plug-in's editor tells the host: edits begun and ended (requests 43 and 44) and
 // parameter changes it reports (request 0). Every other request gets the plain answer.
@@ -63,7 +67,12 @@ HostedEffect::Answer answering(EditorActivity& activity) {
         return r.request == reqVersion ? hostVersionAnswer : 0;
     };
 }
-extern "C" void onInterrupt(int) { interrupted.store(true); }
+// Also from inside a drag or modal loop: the layer lets go of every button and key, so the
+// loop ends, and the round finds its quit message.
+extern "C" void onInterrupt(int signal) {
+    interruptedBy.store(signal);
+    DesktopSignalQuit(128 + signal);
+}
 
 // What the status panel shows; user-interface thread only.
 struct Status {
@@ -105,52 +114,60 @@ std::string clock(int64_t frames, int rate) {
 // The plug-in's editor in a host window of its size, or the status panel when it has none.
 class PlayWindow {
 public:
-    PlayWindow(HostedEffect& host, const std::string& title) : host_(host) {
+    PlayWindow(HostedEffect& effect, const std::string& name) : host(effect), title(name) {
         int width = 0, height = 0;
-        if (readEditorSize(host_, width, height)) {
-            window_ = DesktopCreateHostWindow(windowX, windowY, width, height, title.c_str());
-            if (window_ == nullptr) throw processingError("cannot create a window for the editor");
-            editorOpen_ = host_.dispatch(opEditorOpen, 0, 0, window_, 0.0f) != 0;
-            if (!editorOpen_) std::fprintf(stderr, "play: the plug-in did not open its editor\n");
+        if (readEditorSize(host, width, height)) {
+            window = DesktopCreateHostWindow(windowX, windowY, width, height, title.c_str());
+            if (window == nullptr) throw processingError("cannot create a window for the editor");
+            editorOpen = host.dispatch(opEditorOpen, 0, 0, window, 0.0f) != 0;
+            if (!editorOpen) std::fprintf(stderr, "play: the plug-in did not open its editor\n");
         }
-        if (!editorOpen_) {
-            if (window_ != nullptr) DestroyWindow(window_);
+        if (!editorOpen) {
+            if (window != nullptr) DestroyWindow(window);
             WNDCLASSA wc{};
             wc.lpfnWndProc = statusProc;
             wc.lpszClassName = statusClass;
             wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
             RegisterClassA(&wc);
-            window_ = CreateWindowExA(0, statusClass, title.c_str(), WS_OVERLAPPED | WS_VISIBLE,
-                                      windowX, windowY, statusWidth, statusHeight, nullptr, nullptr,
-                                      nullptr, nullptr);
-            if (window_ == nullptr) throw processingError("cannot create the player's window");
+            window = CreateWindowExA(0, statusClass, title.c_str(), WS_OVERLAPPED | WS_VISIBLE,
+                                     windowX, windowY, statusWidth, statusHeight, nullptr, nullptr,
+                                     nullptr, nullptr);
+            if (window == nullptr) throw processingError("cannot create the player's window");
         }
     }
     ~PlayWindow() {
-        if (editorOpen_) host_.dispatch(opEditorClose, 0, 0, nullptr, 0.0f);
-        if (IsWindow(window_)) DestroyWindow(window_);
+        if (editorOpen) host.dispatch(opEditorClose, 0, 0, nullptr, 0.0f);
+        if (IsWindow(window)) DestroyWindow(window);
         DesktopPumpMessages();
-        if (!editorOpen_) UnregisterClassA(statusClass, nullptr);
+        if (!editorOpen) UnregisterClassA(statusClass, nullptr);
     }
     PlayWindow(const PlayWindow&) = delete;
     PlayWindow& operator=(const PlayWindow&) = delete;
 
-    bool open() const { return IsWindow(window_) != FALSE; }
-    bool showsEditor() const { return editorOpen_; }
+    bool open() const { return IsWindow(window) != FALSE; }
+    bool showsEditor() const { return editorOpen; }
     int idles() const { return idles_; }
     void idle() {
-        if (!editorOpen_) return;
-        host_.dispatch(opEditorIdle, 0, 0, nullptr, 0.0f);
+        if (!editorOpen) return;
+        host.dispatch(opEditorIdle, 0, 0, nullptr, 0.0f);
         ++idles_;
     }
     void refresh() {
-        if (!editorOpen_ && open()) InvalidateRect(window_, nullptr, FALSE);
+        if (!editorOpen && open()) InvalidateRect(window, nullptr, FALSE);
+    }
+    // The title says so while bypass is on. The display takes a new title with the window's
+    // next picture, so the window is asked for one (nothing in it is erased).
+    void showBypass(bool on) {
+        if (!open()) return;
+        SetWindowTextA(window, on ? (title + " (bypassed)").c_str() : title.c_str());
+        InvalidateRect(window, nullptr, FALSE);
     }
 
 private:
-    HostedEffect& host_;
-    HWND window_ = nullptr;
-    bool editorOpen_ = false;
+    HostedEffect& host;
+    const std::string title;
+    HWND window = nullptr;
+    bool editorOpen = false;
     int idles_ = 0;
 };
 
@@ -158,22 +175,22 @@ private:
 class TerminalKeys {
 public:
     TerminalKeys() {
-        if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-        termios raw = saved_;
+        if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
+        termios raw = saved;
         raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
         raw.c_cc[VMIN] = 0;
         raw.c_cc[VTIME] = 0;
-        active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+        active = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
     }
     ~TerminalKeys() {
-        if (active_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+        if (active) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     }
     TerminalKeys(const TerminalKeys&) = delete;
     TerminalKeys& operator=(const TerminalKeys&) = delete;
 
     // The next key typed, or 0.
     char next() {
-        if (!active_) return 0;
+        if (!active) return 0;
         pollfd p{STDIN_FILENO, POLLIN, 0};
         char c = 0;
         if (poll(&p, 1, 0) > 0 && read(STDIN_FILENO, &c, 1) == 1) return c;
@@ -181,31 +198,30 @@ public:
     }
 
 private:
-    termios saved_{};
-    bool active_ = false;
+    termios saved{};
+    bool active = false;
 };
 
-// Interrupt and terminate end the play as q does; the previous handlers come back after.
+// Interrupt, terminate and hang-up end the play as q does, the take kept; the previous
+// handlers come back after.
 class InterruptGuard {
 public:
     InterruptGuard() {
-        interrupted.store(false);
+        interruptedBy.store(0);
         struct sigaction a {};
         a.sa_handler = onInterrupt;
         sigemptyset(&a.sa_mask);
-        sigaction(SIGINT, &a, &savedInt_);
-        sigaction(SIGTERM, &a, &savedTerm_);
+        for (int i = 0; i < 3; ++i) sigaction(signals[i], &a, &saved[i]);
     }
     ~InterruptGuard() {
-        sigaction(SIGINT, &savedInt_, nullptr);
-        sigaction(SIGTERM, &savedTerm_, nullptr);
+        for (int i = 0; i < 3; ++i) sigaction(signals[i], &saved[i], nullptr);
     }
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
 private:
-    struct sigaction savedInt_ {
-    }, savedTerm_{};
+    static constexpr int signals[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction saved[3]{};
 };
 
 std::vector<float> decodeAll(SoundFileReader& reader) {
@@ -234,12 +250,114 @@ std::string fileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The file decoded whole, as the player takes it; a file it cannot play is refused.
+RealtimePlayer::Setup playSetup(SoundFileReader& reader, const std::string& inPath, bool loop) {
+    const int channels = reader.channels();
+    if (channels > 2)
+        throw processingError(inPath + " has " + std::to_string(channels) +
+                              " channels; only mono and stereo files can be played");
+    RealtimePlayer::Setup setup;
+    setup.source = decodeAll(reader);
+    setup.channels = channels;
+    setup.sampleRate = reader.sampleRate();
+    setup.blockFrames = blockFrames;
+    setup.loop = loop;
+    if (setup.source.empty()) throw processingError(inPath + " holds no sound");
+    return setup;
+}
+
+// The tail after the file: --tail, else what the effect's settings call for.
+int64_t tailFrames(HostedEffect& host, const CommandLine& line, int sampleRate) {
+    double tailSeconds = defaultTailSeconds(host);
+    if (line.has("--tail")) {
+        tailSeconds = parseNumber(line.value("--tail"), "--tail");
+        if (tailSeconds < 0.0 || tailSeconds > 3600.0)
+            throw usageError("--tail must be between 0 and 3600 seconds");
+    }
+    return std::llround(tailSeconds * sampleRate);
+}
+
+// Takes the window's waiting messages; true when one of them quits.
+bool takeWindowMessages(const std::function<void()>& toggleBypass) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_KEYDOWN && m.wParam == VK_SPACE) {
+            toggleBypass();
+            continue;
+        }
+        if (m.message == WM_KEYDOWN && m.wParam == 'Q') return true;
+        if (m.message == WM_QUIT) return true;
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    return false;
+}
+
+// Takes the keys typed in the terminal; true when one of them quits.
+bool takeTerminalKeys(TerminalKeys& terminal, const std::function<void()>& toggleBypass) {
+    for (char c; (c = terminal.next()) != 0;) {
+        if (c == ' ') toggleBypass();
+        if (c == 'q' || c == 'Q') return true;
+    }
+    return false;
+}
+
+// Plays in the window until the sound ends or something ends the play: q, the window closed,
+// the display gone, a signal. The user-interface thread's round idles the editor and refreshes
+// the status panel.
+PlayEnding playInWindow(HostedEffect& host, AlsaOutput& output, RealtimePlayer::Setup setup,
+                        SoundFileWriter* record, const std::string& title, bool shown,
+                        TerminalKeys& terminal) {
+    PlayEnding ending;
+    PlayWindow window(host, title);
+    const int rate = setup.sampleRate;
+    RealtimePlayer player(host, output, std::move(setup), record);
+    player.start();
+    const std::function<void()> toggleBypass = [&] {
+        player.setBypass(!player.bypassed());
+        status.state = player.bypassed() ? "bypassed" : "playing";
+        window.showBypass(player.bypassed());
+        window.refresh();
+    };
+    bool quit = false;
+    DWORD lastRefresh = GetTickCount();
+    DWORD roundStarted = GetTickCount() - roundMs;
+    while (!quit && !player.finished()) {
+        quit = takeWindowMessages(toggleBypass);
+        quit = takeTerminalKeys(terminal, toggleBypass) || quit;
+        if (!window.open()) quit = ending.closed = true;
+        // The X server went away: the sound stops and what was sent is kept.
+        if (shown && DesktopDisplayLost()) quit = ending.displayLost = true;
+        ending.signal = interruptedBy.load();
+        if (ending.signal != 0) quit = true;
+        if (quit) break;
+        // The editor idles once a round, as hosts idle their editors; a message in between
+        // is taken as soon as it comes.
+        if (GetTickCount() - roundStarted >= roundMs) {
+            roundStarted = GetTickCount();
+            window.idle();
+            if (GetTickCount() - lastRefresh >= statusRefreshMs) {
+                status.position = clock(player.framesPlayed(), rate);
+                window.refresh();
+                lastRefresh = GetTickCount();
+            }
+        }
+        const DWORD spent = GetTickCount() - roundStarted;
+        if (spent < roundMs)
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, roundMs - spent, QS_ALLINPUT);
+    }
+    ending.report = player.stop(quit);
+    ending.bypassed = player.bypassed();
+    ending.idles = window.idles();
+    ending.hadEditor = window.showsEditor();
+    return ending;
+}
+
 int runPlay(const CommandLine& line) {
     line.expectPositional(1, 1);
     const std::string& inPath = line.positional()[0];
     const std::string device = line.value("--device", "default");
     const std::string recordPath = line.value("--record");
-    const bool loop = line.has("--loop");
     const bool quiet = line.has("--quiet");
     if (!recordPath.empty() && sameFile(inPath, recordPath))
         throw usageError("the recording " + recordPath +
@@ -248,19 +366,10 @@ int runPlay(const CommandLine& line) {
     // The chunks are written only when playing ends: their names are checked before it starts.
     checkEffectOutputs(line, recordPath.empty() ? "-" : recordPath);
     SoundFileReader reader(inPath);
-    const int channels = reader.channels();
-    if (channels > 2)
-        throw processingError(inPath + " has " + std::to_string(channels) +
-                              " channels; only mono and stereo files can be played");
+    RealtimePlayer::Setup setup = playSetup(reader, inPath, line.has("--loop"));
+    const int channels = setup.channels;
     const int recordFormat =
         recordPath.empty() ? 0 : chooseOutputFormat(reader.format(), recordPath, "", "float", 2);
-    RealtimePlayer::Setup setup;
-    setup.source = decodeAll(reader);
-    setup.channels = channels;
-    setup.sampleRate = reader.sampleRate();
-    setup.blockFrames = blockFrames;
-    setup.loop = loop;
-    if (setup.source.empty()) throw processingError(inPath + " holds no sound");
 
     EditorActivity activity;
     std::unique_ptr<HostedEffect> host = loadPlugin(line, answering(activity));
@@ -268,13 +377,7 @@ int runPlay(const CommandLine& line) {
     if (!host->canReplace()) throw processingError("the plug-in cannot replace its output");
     // The chunks are saved when playing ends, with what was done in the window.
     applyEffectOptions(*host, line, false);
-    double tailSeconds = defaultTailSeconds(*host);
-    if (line.has("--tail")) {
-        tailSeconds = parseNumber(line.value("--tail"), "--tail");
-        if (tailSeconds < 0.0 || tailSeconds > 3600.0)
-            throw usageError("--tail must be between 0 and 3600 seconds");
-    }
-    setup.tailFrames = std::llround(tailSeconds * setup.sampleRate);
+    setup.tailFrames = tailFrames(*host, line, setup.sampleRate);
 
     AlsaOutput output(device, setup.sampleRate);
     std::unique_ptr<SoundFileWriter> record;
@@ -282,9 +385,17 @@ int runPlay(const CommandLine& line) {
         record = std::make_unique<SoundFileWriter>(recordPath, recordFormat, 2, setup.sampleRate);
 
     // The window goes to the X display when there is one; the headless desktop keeps it otherwise.
-    const bool shown = DesktopUseX11Display(nullptr, 0) != FALSE;
-    if (!shown && !quiet)
-        std::fprintf(stderr, "play: no X display; playing without a window (q or Ctrl-C stops)\n");
+    const char* named = std::getenv("DISPLAY");
+    const bool shown = DesktopUseX11Display(named, 0) != FALSE;
+    if (!shown && !quiet) {
+        // A display that was named but could not be used says why (a visual the layer cannot
+        // draw is named).
+        const char* why = DesktopDisplayFailure();
+        std::fprintf(stderr, "play: %s; playing without a window (q or Ctrl-C stops)\n",
+                     named != nullptr && *named != '\0' && why != nullptr && *why != '\0'
+                         ? why
+                         : "no X display");
+    }
 
     InterruptGuard interruptGuard;
     TerminalKeys terminal;
@@ -292,57 +403,14 @@ int runPlay(const CommandLine& line) {
                   (channels == 1 ? "mono" : "stereo") + ", " + device + ")";
     status.state = "playing";
     host->start(static_cast<float>(setup.sampleRate), blockFrames, channels);
-    RealtimePlayer::Report report;
-    bool closed = false;
-    bool displayLost = false;
     const ParameterSnapshot valuesBefore = snapshotParameters(*host);
-    int idles = 0;
-    bool hadEditor = false;
     const DWORD playStarted = GetTickCount();
-    {
-        PlayWindow window(*host, "Lirandomere - " + fileName(inPath));
-        RealtimePlayer player(*host, output, std::move(setup), record.get());
-        const int rate = reader.sampleRate();
-        player.start();
-        bool quit = false;
-        DWORD lastRefresh = GetTickCount();
-        while (!quit && !player.finished()) {
-            auto toggleBypass = [&] {
-                player.setBypass(!player.bypassed());
-                status.state = player.bypassed() ? "bypassed" : "playing";
-                window.refresh();
-            };
-            MSG m;
-            while (!quit && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                if (m.message == WM_KEYDOWN && m.wParam == VK_SPACE) {
-                    toggleBypass();
-                    continue;
-                }
-                if (m.message == WM_KEYDOWN && m.wParam == 'Q') quit = true;
-                if (m.message == WM_QUIT) quit = true;
-                TranslateMessage(&m);
-                DispatchMessageA(&m);
-            }
-            for (char c; (c = terminal.next()) != 0;) {
-                if (c == ' ') toggleBypass();
-                if (c == 'q' || c == 'Q') quit = true;
-            }
-            if (!window.open()) quit = closed = true;
-            // The X server went away: the sound stops and what was sent is kept.
-            if (shown && DesktopDisplayLost()) quit = displayLost = true;
-            if (interrupted.load()) quit = true;
-            window.idle();
-            if (GetTickCount() - lastRefresh >= statusRefreshMs) {
-                status.position = clock(player.framesPlayed(), rate);
-                window.refresh();
-                lastRefresh = GetTickCount();
-            }
-            Sleep(roundMs);
-        }
-        report = player.stop(quit);
-        idles = window.idles();
-        hadEditor = window.showsEditor();
-    }
+    const PlayEnding ending = playInWindow(*host, output, std::move(setup), record.get(),
+                                           "Lirandomere - " + fileName(inPath), shown, terminal);
+    const RealtimePlayer::Report& report = ending.report;
+    const bool closed = ending.closed, displayLost = ending.displayLost;
+    const int idles = ending.idles;
+    const bool hadEditor = ending.hadEditor;
     const double playedSeconds = (GetTickCount() - playStarted) / 1000.0;
     host->stop();
     DesktopUseHeadlessDisplay();
@@ -361,9 +429,11 @@ int runPlay(const CommandLine& line) {
         std::fprintf(stderr, "played %s of %s on \"%s\"%s\n",
                      clock(report.framesPlayed, reader.sampleRate()).c_str(),
                      fileName(inPath).c_str(), device.c_str(),
-                     closed        ? " (window closed)"
-                     : displayLost ? " (X display lost)"
-                                   : "");
+                     closed               ? " (window closed)"
+                     : displayLost        ? " (X display lost)"
+                     : ending.signal != 0 ? " (interrupted by a signal)"
+                                          : "");
+        if (ending.bypassed) std::fprintf(stderr, "ended bypassed: the effect was off\n");
         std::fprintf(stderr, "underruns: %lld\n", static_cast<long long>(report.underruns));
         std::fprintf(stderr, "heap calls on the audio thread while processing: %lld\n",
                      static_cast<long long>(report.heapCalls));
@@ -377,6 +447,7 @@ int runPlay(const CommandLine& line) {
     if (displayLost)
         throw processingError("the X display went away; playing stopped" +
                               (record ? ", what was played is in " + recordPath : std::string()));
+    if (ending.signal != 0) return 128 + ending.signal;
     return exitSuccess;
 }
 
@@ -400,9 +471,10 @@ const HostCommand playCommand{
     "Plays IN (mono or stereo; mono sounds from both speakers) through the effect on an ALSA\n"
     "device, followed by the reverb tail, and shows the plug-in's editor in a window on the X\n"
     "display (DISPLAY); without a display it plays without a window. In the window or the\n"
-    "terminal, space toggles bypass and q quits; closing the window quits as well. Underruns\n"
-    "are counted and reported at the end. When the X display goes away, playing stops, the\n"
-    "recording keeps what was played and the command fails.\n"
+    "terminal, space toggles bypass (the title says so) and q quits; closing the window quits\n"
+    "as well. Ctrl-C, SIGTERM and SIGHUP end it as q does and exit with 128 + the signal.\n"
+    "Underruns are counted and reported at the end. When the X display goes away, playing\n"
+    "stops, the recording keeps what was played and the command fails.\n"
     "\n"
     "  --loop                 repeat the file until stopped (no tail)\n"
     "  --device NAME          ALSA playback device (default \"default\"; \"null\" plays nowhere)\n"

@@ -27,99 +27,99 @@ bool raisePriority() {
 
 }  // namespace
 
-RealtimePlayer::RealtimePlayer(HostedEffect& host, AlsaOutput& output, Setup setup,
-                               SoundFileWriter* record)
-    : host_(host),
-      output_(output),
-      setup_(std::move(setup)),
-      record_(record),
-      renderer_(&host, setup_.channels, setup_.blockFrames, true) {
-    const size_t block = static_cast<size_t>(setup_.blockFrames);
-    in_.assign(block * setup_.channels, 0.0f);
-    out_.assign(block * setup_.channels, 0.0f);
-    device_.assign(block * 2, 0.0f);
-    tailLeft_ = setup_.loop ? 0 : setup_.tailFrames;
-    if (record_ != nullptr)
-        ring_ =
-            std::make_unique<SampleRing>(static_cast<size_t>(setup_.sampleRate) * 2 * ringSeconds);
+RealtimePlayer::RealtimePlayer(HostedEffect& effect, AlsaOutput& device, Setup given,
+                               SoundFileWriter* take)
+    : host(effect),
+      output(device),
+      setup(std::move(given)),
+      recording(take),
+      renderer(&effect, setup.channels, setup.blockFrames, true) {
+    const size_t block = static_cast<size_t>(setup.blockFrames);
+    inBlock.assign(block * setup.channels, 0.0f);
+    outBlock.assign(block * setup.channels, 0.0f);
+    deviceBlock.assign(block * 2, 0.0f);
+    tailLeft = setup.loop ? 0 : setup.tailFrames;
+    if (recording != nullptr)
+        ring =
+            std::make_unique<SampleRing>(static_cast<size_t>(setup.sampleRate) * 2 * ringSeconds);
 }
 
 RealtimePlayer::~RealtimePlayer() {
-    if (audio_.joinable() || recorder_.joinable()) stop(true);
+    if (audioThread.joinable() || recordThread.joinable()) stop(true);
 }
 
 void RealtimePlayer::start() {
-    if (record_ != nullptr) recorder_ = std::thread([this] { recordLoop(); });
-    audio_ = std::thread([this] { audioLoop(); });
+    if (recording != nullptr) recordThread = std::thread([this] { recordLoop(); });
+    audioThread = std::thread([this] { audioLoop(); });
 }
 
 int RealtimePlayer::nextBlock(float* in) {
-    const int64_t total = static_cast<int64_t>(setup_.source.size()) / setup_.channels;
-    const int channels = setup_.channels;
-    if (setup_.loop && total > 0 && position_ >= total) position_ = 0;
-    if (position_ < total) {
+    const int64_t total = static_cast<int64_t>(setup.source.size()) / setup.channels;
+    const int channels = setup.channels;
+    if (setup.loop && total > 0 && position >= total) position = 0;
+    if (position < total) {
         // The same block boundaries as an offline render: whole blocks, then what is left.
-        const int n = static_cast<int>(std::min<int64_t>(setup_.blockFrames, total - position_));
-        std::memcpy(in, setup_.source.data() + position_ * channels, sizeof(float) * n * channels);
-        position_ += n;
+        const int n = static_cast<int>(std::min<int64_t>(setup.blockFrames, total - position));
+        std::memcpy(in, setup.source.data() + position * channels, sizeof(float) * n * channels);
+        position += n;
         return n;
     }
-    if (tailLeft_ > 0) {
-        const int n = static_cast<int>(std::min<int64_t>(setup_.blockFrames, tailLeft_));
+    if (tailLeft > 0) {
+        const int n = static_cast<int>(std::min<int64_t>(setup.blockFrames, tailLeft));
         std::fill(in, in + static_cast<size_t>(n) * channels, 0.0f);
-        tailLeft_ -= n;
+        tailLeft -= n;
         return n;
     }
     return 0;
 }
 
 void RealtimePlayer::audioLoop() {
-    realtimePriority_.store(raisePriority());
+    realtimePriority.store(raisePriority());
     const auto started = std::chrono::steady_clock::now();
     int64_t sent = 0;
-    while (!stopRequested_.load(std::memory_order_relaxed)) {
+    while (!stopRequested.load(std::memory_order_relaxed)) {
         int frames = 0;
         bool ringFull = false;
         {
             // Everything but the device write is watched for heap use.
             WatchedScope watch;
-            frames = nextBlock(in_.data());
+            frames = nextBlock(inBlock.data());
             if (frames > 0) {
-                if (bypass_.load(std::memory_order_relaxed))
-                    std::copy(in_.begin(),
-                              in_.begin() + static_cast<size_t>(frames) * setup_.channels,
-                              out_.begin());
+                if (bypass.load(std::memory_order_relaxed))
+                    std::copy(inBlock.begin(),
+                              inBlock.begin() + static_cast<size_t>(frames) * setup.channels,
+                              outBlock.begin());
                 else
-                    renderer_.run(in_.data(), out_.data(), frames);
+                    renderer.run(inBlock.data(), outBlock.data(), frames);
                 // A mono file sounds from both outputs.
                 for (int i = 0; i < frames; ++i) {
-                    const float* frame = out_.data() + static_cast<size_t>(i) * setup_.channels;
-                    device_[2 * i] = frame[0];
-                    device_[2 * i + 1] = frame[setup_.channels - 1];
+                    const float* frame = outBlock.data() + static_cast<size_t>(i) * setup.channels;
+                    deviceBlock[2 * i] = frame[0];
+                    deviceBlock[2 * i + 1] = frame[setup.channels - 1];
                 }
-                if (ring_ && !ring_->push(device_.data(), static_cast<size_t>(frames) * 2))
+                if (ring && !ring->push(deviceBlock.data(), static_cast<size_t>(frames) * 2))
                     ringFull = true;
             }
-            heapCalls_.store(AllocationCounter::watchedEvents(), std::memory_order_relaxed);
+            heapCalls.store(AllocationCounter::watchedEvents(), std::memory_order_relaxed);
         }
         if (frames == 0) break;
         if (ringFull)
-            recordingLost_.fetch_add(static_cast<int64_t>(frames) * 2, std::memory_order_relaxed);
-        int64_t underruns = underruns_.load(std::memory_order_relaxed);
-        const bool ok = output_.write(device_.data(), frames, &underruns);
-        underruns_.store(underruns, std::memory_order_relaxed);
+            recordingLost.fetch_add(static_cast<int64_t>(frames) * 2, std::memory_order_relaxed);
+        int64_t counted = underruns.load(std::memory_order_relaxed);
+        const bool ok = output.write(deviceBlock.data(), frames, &counted);
+        underruns.store(counted, std::memory_order_relaxed);
         if (!ok) {
-            deviceFailed_.store(true);
+            deviceFailed.store(true);
             break;
         }
         sent += frames;
         framesPlayed_.store(sent, std::memory_order_relaxed);
         // A device that takes sound faster than it plays (ALSA's null device) is kept to the
         // clock, so the transport and the window follow the sound as on a sound card.
-        const int64_t ahead = sent - output_.bufferFrames();
+        const int64_t ahead = sent - output.bufferFrames();
         if (ahead > 0) {
             const auto due =
-                started + std::chrono::microseconds(ahead * 1000000 / setup_.sampleRate);
+                started + std::chrono::microseconds(ahead * 1000000 / setup.sampleRate);
             if (due > std::chrono::steady_clock::now()) std::this_thread::sleep_until(due);
         }
     }
@@ -127,16 +127,16 @@ void RealtimePlayer::audioLoop() {
 }
 
 void RealtimePlayer::recordLoop() {
-    std::vector<float> chunk(static_cast<size_t>(setup_.sampleRate) * 2 / 10);
+    std::vector<float> chunk(static_cast<size_t>(setup.sampleRate) * 2 / 10);
     for (;;) {
-        const bool last = recordingDone_.load();
+        const bool last = recordingDone.load();
         size_t n;
-        while ((n = ring_->pop(chunk.data(), chunk.size() & ~size_t(1))) > 0) {
-            if (!recordingError_.empty()) continue;
+        while ((n = ring->pop(chunk.data(), chunk.size() & ~size_t(1))) > 0) {
+            if (!recordingError.empty()) continue;
             try {
-                record_->write(chunk.data(), static_cast<int64_t>(n / 2));
+                recording->write(chunk.data(), static_cast<int64_t>(n / 2));
             } catch (const ToolError& e) {
-                recordingError_ = e.what();
+                recordingError = e.what();
             }
         }
         if (last) return;
@@ -145,21 +145,21 @@ void RealtimePlayer::recordLoop() {
 }
 
 RealtimePlayer::Report RealtimePlayer::stop(bool stopNow) {
-    if (stopNow) stopRequested_.store(true);
-    if (audio_.joinable()) audio_.join();
+    if (stopNow) stopRequested.store(true);
+    if (audioThread.joinable()) audioThread.join();
     if (stopNow)
-        output_.drop();
-    else if (!deviceFailed_.load())
-        output_.drain();
-    recordingDone_.store(true);
-    if (recorder_.joinable()) recorder_.join();
+        output.drop();
+    else if (!deviceFailed.load())
+        output.drain();
+    recordingDone.store(true);
+    if (recordThread.joinable()) recordThread.join();
     Report r;
     r.framesPlayed = framesPlayed_.load();
-    r.underruns = underruns_.load();
-    r.heapCalls = heapCalls_.load();
-    r.recordingLost = recordingLost_.load();
-    r.realtimePriority = realtimePriority_.load();
-    r.deviceFailed = deviceFailed_.load();
-    r.recordingError = recordingError_;
+    r.underruns = underruns.load();
+    r.heapCalls = heapCalls.load();
+    r.recordingLost = recordingLost.load();
+    r.realtimePriority = realtimePriority.load();
+    r.deviceFailed = deviceFailed.load();
+    r.recordingError = recordingError;
     return r;
 }

@@ -41,8 +41,8 @@ public:
     };
 
     // [main thread] The effect must be started for the setup's rate, block and channels;
-    // record may be null. Nothing runs until start.
-    RealtimePlayer(HostedEffect& host, AlsaOutput& output, Setup setup, SoundFileWriter* record);
+    // take may be null. Nothing runs until start.
+    RealtimePlayer(HostedEffect& effect, AlsaOutput& device, Setup given, SoundFileWriter* take);
     ~RealtimePlayer();
     RealtimePlayer(const RealtimePlayer&) = delete;
     RealtimePlayer& operator=(const RealtimePlayer&) = delete;
@@ -50,8 +50,8 @@ public:
     // [main thread] Starts the audio thread (and the recording thread).
     void start();
     // [any thread] Bypass: the file goes to the device as it is and the effect is not called.
-    void setBypass(bool on) { bypass_.store(on); }
-    bool bypassed() const { return bypass_.load(); }
+    void setBypass(bool on) { bypass.store(on); }
+    bool bypassed() const { return bypass.load(); }
     // [any thread] The file (and its tail) has been sent, or the device failed.
     bool finished() const { return finished_.load(); }
     int64_t framesPlayed() const { return framesPlayed_.load(); }
@@ -65,26 +65,27 @@ private:
     // [audio thread] Fills the next input block; answers its frames (0: nothing left).
     int nextBlock(float* in);
 
-    HostedEffect& host_;
-    AlsaOutput& output_;
-    Setup setup_;
-    SoundFileWriter* record_;
-    BlockRenderer renderer_;
-    std::vector<float> in_, out_, device_;  // one block each, made before the thread starts
-    int64_t position_ = 0;                  // audio thread only: next frame of the source
-    int64_t tailLeft_ = 0;                  // audio thread only
+    HostedEffect& host;
+    AlsaOutput& output;
+    Setup setup;
+    SoundFileWriter* recording;
+    BlockRenderer renderer;
+    std::vector<float> inBlock, outBlock,
+        deviceBlock;       // one block each, made before the thread starts
+    int64_t position = 0;  // audio thread only: next frame of the source
+    int64_t tailLeft = 0;  // audio thread only
 
-    std::atomic<bool> bypass_{false};
-    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> bypass{false};
+    std::atomic<bool> stopRequested{false};
     std::atomic<bool> finished_{false};
-    std::atomic<bool> recordingDone_{false};
+    std::atomic<bool> recordingDone{false};
     std::atomic<int64_t> framesPlayed_{0};
-    std::atomic<int64_t> underruns_{0};
-    std::atomic<int64_t> heapCalls_{0};
-    std::atomic<int64_t> recordingLost_{0};
-    std::atomic<bool> realtimePriority_{false};
-    std::atomic<bool> deviceFailed_{false};
-    std::unique_ptr<SampleRing> ring_;
-    std::string recordingError_;  // recording thread until joined
-    std::thread audio_, recorder_;
+    std::atomic<int64_t> underruns{0};
+    std::atomic<int64_t> heapCalls{0};
+    std::atomic<int64_t> recordingLost{0};
+    std::atomic<bool> realtimePriority{false};
+    std::atomic<bool> deviceFailed{false};
+    std::unique_ptr<SampleRing> ring;
+    std::string recordingError;  // recording thread until joined
+    std::thread audioThread, recordThread;
 };

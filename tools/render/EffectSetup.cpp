@@ -24,6 +24,10 @@
 namespace {
 
 constexpr const char* pluginFileName = "lirandomere.so";
+#ifndef LRM_PRIVATEDIR_FROM_BINDIR
+#define LRM_PRIVATEDIR_FROM_BINDIR "../lib/lirandomere"
+#endif
+constexpr const char* installedPluginFolder = LRM_PRIVATEDIR_FROM_BINDIR;
 // Chunk files larger than this are not chunks; refuse them before reading.
 constexpr std::streamoff maxChunkFileBytes = 64 * 1024 * 1024;
 // Tail bounds and the fallback when the plug-in does not report a decay time.
@@ -137,11 +141,19 @@ const char* const effectOptionsHelp =
     "  --load-program FILE    load a program chunk file into the current program\n"
     "  --save-program FILE    save the resulting program as a chunk file\n"
     "  --save-bank FILE       save the resulting bank as a chunk file\n"
-    "  --plugin PATH          plug-in to load (default: lirandomere.so beside this program)\n";
+    "  --plugin PATH          plug-in to load (default: lirandomere.so beside this program,\n"
+    "                         else the installed one)\n";
 
 std::string pluginPath(const CommandLine& line) {
     if (line.has("--plugin")) return line.value("--plugin");
-    return PluginLibrary::executableFolder(line.programPath()) + "/" + pluginFileName;
+    // A build tree holds the plug-in beside the program; an installed tree in the private
+    // folder, at a fixed place relative to the program.
+    const std::string folder = PluginLibrary::executableFolder(line.programPath());
+    const std::string beside = folder + "/" + pluginFileName;
+    if (access(beside.c_str(), F_OK) == 0) return beside;
+    return std::filesystem::path(folder + "/" + installedPluginFolder + "/" + pluginFileName)
+        .lexically_normal()
+        .string();
 }
 
 std::unique_ptr<HostedEffect> loadPlugin(const CommandLine& line,

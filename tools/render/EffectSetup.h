@@ -19,7 +19,7 @@ std::vector<OptionRule> effectOptions();
 // The help lines describing them.
 extern const char* const effectOptionsHelp;
 
-// --plugin, else lirandomere.so beside the executable.
+// --plugin, else lirandomere.so beside the executable (a build tree), else the installed one.
 std::string pluginPath(const CommandLine& line);
 // Loads the plug-in named by the command line; throws ToolError. answer, when given, answers
 // the plug-in's requests in place of the plain answers.

@@ -36,11 +36,11 @@ const HostCommand validateCommand{
     "validate",
     "check that a plug-in survives what hosts do to it",
     "validate [PLUGIN.so] [--seed N] [--only CHECK] [--quick] [--time-limit SECONDS]",
-    "Loads the plug-in (default: lirandomere.so beside this program) and runs each check,\n"
-    "printing 'PASS name (details)', 'FAIL name: reason' or 'SKIP name: reason' (a check\n"
-    "that cannot measure here, e.g. the heap under valgrind), then the counts. Exits 0 only\n"
-    "when no check fails. Checks: open-close, programs, processing, automation, bad-input, state,\n"
-    "threads, realtime, dispatcher.\n\n"
+    "Loads the plug-in (default: lirandomere.so beside this program, else the installed one)\n"
+    "and runs each check, printing 'PASS name (details)', 'FAIL name: reason' or 'SKIP name:\n"
+    "reason' (a check that cannot measure here, e.g. the heap under valgrind), then the counts.\n"
+    "Exits 0 only when no check fails. Checks: open-close, programs, processing, automation,\n"
+    "bad-input, state, threads, realtime, dispatcher.\n\n"
     "  --seed N               replay a run: the seed is printed on the first line\n"
     "  --only CHECK           run one check\n"
     "  --quick                shorter runs with the same cases, for slow tools (valgrind)\n"
