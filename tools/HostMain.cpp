@@ -1,4 +1,5 @@
 // lirandomere-host: renders audio through the plug-in from the command line.
+#include "tools/audiofile/OutputFile.h"
 #include "tools/commands/CommandLine.h"
 #include "tools/commands/HostCommand.h"
 #include "tools/commands/ProgramHelp.h"
@@ -7,6 +8,7 @@
 #include "tools/commands/Suggestion.h"
 #include "tools/support/ToolError.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -59,7 +61,19 @@ int runMain(int argc, char** argv) {
         }
     }
     CommandLine line(*command, arguments, argv[0]);
-    return command->run(line);
+    int code = command->run(line);
+    if (code != exitSuccess) return code;
+    // The printed lines are outputs too: a full disk behind standard output is a failure.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+        throw processingError(std::string("cannot write standard output: ") + std::strerror(errno));
+    commitFinishedOutputs();
+    return exitSuccess;
+}
+
+// A command that fails leaves none of its new outputs.
+int failed(int code) {
+    discardFinishedOutputs();
+    return code;
 }
 
 }  // namespace
@@ -67,15 +81,16 @@ int runMain(int argc, char** argv) {
 int main(int argc, char** argv) {
     installSignalCleanup();
     try {
-        return runMain(argc, argv);
+        int code = runMain(argc, argv);
+        return code == exitSuccess ? code : failed(code);
     } catch (const ToolError& e) {
         std::fprintf(stderr, "%s: %s\n", programName, e.what());
-        return e.exitCode();
+        return failed(e.exitCode());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s: out of memory %s\n", programName, currentActivity().c_str());
-        return exitProcessing;
+        return failed(exitProcessing);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", programName, e.what());
-        return exitProcessing;
+        return failed(exitProcessing);
     }
 }

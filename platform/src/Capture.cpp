@@ -1,7 +1,8 @@
-// Window capture: the window's rectangle read from its top-level surface, as RGBA bytes or
-// a PNG file.
+// Window capture: the window's rectangle read from its top-level surface, as RGBA bytes, as
+// PNG bytes or as a PNG file.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -26,14 +27,19 @@ bool captureRgba(HWND hwnd, std::vector<BYTE>* out, LONG* width, LONG* height) {
     return true;
 }
 
-bool writePng(const char* path, const std::vector<BYTE>& rgba, LONG width, LONG height) {
-    FILE* file = std::fopen(path, "wb");
-    if (!file) return false;
+void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* bytes = static_cast<std::vector<BYTE>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+bool encodePng(const std::vector<BYTE>& rgba, LONG width, LONG height, std::vector<BYTE>* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = false;
     if (png && info && !setjmp(png_jmpbuf(png))) {
-        png_init_io(png, file);
+        png_set_write_fn(png, out, appendPngBytes, flushNothing);
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                      8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
@@ -45,7 +51,16 @@ bool writePng(const char* path, const std::vector<BYTE>& rgba, LONG width, LONG 
         ok = true;
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    return std::fclose(file) == 0 && ok;
+    return ok;
+}
+
+// The window's capture as PNG bytes; false for a window without pixels.
+bool capturePng(HWND hwnd, std::vector<BYTE>* out) {
+    std::vector<BYTE> pixels;
+    LONG w = 0, h = 0;
+    // An image file needs at least one pixel.
+    if (!captureRgba(hwnd, &pixels, &w, &h) || w <= 0 || h <= 0) return false;
+    return encodePng(pixels, w, h, out);
 }
 }  // namespace
 
@@ -65,9 +80,19 @@ PLATFORM_API size_t DesktopCaptureWindow(HWND hwnd, BYTE* rgba, size_t capacity,
 }
 
 PLATFORM_API BOOL DesktopSaveWindowPng(HWND hwnd, LPCSTR path) {
-    std::vector<BYTE> pixels;
-    LONG w = 0, h = 0;
-    // An image file needs at least one pixel.
-    if (!path || !captureRgba(hwnd, &pixels, &w, &h) || w <= 0 || h <= 0) return FALSE;
-    return writePng(path, pixels, w, h) ? TRUE : FALSE;
+    std::vector<BYTE> bytes;
+    if (!path || !capturePng(hwnd, &bytes)) return FALSE;
+    FILE* file = std::fopen(path, "wb");
+    if (!file) return FALSE;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written ? TRUE : FALSE;
+}
+
+PLATFORM_API size_t DesktopEncodeWindowPng(HWND hwnd, BYTE* png, size_t capacity) {
+    std::vector<BYTE> bytes;
+    if (!capturePng(hwnd, &bytes)) return 0;
+    if (!png) return bytes.size();
+    if (capacity < bytes.size()) return 0;
+    std::copy(bytes.begin(), bytes.end(), png);
+    return bytes.size();
 }

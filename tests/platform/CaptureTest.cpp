@@ -136,6 +136,28 @@ TEST_F(CaptureTest, PngFileHoldsTheSamePixels) {
     EXPECT_FALSE(DesktopSaveWindowPng(reinterpret_cast<HWND>(0x4444), path.c_str()));
 }
 
+// The PNG bytes a caller writes itself are the file's bytes: the size first, then the bytes
+// into a buffer that holds them, nothing into one too small or for a dead window.
+TEST_F(CaptureTest, PngBytesAreTheFilesBytes) {
+    const std::string path = "/tmp/lrm-capture-bytes-" + std::to_string(getpid()) + ".png";
+    ASSERT_TRUE(DesktopSaveWindowPng(host, path.c_str()));
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<BYTE> fromFile;
+    for (int c; (c = std::fgetc(file)) != EOF;) fromFile.push_back(static_cast<BYTE>(c));
+    std::fclose(file);
+    std::remove(path.c_str());
+    const size_t size = DesktopEncodeWindowPng(host, nullptr, 0);
+    ASSERT_EQ(size, fromFile.size());
+    std::vector<BYTE> bytes(size + 8, 0);
+    EXPECT_EQ(DesktopEncodeWindowPng(host, bytes.data(), bytes.size()), size);
+    bytes.resize(size);
+    EXPECT_EQ(bytes, fromFile);
+    std::vector<BYTE> small(size - 1);
+    EXPECT_EQ(DesktopEncodeWindowPng(host, small.data(), small.size()), 0u);
+    EXPECT_EQ(DesktopEncodeWindowPng(reinterpret_cast<HWND>(0x4444), nullptr, 0), 0u);
+}
+
 TEST_F(CaptureTest, SystemColourBrushesPaintAndOutliveDeletion) {
     // The frame's class brush is the button-face stock brush; deleting it must not free it.
     HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);

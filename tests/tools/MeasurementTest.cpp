@@ -79,6 +79,37 @@ TEST_F(MeasurementTest, BandRt60sOfADecayThatDiffersPerBandWithinFivePercent) {
     EXPECT_EQ(valuesOf(r.out, "hz"), std::vector<double>(std::begin(centres), std::end(centres)));
 }
 
+// The band table reads "1 kHz" and keeps its columns under their headers, also for
+// figures of 10 s and more (Cathedral's low bands).
+TEST_F(MeasurementTest, BandTableStaysAligned) {
+    HostResult r = runHost({"ir", path("ir.wav"), "--program", "Cathedral"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const size_t table = r.out.find("octave bands, RT60 / EDT:\n");
+    ASSERT_NE(table, std::string::npos) << r.out;
+    std::vector<std::string> rows;
+    for (size_t at = r.out.find('\n', table) + 1; at < r.out.size();) {
+        const size_t end = r.out.find('\n', at);
+        rows.push_back(r.out.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_GE(rows.size(), 3u) << r.out;
+    const std::string& header = rows[0];
+    EXPECT_NE(header.find(" 1 kHz "), std::string::npos) << header;
+    EXPECT_NE(header.find(" 125 Hz "), std::string::npos) << header;
+    EXPECT_NE(rows[1].find("10."), std::string::npos) << "the case needs a figure of 10 s or more";
+    // Every header starts where a figure starts in the channel rows.
+    for (const char* band : {"125 Hz", "250 Hz", "500 Hz", "1 kHz", "2 kHz", "4 kHz", "8 kHz"}) {
+        const size_t column = header.find(band);
+        ASSERT_NE(column, std::string::npos) << band;
+        for (size_t row = 1; row < 3; ++row) {
+            SCOPED_TRACE(rows[row]);
+            ASSERT_GT(rows[row].size(), column);
+            EXPECT_EQ(rows[row][column - 1], ' ') << band;
+            EXPECT_NE(rows[row][column], ' ') << band;
+        }
+    }
+}
+
 // The plug-in's own response: the figures printed as text and JSON agree, the direct sound
 // is left out (the first arrival is the pre-delay, not frame 0), and a band the rate cannot
 // hold is reported as not measured.

@@ -66,7 +66,8 @@ TEST_F(UnixToolTest, PipesInAndOutMatchAFileRender) {
     // WAV needs seeking: a pipe cannot take it, and says why.
     HostResult r =
         runShell(host + "--format wav " + shellQuoted(path("in.au")) + " - | cat > /dev/null");
-    EXPECT_NE(r.err.find("does not support pipe write"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("WAV cannot be written to a pipe here: give a file"), std::string::npos)
+        << r.err;
 }
 
 // Several inputs at once, two at a time, give what one render after the other gives; a
@@ -220,6 +221,7 @@ TEST_F(UnixToolTest, QuietIsAcceptedEverywhere) {
              {"params", "--quiet"},
              {"demo", "-q", "@demo"},
              {"ir", "-q", "@ir.wav", "--tail", "0.1"},
+             {"editor", "-q", "@panel.png"},
              {"validate", "-q", "--quick", "--only", "dispatcher"}}) {
         for (auto& a : args)
             if (a[0] == '@') a = path(a.substr(1));
@@ -227,6 +229,29 @@ TEST_F(UnixToolTest, QuietIsAcceptedEverywhere) {
         HostResult r = runHost(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "") << "quiet prints nothing";
+    }
+}
+
+// validate --help names every check validate runs (an unknown check's message lists them).
+TEST_F(UnixToolTest, ValidateHelpNamesEveryCheck) {
+    HostResult unknown = runHost({"validate", "--only", "no-such-check"});
+    const std::string listed = "checks are: ";
+    const size_t at = unknown.err.find(listed);
+    ASSERT_NE(at, std::string::npos) << unknown.err;
+    std::string names = unknown.err.substr(at + listed.size());
+    names = names.substr(0, names.find('\n'));
+    HostResult help = runHost({"validate", "--help"});
+    std::string text = help.out;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    for (size_t from = 0; from < names.size();) {
+        size_t comma = names.find(", ", from);
+        const std::string name = names.substr(from, comma - from);
+        EXPECT_TRUE(text.find(" " + name + ",") != std::string::npos ||
+                    text.find(" " + name + ".") != std::string::npos)
+            << name << " in:\n"
+            << help.out;
+        from = comma == std::string::npos ? names.size() : comma + 2;
     }
 }
 

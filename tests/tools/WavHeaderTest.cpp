@@ -1,6 +1,7 @@
 // Whether a WAV output of known length starts as RF64: plain WAV's 32-bit sizes wrap past
 // 4 GiB, so a file expected to get there must start with room for 64-bit sizes. The choice is
 // made from the expected length alone, so a few frames show it without writing 4 GiB.
+#include "tools/audiofile/OutputFile.h"
 #include "tools/audiofile/SoundFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,7 @@ TEST(WavHeader, StartsAsRf64WhenTheKnownLengthMayPassFourGiB) {
             SoundFileWriter writer(path, c.format, c.channels, 48000, expectedFrames);
             writer.write(frames.data(), 64);
             writer.commit();
+            commitFinishedOutputs();
         }
         EXPECT_EQ(firstChunk(path), c.chunk);
         // Either way the file stays a readable WAV of what was written.

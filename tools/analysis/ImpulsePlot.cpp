@@ -1,6 +1,7 @@
 #include "tools/analysis/ImpulsePlot.h"
 
-#include "tools/audiofile/PendingFile.h"
+#include "tools/audiofile/OutputFile.h"
+#include "tools/audiofile/OutputName.h"
 #include "tools/support/ToolError.h"
 
 #include <cairo-pdf.h>
@@ -42,23 +43,9 @@ struct Panel {
 
 enum class Kind { png, svg, pdf };
 
-std::string extensionOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-    auto dot = leaf.find_last_of('.');
-    if (dot == std::string::npos || dot == 0) return {};
-    std::string ext = leaf.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
-
 Kind kindOf(const std::string& path) {
-    std::string ext = extensionOf(path);
-    if (ext == "png") return Kind::png;
-    if (ext == "svg") return Kind::svg;
-    if (ext == "pdf") return Kind::pdf;
-    throw usageError("unknown picture extension '." + ext + "'; known: png, svg, pdf");
+    const std::string kind = pictureKindOf(path, {"png", "svg", "pdf"}, "--plot");
+    return kind == "svg" ? Kind::svg : kind == "pdf" ? Kind::pdf : Kind::png;
 }
 
 std::string format(const char* pattern, double v) {
@@ -326,6 +313,7 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 }  // namespace
 
 void checkPlotPath(const std::string& path) {
+    if (path == "-") throw usageError("--plot cannot write standard output: the figures go there");
     kindOf(path);
     checkOutputPath(path);
 }
@@ -392,7 +380,5 @@ void writeImpulsePlot(const std::string& path, const std::vector<float>& interle
     // handed back, so that leak checkers see a clean exit.
     cairo_debug_reset_static_data();
     FcFini();
-    PendingFile file(path);
-    file.write(bytes.data(), bytes.size());
-    file.commit();
+    writeOutputFile(path, bytes.data(), bytes.size());
 }

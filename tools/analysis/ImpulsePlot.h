@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-// Throws ToolError (command line) unless path ends in .png, .svg or .pdf, then the error
-// writing it would meet (a missing folder, say).
+// Throws ToolError (command line) unless path ends in .png, .svg or .pdf (a device or a FIFO
+// takes PNG; "-" is refused, standard output carries the figures), then the error writing it
+// would meet (a missing folder, say).
 void checkPlotPath(const std::string& path);
 
 // [main thread] Draws interleaved samples and their figures into path; throws ToolError.

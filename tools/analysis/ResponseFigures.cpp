@@ -53,9 +53,9 @@ std::string decayJson(const DecayFigures& d) {
 std::string bandName(double hz) {
     char text[16];
     if (hz >= 1000.0)
-        std::snprintf(text, sizeof text, "%gk", hz / 1000.0);
+        std::snprintf(text, sizeof text, "%g kHz", hz / 1000.0);
     else
-        std::snprintf(text, sizeof text, "%g", hz);
+        std::snprintf(text, sizeof text, "%g Hz", hz);
     return text;
 }
 
@@ -145,24 +145,31 @@ std::string figuresText(const ResponseFigures& f) {
         text += line;
     }
     text += "octave bands, RT60 / EDT:\n";
-    std::snprintf(line, sizeof line, "%-8s", "");
-    text += line;
-    for (double centre : octaveCentres()) {
-        std::snprintf(line, sizeof line, " %-15s", (bandName(centre) + " Hz").c_str());
-        text += line;
-    }
-    text += "\n";
-    for (int c = 0; c < channels; ++c) {
-        std::snprintf(line, sizeof line, "%-8s", channelName(c, channels).c_str());
-        text += line;
+    // One width for every band column, wide enough for its longest figures (10 s and more).
+    std::vector<std::string> headers;
+    for (double centre : octaveCentres()) headers.push_back(bandName(centre));
+    std::vector<std::vector<std::string>> pairs(static_cast<size_t>(channels));
+    size_t width = 0;
+    for (const std::string& h : headers) width = std::max(width, h.size());
+    for (int c = 0; c < channels; ++c)
         for (const BandFigures& b : f.channels[static_cast<size_t>(c)].bands) {
-            std::string pair =
-                b.measured ? seconds(b.decay.rt60()) + " / " + seconds(b.decay.edt) : "-";
-            std::snprintf(line, sizeof line, " %-15s", pair.c_str());
-            text += line;
+            pairs[static_cast<size_t>(c)].push_back(
+                b.measured ? seconds(b.decay.rt60()) + " / " + seconds(b.decay.edt) : "-");
+            width = std::max(width, pairs[static_cast<size_t>(c)].back().size());
         }
-        text += "\n";
-    }
+    auto row = [&](const std::string& name, const std::vector<std::string>& cells) {
+        std::string r = name;
+        r.resize(7, ' ');
+        for (const std::string& cell : cells) {
+            r += "  " + cell;
+            r.resize(r.size() + width - cell.size(), ' ');
+        }
+        while (!r.empty() && r.back() == ' ') r.pop_back();
+        return r + "\n";
+    };
+    text += row("", headers);
+    for (int c = 0; c < channels; ++c)
+        text += row(channelName(c, channels), pairs[static_cast<size_t>(c)]);
     if (f.directLeftOut) text += "(the direct sound at 0 ms is left out of the figures)\n";
     return text;
 }

@@ -1,5 +1,7 @@
 #include "tools/audiofile/OutputFormat.h"
 
+#include "tools/audiofile/OutputFile.h"
+#include "tools/audiofile/OutputName.h"
 #include "tools/support/ToolError.h"
 
 #include <sndfile.h>
@@ -38,16 +40,6 @@ const Container* byName(const std::string& name) {
     for (const auto& c : containers)
         if (lower(name) == c.name) return &c;
     return nullptr;
-}
-
-// The extension of the file name, without the dot; empty when it has none (a leading dot
-// marks a hidden file, not an extension).
-std::string extensionOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-    auto dot = leaf.find_last_of('.');
-    if (dot == std::string::npos || dot == 0) return {};
-    return lower(leaf.substr(dot + 1));
 }
 
 const Container* byExtension(const std::string& path) {
@@ -115,7 +107,8 @@ int chooseFormat(int inputFormat, const std::string& outputPath, const std::stri
         if (container == nullptr)
             throw usageError("unknown format '" + formatOption +
                              "'; known formats: " + knownFormatNames());
-    } else if (outputPath == "-") {
+    } else if (outputPath == "-" ||
+               (extensionOf(outputPath).empty() && isStreamOutput(outputPath))) {
         // A pipe takes a format that needs no seeking.
         container = byName("au");
     } else {
@@ -189,4 +182,28 @@ std::string knownFormatNames() {
         names += c.name;
     }
     return names;
+}
+
+std::string upperFormatName(int format) {
+    if ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS) return "Opus";
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64: return "WAV";
+    case SF_FORMAT_OGG: return "Ogg";
+    default: break;
+    }
+    const Container* c = byMajor(format & SF_FORMAT_TYPEMASK);
+    std::string name = c ? c->name : "this format";
+    if (c)
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    return name;
+}
+
+bool isSoundExtension(const std::string& extension) {
+    for (const auto& c : containers)
+        for (const char* e : c.extensions)
+            if (e != nullptr && extension == e) return true;
+    return false;
 }

@@ -47,6 +47,7 @@ void refuseUnwritable(const std::string& shown, const std::string& target) {
     if (stat(folderOf(target).c_str(), &folder) != 0) throw cannotWrite(shown, errno);
     if (!S_ISDIR(folder.st_mode)) throw cannotWrite(shown, ENOTDIR);
     if (access(folderOf(target).c_str(), W_OK) != 0) throw cannotWrite(shown, errno);
+    if ((folder.st_mode & 0222) == 0) throw cannotWrite(shown, EACCES);
 }
 
 }  // namespace
@@ -93,11 +94,21 @@ void PendingFile::write(const void* data, size_t size) {
     }
 }
 
-void PendingFile::commit() {
+void PendingFile::finish() {
+    if (fd < 0) return;
     if (fsync(fd) != 0 && errno != EINVAL) throw cannotWrite(finalPath_, errno);
     int result = close(fd);
     fd = -1;
     if (result != 0) throw cannotWrite(finalPath_, errno);
+}
+
+void PendingFile::commit() {
+    finish();
+    // Only a regular file or a new name is ever renamed over: a node that took the name
+    // meanwhile (a FIFO, a device, a folder) stays.
+    struct stat st {};
+    if (lstat(targetPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw processingError("cannot write " + finalPath_ + ": it is no longer a regular file");
     if (rename(temporaryPath_.c_str(), targetPath.c_str()) != 0)
         throw cannotWrite(finalPath_, errno);
     committed = true;

@@ -23,7 +23,11 @@ public:
 
     // Writes all bytes through the descriptor; throws ToolError on a short write.
     void write(const void* data, size_t size);
-    // Flushes, closes and renames into place; throws ToolError when any step fails.
+    // Flushes to the disk and closes; throws ToolError when either fails. The file is then
+    // complete under its temporary name.
+    void finish();
+    // Finishes when that is still to do, and renames into place; throws ToolError when any
+    // step fails.
     void commit();
 
 private:
@@ -40,6 +44,7 @@ bool sameFile(const std::string& a, const std::string& b);
 // The file a path finally names, following symbolic links (also a dangling last one).
 std::string linkTarget(const std::string& path);
 // Throws the ToolError that writing path as an output would meet, creating nothing: a
-// missing folder, a folder as the file, a read-only file, an unwritable folder. "-" (standard
-// output) and existing files that are not regular files (written in place) pass.
+// missing folder, a folder as the file, a read-only file, an unwritable folder (also one
+// without any write permission that the system would let root write). "-" (standard output)
+// and existing files that are not regular files (written in place) pass.
 void checkOutputPath(const std::string& path);

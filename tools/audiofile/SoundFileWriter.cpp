@@ -1,15 +1,19 @@
 #include "tools/audiofile/SoundFileWriter.h"
 
+#include "tools/audiofile/OutputFormat.h"
 #include "tools/support/ToolError.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -55,11 +59,6 @@ sf_count_t ioWrite(const void* data, sf_count_t count, void* user) {
 
 sf_count_t ioTell(void* user) { return lseek(static_cast<Io*>(user)->fd, 0, SEEK_CUR); }
 
-bool isPipe(int fd) {
-    struct stat st {};
-    return fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
-}
-
 bool isIntegerEncoding(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_FLOAT:
@@ -71,6 +70,15 @@ bool isIntegerEncoding(int format) {
     case SF_FORMAT_MPEG_LAYER_III: return false;
     default: return true;
     }
+}
+
+constexpr int opusRates[] = {8000, 12000, 16000, 24000, 48000};
+
+// Formats whose header is completed at the end, by going back: for a pipe they are written
+// whole into an unnamed file first. (libsndfile would append the completed header.)
+bool isWrittenWhole(int format) {
+    const int container = format & SF_FORMAT_TYPEMASK;
+    return container == SF_FORMAT_FLAC || container == SF_FORMAT_MPEG;
 }
 
 int bytesPerSample(int format) {
@@ -90,18 +98,17 @@ SoundFileWriter::SoundFileWriter(const std::string& path, int format, int channe
                                  int64_t expectedFrames)
     : shownName(path == "-" ? "standard output" : path),
       channels(channels) {
-    struct stat st {};
-    if (path == "-") {
-        ioState.fd = STDOUT_FILENO;
-    } else if (stat(linkTarget(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
-               !S_ISDIR(st.st_mode)) {
-        // A device or a FIFO: renaming a file over it would replace the node itself.
-        ioState.fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (ioState.fd < 0) fail(std::strerror(errno));
-        ownsDescriptor = true;
-    } else {
-        pending = std::make_unique<PendingFile>(path);
-        ioState.fd = pending->descriptor();
+    checkOutputFormat(path, format, sampleRate);
+    output = std::make_unique<OutputFile>(path);
+    ioState.fd = output->descriptor();
+    if (!output->seekable() && isWrittenWhole(format)) {
+        // The header is final only at the end: the file is made whole first.
+        FILE* unnamed = std::tmpfile();
+        if (unnamed == nullptr) fail(std::string("no temporary file: ") + std::strerror(errno));
+        spool = dup(fileno(unnamed));
+        std::fclose(unnamed);
+        if (spool < 0) fail(std::string("no temporary file: ") + std::strerror(errno));
+        ioState.fd = spool;
     }
     const int container = format & SF_FORMAT_TYPEMASK;
     if ((container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX) &&
@@ -112,9 +119,11 @@ SoundFileWriter::SoundFileWriter(const std::string& path, int format, int channe
     info.samplerate = sampleRate;
     info.channels = channels;
     info.format = format;
-    if (isPipe(ioState.fd)) {
+    if (!output->seekable() && spool < 0) {
         // libsndfile writes pipes itself, in the formats that need no seeking.
-        file = sf_open_fd(ioState.fd, SFM_WRITE, &info, SF_FALSE);
+        // It closes what it is given when it fails, whatever it is told: it gets a copy.
+        const int copy = dup(ioState.fd);
+        file = copy < 0 ? nullptr : sf_open_fd(copy, SFM_WRITE, &info, SF_TRUE);
     } else {
         SF_VIRTUAL_IO io{ioLength, ioSeek, ioRead, ioWrite, ioTell};
         file = sf_open_virtual(&io, SFM_WRITE, &info, &ioState);
@@ -137,7 +146,7 @@ SoundFileWriter::SoundFileWriter(const std::string& path, int format, int channe
 
 SoundFileWriter::~SoundFileWriter() {
     if (file != nullptr) sf_close(file);
-    if (ownsDescriptor) close(ioState.fd);
+    if (spool >= 0) close(spool);
 }
 
 void SoundFileWriter::fail(const std::string& why) {
@@ -157,15 +166,52 @@ void SoundFileWriter::write(const float* interleaved, int64_t count) {
 }
 
 void SoundFileWriter::commit() {
+    finishHeader();
+    output->finish();
+}
+
+void SoundFileWriter::commitNow() {
+    finishHeader();
+    output->finishNow();
+}
+
+void SoundFileWriter::finishHeader() {
     int result = sf_close(file);
     file = nullptr;
     if (ioState.error != 0) fail(std::strerror(ioState.error));
     if (result != 0) fail(sf_error_number(result));
-    if (ownsDescriptor) {
-        ownsDescriptor = false;
-        if (close(ioState.fd) != 0) fail(std::strerror(errno));
+    if (spool >= 0) copySpoolOut();
+}
+
+void SoundFileWriter::copySpoolOut() {
+    if (lseek(spool, 0, SEEK_SET) != 0) fail(std::strerror(errno));
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        ssize_t n = read(spool, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(std::strerror(errno));
+        if (n == 0) break;
+        output->write(buffer.data(), static_cast<size_t>(n));
     }
-    if (pending) pending->commit();
+}
+
+void checkOutputFormat(const std::string& path, int format, int sampleRate) {
+    if ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS &&
+        std::find(std::begin(opusRates), std::end(opusRates), sampleRate) == std::end(opusRates))
+        throw processingError("Opus takes 8000, 12000, 16000, 24000 or 48000 Hz, and the sound "
+                              "is at " +
+                              std::to_string(sampleRate) +
+                              " Hz; write another format, or the sound at one of those rates");
+    if (!isStreamOutput(path)) return;
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_AU:
+    case SF_FORMAT_OGG:
+    case SF_FORMAT_MPEG:
+    case SF_FORMAT_FLAC: return;
+    default:
+        throw usageError(upperFormatName(format) + " cannot be written to a pipe here: give a " +
+                         "file, or --format au, flac, ogg, opus or mp3");
+    }
 }
 
 void writeSoundFile(const std::string& path, int format, int channels, int sampleRate,

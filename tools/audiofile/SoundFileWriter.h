@@ -1,10 +1,12 @@
-// A sound file being written: complete under its final name only after commit(). "-" writes
-// standard output; an existing device or FIFO is written in place; any other name goes
-// through a pending file. Every write and the close are checked, whatever the format: the
-// bytes pass through this class on their way to the file.
+// A sound file being written, through an OutputFile: "-" writes standard output, an existing
+// device or FIFO is written in place, any other name takes its name when the command
+// succeeds. Every write and the close are checked, whatever the format: the bytes pass
+// through this class on their way to the file. A pipe takes the formats written front to
+// back (AU, Ogg, Opus) as they come, and FLAC and MP3 whole at the end, once their headers
+// are final; any other format is refused for a pipe before anything is written.
 #pragma once
 
-#include "tools/audiofile/PendingFile.h"
+#include "tools/audiofile/OutputFile.h"
 
 #include <sndfile.h>
 
@@ -27,8 +29,10 @@ public:
 
     // Writes count interleaved frames; throws ToolError on failure.
     void write(const float* interleaved, int64_t count);
-    // Finishes the header and moves the file to its name; throws ToolError on failure.
+    // Finishes the header and the file (see OutputFile::finish); throws ToolError on failure.
     void commit();
+    // The same, taking its name at once (see OutputFile::finishNow).
+    void commitNow();
 
     // Samples beyond full scale written into an integer encoding (clipped there), and the
     // largest magnitude written.
@@ -45,18 +49,25 @@ public:
 private:
     [[noreturn]] void fail(const std::string& why);
 
+    void finishHeader();
+    // Writes a file made whole for a pipe out to it.
+    void copySpoolOut();
+
     std::string shownName;
     int channels;
-    std::unique_ptr<PendingFile> pending;
+    std::unique_ptr<OutputFile> output;
     Io ioState;
-    bool ownsDescriptor = false;
+    int spool = -1;  // the unnamed file a FLAC or MP3 for a pipe is written to first
     SNDFILE* file = nullptr;
     bool integerEncoding = false;
     int64_t clipped = 0;
     float peak_ = 0.0f;
 };
 
-// Writes a whole interleaved buffer as one committed file.
+// Refuses, before anything is written, a format a pipe cannot take when path is one
+// (ToolError, command line), and a sample rate the format cannot hold (processing).
+void checkOutputFormat(const std::string& path, int format, int sampleRate);
+// Writes a whole interleaved buffer as one finished file.
 void writeSoundFile(const std::string& path, int format, int channels, int sampleRate,
                     const std::vector<float>& interleaved);
 

@@ -90,7 +90,9 @@ double parseNumber(const std::string& text, const std::string& what) {
     errno = 0;
     char* end = nullptr;
     double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
+    // strtod also reads hexadecimal ("0x10"), which no one means as seconds or decibels.
+    const bool hexadecimal = text.find_first_of("xX") != std::string::npos;
+    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v) || hexadecimal)
         throw usageError(what + " must be a number, not '" + text + "'");
     return v;
 }

@@ -6,6 +6,7 @@
 #include "tools/commands/HostCommand.h"
 #include "tools/analysis/ImpulsePlot.h"
 #include "hostkit/HostedEffect.h"
+#include "tools/audiofile/OutputFile.h"
 #include "tools/audiofile/SoundFileWriter.h"
 #include "tools/support/ToolError.h"
 
@@ -14,7 +15,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 namespace {
 
@@ -54,9 +54,7 @@ std::vector<int> chosenPrograms(HostedEffect& host) {
 int runDemo(const CommandLine& line) {
     line.expectPositional(0, 1);
     std::string folder = line.positional().empty() ? defaultDemoFolder : line.positional()[0];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) throw processingError("cannot make folder " + folder + ": " + error.message());
+    makeOutputFolder(folder);
 
     std::unique_ptr<HostedEffect> host = loadPlugin(line);
     std::vector<float> dry = makeDemoSignal();

@@ -6,7 +6,8 @@
 #include "tools/render/EffectSetup.h"
 #include "tools/commands/HostCommand.h"
 #include "hostkit/HostedEffect.h"
-#include "tools/audiofile/PendingFile.h"
+#include "tools/audiofile/OutputFile.h"
+#include "tools/audiofile/OutputName.h"
 #include "tools/support/ToolError.h"
 
 #include "platform/Desktop.h"
@@ -68,18 +69,21 @@ private:
     HWND window_ = nullptr;
 };
 
-// The platform layer writes the window's picture; it goes to the pending file's temporary
-// name, so the output appears only when complete.
+// The platform layer encodes the window's picture; the bytes go out as any output does.
 void saveWindowPicture(HWND window, const std::string& outPath) {
-    PendingFile out(outPath);
-    if (!DesktopSaveWindowPng(window, out.temporaryPath().c_str()))
-        throw processingError("cannot capture the editor's window into " + outPath);
-    out.commit();
+    const size_t size = DesktopEncodeWindowPng(window, nullptr, 0);
+    std::vector<BYTE> png(size);
+    if (size == 0 || DesktopEncodeWindowPng(window, png.data(), png.size()) != size)
+        throw processingError("cannot capture the editor's window");
+    writeOutputFile(outPath, png.data(), png.size());
 }
 
 int runEditor(const CommandLine& line) {
     line.expectPositional(1, 1);
     const std::string& outPath = line.positional()[0];
+    pictureKindOf(outPath, {"png"}, "the editor's picture");
+    checkOutputPath(outPath);
+    checkEffectOutputs(line, outPath);
     std::unique_ptr<HostedEffect> host = loadPlugin(line);
     if ((host->descriptor()->propertyFlags & flagEditor) == 0)
         throw processingError("the plug-in has no editor");
@@ -89,7 +93,6 @@ int runEditor(const CommandLine& line) {
     if (!readEditorSize(*host, width, height))
         throw processingError("the plug-in reports no usable editor rectangle");
 
-    checkOutputPath(outPath);
     {
         OpenEditor editor(*host, width, height);
         pumpUntilQuiet();  // the first paint
@@ -100,7 +103,8 @@ int runEditor(const CommandLine& line) {
         }
         saveWindowPicture(editor.window(), outPath);
     }
-    if (!line.has("--quiet")) std::printf("%s\n", outPath.c_str());
+    // The picture itself may be what goes to standard output.
+    if (!line.has("--quiet") && outPath != "-") std::printf("%s\n", outPath.c_str());
     return exitSuccess;
 }
 
@@ -129,7 +133,8 @@ const HostCommand editorCommand{
     "write the plug-in's editor panel as a PNG picture",
     "editor OUT.png [--program NAME|INDEX] [--set PARAM=VALUE]... [--diagram] [options]",
     "Opens the editor in a host window of the size it asks for, as a host does, lets it\n"
-    "paint and idle once, and writes what the window shows.\n"
+    "paint and idle once, and writes what the window shows. OUT must be named .png (or be\n"
+    "a device, a FIFO or '-'); it is written as every output is, only when all went well.\n"
     "\n"
     "  --diagram              click the panel's logo area first, which shows the signal flow\n"
     "  --quiet, -q            print nothing\n",

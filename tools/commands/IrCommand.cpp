@@ -44,8 +44,10 @@ std::vector<float> noiseBurst(int64_t frames, int channels) {
     return burst;
 }
 
+// rendered: the response is ir's own, so a gate an impulse never opened can be opened by a
+// burst; a response on file is what it is.
 void report(const CommandLine& line, const ResponseFigures& figures, const std::string& program,
-            bool toStdout) {
+            bool toStdout, bool rendered) {
     std::FILE* to = toStdout ? stdout : stderr;
     if (line.has("--json")) {
         std::fputs(figuresJson(figures, program).c_str(), to);
@@ -56,10 +58,12 @@ void report(const CommandLine& line, const ResponseFigures& figures, const std::
         std::fprintf(
             stderr,
             "lirandomere-host: warning: the response is empty: nothing came after the %s%s\n",
-            figures.burst ? "burst" : "impulse",
-            figures.burst ? ""
-                          : " (a gate that a single impulse never opens stays shut); "
-                            "measure with a noise burst instead: --burst 200");
+            !rendered       ? "start"
+            : figures.burst ? "burst"
+                            : "impulse",
+            !rendered || figures.burst ? ""
+                                       : " (a gate that a single impulse never opens stays "
+                                         "shut); measure with a noise burst instead: --burst 200");
 }
 
 int measureFile(const CommandLine& line) {
@@ -76,10 +80,15 @@ int measureFile(const CommandLine& line) {
         if (static_cast<double>(samples.size()) / reader.channels() > longest)
             throw processingError(inPath + " is longer than 120 seconds; not an impulse response");
     }
-    // A recorded response holds no marked direct sound: everything is measured.
-    ResponseFigures figures =
-        measureResponse(samples, reader.channels(), reader.sampleRate(), 0, false, false);
-    report(line, figures, inPath, true);
+    // A response that opens with sound on its very first frame carries the dry impulse
+    // there, as ir writes one in replace mode: it is left out as ir leaves it out, so that
+    // the figures are the ones ir printed. One that opens silent is measured whole.
+    bool direct = false;
+    for (int c = 0; c < reader.channels() && c < static_cast<int>(samples.size()); ++c)
+        if (samples[static_cast<size_t>(c)] != 0.0f) direct = true;
+    ResponseFigures figures = measureResponse(samples, reader.channels(), reader.sampleRate(),
+                                              direct ? 1 : 0, direct, false);
+    report(line, figures, inPath, true, false);
     if (!plot.empty())
         writeImpulsePlot(plot, samples, reader.channels(), reader.sampleRate(), inPath, figures);
     return exitSuccess;
@@ -106,6 +115,7 @@ int runIr(const CommandLine& line) {
     // An impulse response wants the resolution of floats where the container has them.
     int format = chooseOutputFormat(SF_FORMAT_WAV | SF_FORMAT_FLOAT, outPath,
                                     line.value("--format"), line.value("--bits"), impulseChannels);
+    checkOutputFormat(outPath, format, rate);
     // Every output is checked before any is written.
     const std::string plot = line.value("--plot");
     checkOutputPath(outPath);
@@ -149,7 +159,7 @@ int runIr(const CommandLine& line) {
     if (!line.has("--quiet") && !line.has("--json") && toStdout)
         std::printf("%s\n", outPath.c_str());
     std::string program = host->programNameAt(host->currentProgram());
-    report(line, figures, program, toStdout);
+    report(line, figures, program, toStdout, true);
     if (!plot.empty()) {
         writeImpulsePlot(plot, response, impulseChannels, rate, program, figures);
         if (!line.has("--quiet") && !line.has("--json") && toStdout)
@@ -188,12 +198,15 @@ const HostCommand irCommand{
     "decay setting; these are measured.\n"
     "\n"
     "  --plot FILE            also draw the waveform, the decay in dB and the band decay\n"
-    "                         times: FILE.png, FILE.svg or FILE.pdf\n"
+    "                         times: FILE.png, FILE.svg or FILE.pdf (a device, a FIFO\n"
+    "                         or '-' takes PNG)\n"
     "  --json                 print the figures as JSON instead of text\n"
     "  --burst MS             excite with MS of noise instead of an impulse (for gated\n"
     "                         programs that a single impulse does not open); the decay is\n"
     "                         measured after the burst\n"
-    "  --measure IN           measure a response on file instead of rendering one\n"
+    "  --measure IN           measure a response on file instead of rendering one; sound\n"
+    "                         on its first frame is taken as the direct sound and left\n"
+    "                         out, as ir leaves out its dry impulse\n"
     "  --tail SECONDS         length after the impulse (default: from the decay time)\n"
     "  --rate HZ              sample rate (default 44100; 8000 to 768000)\n"
     "  --block N              frames per processing block (default 512)\n"

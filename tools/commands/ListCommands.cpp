@@ -14,6 +14,8 @@ namespace {
 int runPrograms(const CommandLine& line) {
     line.expectPositional(0, 0);
     std::unique_ptr<HostedEffect> host = loadPlugin(line);
+    // Quiet, the command only says by its exit code whether the plug-in loads.
+    if (line.has("--quiet")) return exitSuccess;
     for (int i = 0; i < host->programCount(); ++i)
         std::printf("%2d  %s\n", i, host->programNameAt(i).c_str());
     return exitSuccess;
@@ -21,8 +23,11 @@ int runPrograms(const CommandLine& line) {
 
 int runParams(const CommandLine& line) {
     line.expectPositional(0, 0);
+    checkEffectOutputs(line, "-");
     std::unique_ptr<HostedEffect> host = loadPlugin(line);
     applyEffectOptions(*host, line);
+    // Quiet, the command only checks (and saves) what the options make.
+    if (line.has("--quiet")) return exitSuccess;
     std::printf("program %d: %s\n", host->currentProgram(),
                 host->programNameAt(host->currentProgram()).c_str());
     int width = 0, height = 0;
@@ -49,7 +54,8 @@ const HostCommand programsCommand{
     "Prints each program's index and name as the plug-in reports them.\n"
     "\n"
     "  --plugin PATH          plug-in to load (default: lirandomere.so beside this program,\n"
-    "                         else the installed one)\n",
+    "                         else the installed one)\n"
+    "  --quiet, -q            print nothing: the exit code says whether the plug-in loads\n",
     {{"--plugin", "PATH", false}},
     runPrograms,
 };
@@ -62,7 +68,8 @@ const HostCommand paramsCommand{
     "Prints the current program, the editor's size (or none), then one line per parameter:\n"
     "index, name, normalized value, value text and unit, as the plug-in reports them after\n"
     "the options are applied. --set PARAM=@X sets the normalized value X itself.\n"
-    "\n",
+    "\n"
+    "  --quiet, -q            print nothing: check the options (and save chunks) only\n",
     effectOptions(),
     runParams,
 };

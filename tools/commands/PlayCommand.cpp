@@ -421,7 +421,7 @@ int runPlay(const CommandLine& line) {
         if (report.recordingLost > 0)
             throw processingError("recording: the file could not keep up; " +
                                   std::to_string(report.recordingLost / 2) + " frames were lost");
-        record->commit();
+        record->commitNow();
     }
     // Kept, as the recording is, also when the display or the device went away.
     saveEffectChunks(*host, line);

@@ -1,14 +1,14 @@
 #include "tools/render/BatchRender.h"
 
+#include "tools/audiofile/OutputFile.h"
+#include "tools/audiofile/PendingFile.h"
 #include "tools/commands/CommandLine.h"
 #include "tools/render/EffectSetup.h"
 #include "tools/render/FileRender.h"
-#include "hostkit/HostedEffect.h"
-#include "tools/audiofile/PendingFile.h"
 #include "tools/render/ProgressBar.h"
 #include "tools/support/SignalCleanup.h"
-#include "tools/audiofile/SoundFileReader.h"
 #include "tools/support/ToolError.h"
+#include "hostkit/HostedEffect.h"
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -19,7 +19,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -29,17 +28,26 @@ namespace {
 constexpr int mostJobs = 256;
 constexpr int pollMilliseconds = 100;
 
-// A child's progress reaches the parent as one double at a time: seconds of audio done.
+// What a child tells the parent, one record per write (never split in a pipe): the length of
+// its file once opened, and the seconds of audio done.
+struct Report {
+    enum Kind : int32_t { total, done };
+    double seconds;
+    int32_t kind;
+    int32_t unused = 0;
+};
+
 class PipeProgress : public RenderProgress {
 public:
     explicit PipeProgress(int fd) : fd(fd) {}
-    void total(double) override {}
-    void done(double seconds) override {
-        // A report lost to a full pipe only makes the bar lag.
-        if (write(fd, &seconds, sizeof seconds) < 0) return;
-    }
+    void total(double seconds) override { send({seconds, Report::total}); }
+    void done(double seconds) override { send({seconds, Report::done}); }
 
 private:
+    void send(const Report& report) {
+        // A report lost to a full pipe only makes the bar lag.
+        if (write(fd, &report, sizeof report) < 0) return;
+    }
     int fd;
 };
 
@@ -47,12 +55,47 @@ struct Child {
     pid_t pid = -1;
     int fd = -1;
     size_t file = 0;
+    double total = -1.0;  // seconds, once the child has opened its input
     double done = 0.0;
 };
 
 std::string leafOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string parentOf(const std::string& folder) {
+    auto slash = folder.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : folder.substr(0, slash);
+}
+
+// The output folder as given, without trailing slashes (so that joined names hold no "//").
+struct OutputFolder {
+    std::string path;
+    bool create = false;  // it does not exist yet; its parent does
+};
+
+OutputFolder outputFolder(const CommandLine& line) {
+    std::string folder = line.value("--output-dir");
+    if (folder.empty()) throw usageError("--output-dir needs a folder");
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) throw usageError("--output-dir " + folder + " is not a folder");
+        return {folder, false};
+    }
+    struct stat parent {};
+    if (stat(parentOf(folder).c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode))
+        throw usageError("--output-dir " + folder + " does not exist, nor does its parent " +
+                         parentOf(folder));
+    // The new folder is written like a new file: its parent must take it.
+    checkOutputPath(folder);
+    return {folder, true};
+}
+
+std::string joined(const std::string& folder, const std::string& leaf) {
+    return folder == "/" ? "/" + leaf : folder + "/" + leaf;
 }
 
 // The output of one input: its own name in the folder, with the extension of --format.
@@ -64,14 +107,46 @@ std::string outputFor(const std::string& folder, const std::string& input,
         if (dot != std::string::npos && dot > 0) leaf.erase(dot);
         leaf += "." + format;
     }
-    return folder + "/" + leaf;
+    return joined(folder, leaf);
+}
+
+// Every output is known and checked before any render starts.
+std::vector<std::string> plannedOutputs(const std::vector<std::string>& inputs,
+                                        const OutputFolder& folder, const std::string& format) {
+    std::vector<std::string> outputs;
+    std::set<std::string> names;
+    for (const std::string& in : inputs) {
+        if (in == "-") throw usageError("standard input cannot be one of several inputs");
+        std::string out = outputFor(folder.path, in, format);
+        if (!names.insert(leafOf(out)).second)
+            throw usageError("two inputs would both be written to " + out);
+        if (!folder.create) {
+            if (sameFile(in, out))
+                throw usageError("the output " + out +
+                                 " is the input file; it is never overwritten");
+            checkOutputPath(out);
+        }
+        outputs.push_back(out);
+    }
+    return outputs;
+}
+
+long jobCount(const CommandLine& line) {
+    if (!line.has("--jobs"))
+        return static_cast<long>(std::max(1u, std::thread::hardware_concurrency()));
+    long jobs = parseInteger(line.value("--jobs"), "--jobs");
+    if (jobs < 1 || jobs > mostJobs) throw usageError("--jobs must be from 1 to 256");
+    return jobs;
 }
 
 [[noreturn]] void runChild(const CommandLine& line, RenderJob job, int fd) {
+    // The parent's chunk files are the parent's to keep or drop.
+    forgetInheritedOutputs();
     PipeProgress progress(fd);
     int code = exitSuccess;
     try {
         renderFile(line, job, progress);
+        commitFinishedOutputs();
     } catch (const ToolError& e) {
         std::fprintf(stderr, "lirandomere-host: %s: %s\n", job.inPath.c_str(), e.what());
         code = e.exitCode();
@@ -83,137 +158,162 @@ std::string outputFor(const std::string& folder, const std::string& input,
         std::fprintf(stderr, "lirandomere-host: %s: %s\n", job.inPath.c_str(), e.what());
         code = exitProcessing;
     }
+    if (code != exitSuccess) discardFinishedOutputs();
     std::fflush(stderr);
     _exit(code);
 }
+
+// The renders running at once, each a child process reporting through a pipe.
+class RenderPool {
+public:
+    RenderPool(const CommandLine& line, const std::vector<std::string>& inputs,
+               const std::vector<std::string>& outputs)
+        : line(line),
+          inputs(inputs),
+          outputs(outputs) {}
+
+    size_t running() const { return children.size(); }
+    size_t failures() const { return failed; }
+
+    // [main thread] Starts the render of input index; throws ToolError when it cannot.
+    void start(const RenderJob& options, size_t index) {
+        int ends[2];
+        if (pipe(ends) != 0)
+            throw processingError(std::string("cannot start a render: ") + std::strerror(errno));
+        RenderJob job = options;
+        job.inPath = inputs[index];
+        job.outPath = outputs[index];
+        job.saveChunks = false;
+        // A signal between the fork and the child's entry in the list would miss the child:
+        // it waits until both sides know where they stand.
+        sigset_t interrupting, previous;
+        sigemptyset(&interrupting);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupting, s);
+        sigprocmask(SIG_BLOCK, &interrupting, &previous);
+        pid_t pid = fork();
+        if (pid == 0) {
+            forgetInheritedCleanup();
+            sigprocmask(SIG_SETMASK, &previous, nullptr);
+            close(ends[0]);
+            for (const Child& c : children) close(c.fd);
+            runChild(line, job, ends[1]);
+        }
+        if (pid > 0) rememberChild(pid);
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        if (pid < 0)
+            throw processingError(std::string("cannot start a render: ") + std::strerror(errno));
+        close(ends[1]);
+        children.push_back({pid, ends[0], index});
+    }
+
+    // [main thread] Waits a moment for reports; collects the renders that ended.
+    void follow() {
+        std::vector<pollfd> fds;
+        for (const Child& c : children) fds.push_back({c.fd, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), pollMilliseconds) < 0 && errno != EINTR)
+            throw processingError(std::string("cannot follow the renders: ") +
+                                  std::strerror(errno));
+        for (size_t i = children.size(); i-- > 0;)
+            if (fds[i].revents != 0 && !readReports(children[i])) finish(i);
+    }
+
+    // Seconds done and seconds known to render, over the files started and ended.
+    double secondsDone() const {
+        double now = finishedSeconds;
+        for (const Child& c : children) now += c.done;
+        return now;
+    }
+    // The length of the whole run: what the opened files hold, and their mean for each file
+    // not opened yet.
+    double secondsTotal() const {
+        double known = finishedSeconds;
+        size_t opened = finishedCount;
+        for (const Child& c : children)
+            if (c.total >= 0.0) {
+                known += c.total;
+                ++opened;
+            }
+        if (opened == 0) return 0.0;
+        return known +
+               known / static_cast<double>(opened) * static_cast<double>(inputs.size() - opened);
+    }
+
+private:
+    // False at the end of the child's pipe.
+    bool readReports(Child& c) {
+        Report reports[256];
+        ssize_t n = read(c.fd, reports, sizeof reports);
+        if (n < 0 && errno == EINTR) return true;
+        if (n < static_cast<ssize_t>(sizeof(Report))) return false;
+        for (size_t k = 0; k < static_cast<size_t>(n) / sizeof(Report); ++k) {
+            if (reports[k].kind == Report::total) c.total = reports[k].seconds;
+            if (reports[k].kind == Report::done) c.done = reports[k].seconds;
+        }
+        return true;
+    }
+
+    void finish(size_t i) {
+        Child& c = children[i];
+        close(c.fd);
+        int status = 0;
+        while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        forgetChild(c.pid);
+        if (WIFSIGNALED(status)) {
+            std::fprintf(stderr, "lirandomere-host: %s: the render ended with signal %d (%s)\n",
+                         inputs[c.file].c_str(), WTERMSIG(status), strsignal(WTERMSIG(status)));
+            ++failed;
+        } else if (WEXITSTATUS(status) != 0) {
+            ++failed;
+        }
+        finishedSeconds += c.done;
+        ++finishedCount;
+        children.erase(children.begin() + static_cast<long>(i));
+    }
+
+    const CommandLine& line;
+    const std::vector<std::string>& inputs;
+    const std::vector<std::string>& outputs;
+    std::vector<Child> children;
+    double finishedSeconds = 0.0;
+    size_t finishedCount = 0;
+    size_t failed = 0;
+};
 
 }  // namespace
 
 int renderMany(const CommandLine& line, const RenderJob& options) {
     const std::vector<std::string>& inputs = line.positional();
     if (inputs.empty()) throw usageError("usage: render IN... --output-dir DIR [--jobs N]");
-    const std::string folder = line.value("--output-dir");
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw usageError("--output-dir " + folder + " is not a folder");
-    long jobs = static_cast<long>(std::max(1u, std::thread::hardware_concurrency()));
-    if (line.has("--jobs")) {
-        jobs = parseInteger(line.value("--jobs"), "--jobs");
-        if (jobs < 1 || jobs > mostJobs) throw usageError("--jobs must be from 1 to 256");
-    }
-    // Every output is known and checked before any render starts.
-    std::vector<std::string> outputs;
-    std::set<std::string> names;
-    for (const std::string& in : inputs) {
-        if (in == "-") throw usageError("standard input cannot be one of several inputs");
-        std::string out = outputFor(folder, in, options.formatOption);
-        if (!names.insert(leafOf(out)).second)
-            throw usageError("two inputs would both be written to " + out);
-        if (sameFile(in, out))
-            throw usageError("the output " + out + " is the input file; it is never overwritten");
-        checkOutputPath(out);
-        outputs.push_back(out);
-    }
+    const OutputFolder folder = outputFolder(line);
+    const long jobs = jobCount(line);
+    const std::vector<std::string> outputs = plannedOutputs(inputs, folder, options.formatOption);
     checkEffectOutputs(line, "-");
-
-    // The chunk files are written once, here; the tail is the same for every file.
-    double tail = tailSecondsFor(line, options);
+    // The chunk files are written once, here, and kept with the command's success.
     if (line.has("--save-program") || line.has("--save-bank")) {
         auto host = loadPlugin(line);
         applyEffectOptions(*host, line, true);
     }
-    double total = 0.0;
-    for (const std::string& in : inputs) {
-        try {
-            SoundFileReader reader(in);
-            total += static_cast<double>(reader.frames()) / reader.sampleRate() + tail;
-        } catch (const ToolError&) {
-            // Its own render reports the problem.
-        }
-    }
-    ProgressBar bar(total, options.quiet);
+    if (folder.create) makeOutputFolder(folder.path);
+
+    // Each input is opened once, by its own render, which reports its length.
+    ProgressBar bar(0.0, options.quiet);
+    RenderJob job = options;
+    // Summaries of several files at once would run into the bar.
+    job.quiet = options.quiet || bar.visible();
     std::fflush(stdout);
     std::fflush(stderr);
-
-    std::vector<Child> running;
-    double finished = 0.0;
-    size_t next = 0, failures = 0;
-    while (next < inputs.size() || !running.empty()) {
-        while (next < inputs.size() && static_cast<long>(running.size()) < jobs) {
-            int ends[2];
-            if (pipe(ends) != 0)
-                throw processingError(std::string("cannot start a render: ") +
-                                      std::strerror(errno));
-            RenderJob job = options;
-            job.inPath = inputs[next];
-            job.outPath = outputs[next];
-            job.saveChunks = false;
-            // Summaries of several files at once would run into the bar.
-            job.quiet = options.quiet || bar.visible();
-            // A signal between the fork and the child's entry in the list would miss the child:
-            // it waits until both sides know where they stand.
-            sigset_t interrupting, previous;
-            sigemptyset(&interrupting);
-            for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupting, s);
-            sigprocmask(SIG_BLOCK, &interrupting, &previous);
-            pid_t pid = fork();
-            if (pid == 0) {
-                forgetInheritedCleanup();
-                sigprocmask(SIG_SETMASK, &previous, nullptr);
-                close(ends[0]);
-                for (const Child& c : running) close(c.fd);
-                runChild(line, job, ends[1]);
-            }
-            if (pid > 0) rememberChild(pid);
-            sigprocmask(SIG_SETMASK, &previous, nullptr);
-            if (pid < 0)
-                throw processingError(std::string("cannot start a render: ") +
-                                      std::strerror(errno));
-            close(ends[1]);
-            running.push_back({pid, ends[0], next, 0.0});
-            ++next;
-        }
-        std::vector<pollfd> fds;
-        for (const Child& c : running) fds.push_back({c.fd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), pollMilliseconds) < 0 && errno != EINTR)
-            throw processingError(std::string("cannot follow the renders: ") +
-                                  std::strerror(errno));
-        for (size_t i = running.size(); i-- > 0;) {
-            if (fds[i].revents == 0) continue;
-            Child& c = running[i];
-            // Writes of one double are never split; only the latest report counts.
-            double reports[512];
-            ssize_t n = read(c.fd, reports, sizeof reports);
-            if (n >= static_cast<ssize_t>(sizeof(double))) {
-                c.done = reports[static_cast<size_t>(n) / sizeof(double) - 1];
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            // The end of the pipe: the render is over.
-            close(c.fd);
-            int status = 0;
-            while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            forgetChild(c.pid);
-            if (WIFSIGNALED(status)) {
-                std::fprintf(stderr, "lirandomere-host: %s: the render ended with signal %d (%s)\n",
-                             inputs[c.file].c_str(), WTERMSIG(status), strsignal(WTERMSIG(status)));
-                ++failures;
-            } else if (WEXITSTATUS(status) != 0) {
-                ++failures;
-            }
-            finished += c.done;
-            running.erase(running.begin() + static_cast<long>(i));
-        }
-        double now = finished;
-        for (const Child& c : running) now += c.done;
-        bar.update(now);
+    RenderPool pool(line, inputs, outputs);
+    for (size_t next = 0; next < inputs.size() || pool.running() > 0;) {
+        while (next < inputs.size() && static_cast<long>(pool.running()) < jobs)
+            pool.start(job, next++);
+        pool.follow();
+        bar.setTotal(pool.secondsTotal());
+        bar.update(pool.secondsDone());
     }
     bar.finish();
-    if (failures > 0) {
-        std::fprintf(stderr, "lirandomere-host: %zu of %zu files failed\n", failures,
-                     inputs.size());
-        return exitProcessing;
-    }
-    return exitSuccess;
+    if (pool.failures() == 0) return exitSuccess;
+    std::fprintf(stderr, "lirandomere-host: %zu of %zu files failed\n", pool.failures(),
+                 inputs.size());
+    return exitProcessing;
 }

@@ -2,6 +2,8 @@
 
 #include "tools/commands/CommandLine.h"
 #include "tools/render/ParameterValue.h"
+#include "tools/audiofile/OutputFile.h"
+#include "tools/audiofile/OutputName.h"
 #include "tools/audiofile/PendingFile.h"
 #include "hostkit/HostedEffect.h"
 #include "hostkit/PluginLibrary.h"
@@ -63,13 +65,12 @@ void loadChunkFile(HostedEffect& host, const std::string& path, bool oneProgram)
 }
 
 void saveChunkFile(HostedEffect& host, const std::string& path, bool oneProgram) {
+    checkChunkName(path, oneProgram ? "--save-program" : "--save-bank");
     std::vector<uint8_t> bytes = host.saveChunk(oneProgram);
     if (bytes.empty())
         throw processingError(std::string("the plug-in gave no ") +
                               (oneProgram ? "program" : "bank") + " to save");
-    PendingFile file(path);
-    file.write(bytes.data(), bytes.size());
-    file.commit();
+    writeOutputFile(path, bytes.data(), bytes.size());
 }
 
 // The leading number of a value text such as "2.33" or "-26"; NaN when there is none.
@@ -86,8 +87,7 @@ int parameterByName(HostedEffect& host, const std::string& name) {
     return -1;
 }
 
-// A parameter by a beginning of its name that no other name shares ("Thresh"); -1 otherwise.
-// Every parameter whose name begins with prefix, in index order.
+// Every parameter whose name begins with prefix ("Thresh"), in index order.
 std::vector<int> parametersByPrefix(HostedEffect& host, const std::string& prefix) {
     std::vector<int> found;
     for (int i = 0; i < host.parameterCount() && !prefix.empty(); ++i)
@@ -181,6 +181,8 @@ void checkEffectOutputs(const CommandLine& line, const std::string& soundOutput)
         refuseSameTarget(program, "--save-program", soundOutput, "the output");
         refuseSameTarget(bank, "--save-bank", soundOutput, "the output");
     }
+    if (!program.empty()) checkChunkName(program, "--save-program");
+    if (!bank.empty()) checkChunkName(bank, "--save-bank");
     for (const std::string& p : {program, bank})
         if (!p.empty()) checkOutputPath(p);
 }

@@ -116,15 +116,10 @@ RenderJob readRenderJob(const CommandLine& line) {
     return job;
 }
 
-double tailSecondsFor(const CommandLine& line, const RenderJob& job) {
-    if (line.has("--tail")) return job.settings.tailSeconds;
-    std::unique_ptr<HostedEffect> host = loadPlugin(line);
-    applyEffectOptions(*host, line, false);
-    return defaultTailSeconds(*host);
-}
+namespace {
 
-void renderFile(const CommandLine& line, const RenderJob& job, RenderProgress& progress) {
-    setActivity("while opening " + job.inPath);
+// Refuses, before anything is written, an output that is the input or cannot be written.
+void checkRenderOutputs(const CommandLine& line, const RenderJob& job) {
     if (job.inPath != "-") {
         for (const std::string& target :
              {job.outPath, line.value("--save-program"), line.value("--save-bank")})
@@ -134,45 +129,98 @@ void renderFile(const CommandLine& line, const RenderJob& job, RenderProgress& p
     }
     checkOutputPath(job.outPath);
     checkEffectOutputs(line, job.outPath);
+}
 
-    SoundFileReader reader(job.inPath);
-    const int channels = reader.channels();
-    if (channels > 2)
-        throw processingError(reader.name() + " has " + std::to_string(channels) +
-                              " channels; only mono and stereo files can be rendered");
-    const int outChannels = job.stereo ? 2 : channels;
-    const int rate = reader.sampleRate();
-    int format = chooseOutputFormat(reader.format(), job.outPath, job.formatOption, job.bitsOption,
+std::string shownOutput(const RenderJob& job) {
+    return job.outPath == "-" ? "standard output" : job.outPath;
+}
+
+// One render from the opened input to the finished output.
+class FileRun {
+public:
+    FileRun(const CommandLine& line, const RenderJob& job, RenderProgress& progress)
+        : job(job),
+          progress(progress),
+          reader(job.inPath),
+          channels(reader.channels()),
+          outChannels(job.stereo ? 2 : channels),
+          rate(reader.sampleRate()),
+          block(job.settings.blockFrames) {
+        if (channels > 2)
+            throw processingError(reader.name() + " has " + std::to_string(channels) +
+                                  " channels; only mono and stereo files can be rendered");
+        format = chooseOutputFormat(reader.format(), job.outPath, job.formatOption, job.bitsOption,
                                     outChannels);
+        checkOutputFormat(job.outPath, format, rate);
+        host = loadPlugin(line);
+        if (job.settings.replacing && !host->canReplace())
+            throw processingError("the plug-in cannot replace its output; use --mode add");
+        applyEffectOptions(*host, line, job.saveChunks);
+        const double tailSeconds =
+            line.has("--tail") ? job.settings.tailSeconds : defaultTailSeconds(*host);
+        tailFrames = job.dryRun ? 0 : std::llround(tailSeconds * rate);
+        fadeFrames = std::min<int64_t>(tailFrames, std::llround(job.fadeSeconds * rate));
+        gain = static_cast<float>(decibelsToLinear(job.gainDb));
+        const int64_t inputFrames = reader.frames();
+        expectedFrames = inputFrames > 0 ? inputFrames + tailFrames : -1;
+        progress.total(expectedFrames > 0 ? static_cast<double>(expectedFrames) / rate : 0.0);
+    }
 
-    std::unique_ptr<HostedEffect> host = loadPlugin(line);
-    if (job.settings.replacing && !host->canReplace())
-        throw processingError("the plug-in cannot replace its output; use --mode add");
-    applyEffectOptions(*host, line, job.saveChunks);
-    const double tailSeconds =
-        line.has("--tail") ? job.settings.tailSeconds : defaultTailSeconds(*host);
-    const int64_t tailFrames = job.dryRun ? 0 : std::llround(tailSeconds * rate);
-    const int64_t fadeFrames = std::min<int64_t>(tailFrames, std::llround(job.fadeSeconds * rate));
-    const int64_t inputFrames = reader.frames();
-    const int64_t expectedFrames = inputFrames > 0 ? inputFrames + tailFrames : -1;
-    progress.total(expectedFrames > 0 ? static_cast<double>(expectedFrames) / rate : 0.0);
+    void run() {
+        writer = std::make_unique<SoundFileWriter>(job.outPath, format, outChannels, rate,
+                                                   expectedFrames);
+        if (job.normalize) spill = std::make_unique<SpillFile>();
+        setActivity("while rendering " + reader.name());
+        if (!job.dryRun) host->start(rate, block, outChannels);
+        renderer = std::make_unique<BlockRenderer>(job.dryRun ? nullptr : host.get(), outChannels,
+                                                   block, job.settings.replacing);
+        out.resize(static_cast<size_t>(block * outChannels));
+        renderInput();
+        renderTail();
+        if (!job.dryRun) host->stop();
+        if (!spill) progress.end();
+        warnIfCutOff();
+        if (spill) writeNormalized();
+        writer->commit();
+        progress.end();
+        report();
+    }
 
-    SoundFileWriter writer(job.outPath, format, outChannels, rate, expectedFrames);
-    std::unique_ptr<SpillFile> spill = job.normalize ? std::make_unique<SpillFile>() : nullptr;
-    const float gain = static_cast<float>(decibelsToLinear(job.gainDb));
-    float peak = 0.0f;
-    const int block = job.settings.blockFrames;
-    setActivity("while rendering " + reader.name());
-    if (!job.dryRun) host->start(rate, block, outChannels);
-    BlockRenderer renderer(job.dryRun ? nullptr : host.get(), outChannels, block,
-                           job.settings.replacing);
-
+private:
     // Reading in whole blocks keeps the block boundaries where --block puts them.
-    std::vector<float> read(static_cast<size_t>(block * channels));
-    std::vector<float> in(static_cast<size_t>(block * outChannels));
-    std::vector<float> out(in.size());
-    int64_t done = 0, inputDone = 0;
-    auto emit = [&](int64_t frames) {
+    void renderInput() {
+        std::vector<float> read(static_cast<size_t>(block * channels));
+        std::vector<float> in(static_cast<size_t>(block * outChannels));
+        for (int64_t got; (got = reader.read(read.data(), block)) > 0;) {
+            if (outChannels == channels)
+                std::copy(read.begin(), read.begin() + got * channels, in.begin());
+            else
+                for (int64_t i = 0; i < got; ++i) in[2 * i] = in[2 * i + 1] = read[i];
+            renderer->run(in.data(), out.data(), got);
+            inputDone += got;
+            emit(got);
+        }
+        // Silence in place of a stream that held nothing would pass for a render.
+        if (inputDone == 0 && (reader.promisedFrames() > 0 || reader.fromStream()))
+            throw processingError("nothing could be read from " + reader.name() +
+                                  (reader.promisedFrames() > 0
+                                       ? " (its header promises " +
+                                             std::to_string(reader.promisedFrames()) + " frames)"
+                                       : "") +
+                                  "; nothing was written");
+    }
+
+    void renderTail() {
+        std::vector<float> silence(static_cast<size_t>(block * outChannels), 0.0f);
+        for (int64_t left = tailFrames; left > 0;) {
+            int64_t n = std::min<int64_t>(left, block);
+            renderer->run(silence.data(), out.data(), n);
+            emit(n);
+            left -= n;
+        }
+    }
+
+    void emit(int64_t frames) {
         refuseNotFinite(out.data(), frames, outChannels, done, reader.name());
         if (done + frames > inputDone && fadeFrames > 0)
             fadeTail(out.data(), frames, outChannels, done - inputDone, tailFrames, fadeFrames);
@@ -183,39 +231,23 @@ void renderFile(const CommandLine& line, const RenderJob& job, RenderProgress& p
         } else {
             if (gain != 1.0f)
                 for (size_t i = 0; i < samples; ++i) out[i] *= gain;
-            writer.write(out.data(), frames);
+            writer->write(out.data(), frames);
         }
         done += frames;
         progress.done(static_cast<double>(done) / rate);
-    };
-    for (;;) {
-        int64_t got = reader.read(read.data(), block);
-        if (got == 0) break;
-        if (outChannels == channels)
-            std::copy(read.begin(), read.begin() + got * channels, in.begin());
-        else
-            for (int64_t i = 0; i < got; ++i) in[2 * i] = in[2 * i + 1] = read[i];
-        renderer.run(in.data(), out.data(), got);
-        inputDone += got;
-        emit(got);
     }
-    std::fill(in.begin(), in.end(), 0.0f);
-    for (int64_t left = tailFrames; left > 0;) {
-        int64_t n = std::min<int64_t>(left, block);
-        renderer.run(in.data(), out.data(), n);
-        emit(n);
-        left -= n;
-    }
-    if (!job.dryRun) host->stop();
-    if (!spill) progress.end();
-    const int64_t promised = std::max(reader.promisedFrames(), inputFrames);
-    if (promised > inputDone)
-        std::fprintf(stderr,
-                     "lirandomere-host: warning: %s: premature end of input: %lld of %lld frames\n",
-                     reader.name().c_str(), static_cast<long long>(inputDone),
-                     static_cast<long long>(promised));
 
-    if (spill) {
+    void warnIfCutOff() {
+        const int64_t promised = reader.promisedFrames();
+        if (promised > inputDone)
+            std::fprintf(
+                stderr,
+                "lirandomere-host: warning: %s: premature end of input: %lld of %lld frames\n",
+                reader.name().c_str(), static_cast<long long>(inputDone),
+                static_cast<long long>(std::max(promised, inputDone)));
+    }
+
+    void writeNormalized() {
         setActivity("while normalizing " + job.outPath);
         const float scale =
             peak > 0.0f ? static_cast<float>(decibelsToLinear(job.normalizeDb) / peak) : 1.0f;
@@ -226,22 +258,45 @@ void renderFile(const CommandLine& line, const RenderJob& job, RenderProgress& p
             if (spill->read(out.data(), samples) != samples)
                 throw processingError("cannot read back the temporary file for --normalize");
             for (size_t i = 0; i < samples; ++i) out[i] *= scale;
-            writer.write(out.data(), n);
+            writer->write(out.data(), n);
             left -= n;
         }
     }
-    writer.commit();
-    progress.end();
-    if (writer.clippedSamples() > 0)
-        std::fprintf(
-            stderr,
-            "lirandomere-host: warning: %s: clipped %lld samples (peak %s); lower the input "
-            "(--gain, --normalize), or write float with --bits float\n",
-            job.outPath == "-" ? "standard output" : job.outPath.c_str(),
-            static_cast<long long>(writer.clippedSamples()),
-            decibelsFullScale(writer.peak()).c_str());
-    if (!job.quiet)
-        std::fprintf(stderr, "%s: %lld frames at %d Hz, %d channel%s\n",
-                     job.outPath == "-" ? "standard output" : job.outPath.c_str(),
-                     static_cast<long long>(done), rate, outChannels, outChannels == 1 ? "" : "s");
+
+    void report() {
+        const std::string shown = shownOutput(job);
+        if (writer->clippedSamples() > 0)
+            std::fprintf(
+                stderr,
+                "lirandomere-host: warning: %s: clipped %lld samples (peak %s); lower the input "
+                "(--gain, --normalize), or write float with --bits float\n",
+                shown.c_str(), static_cast<long long>(writer->clippedSamples()),
+                decibelsFullScale(writer->peak()).c_str());
+        if (!job.quiet)
+            std::fprintf(stderr, "%s: %lld frames at %d Hz, %d channel%s\n", shown.c_str(),
+                         static_cast<long long>(done), rate, outChannels,
+                         outChannels == 1 ? "" : "s");
+    }
+
+    const RenderJob& job;
+    RenderProgress& progress;
+    SoundFileReader reader;
+    const int channels, outChannels, rate, block;
+    int format = 0;
+    std::unique_ptr<HostedEffect> host;
+    int64_t tailFrames = 0, fadeFrames = 0, expectedFrames = -1;
+    float gain = 1.0f, peak = 0.0f;
+    std::unique_ptr<SoundFileWriter> writer;
+    std::unique_ptr<SpillFile> spill;
+    std::unique_ptr<BlockRenderer> renderer;
+    std::vector<float> out;
+    int64_t done = 0, inputDone = 0;
+};
+
+}  // namespace
+
+void renderFile(const CommandLine& line, const RenderJob& job, RenderProgress& progress) {
+    setActivity("while opening " + job.inPath);
+    checkRenderOutputs(line, job);
+    FileRun(line, job, progress).run();
 }

@@ -42,6 +42,3 @@ RenderJob readRenderJob(const CommandLine& line);
 // input) on stderr, and the summary unless quiet. Throws ToolError; the output is then left
 // as it was.
 void renderFile(const CommandLine& line, const RenderJob& job, RenderProgress& progress);
-// The effect options of the command line applied to a fresh instance of the plug-in: the
-// seconds of tail after the input (--tail, else from the decay). Throws ToolError.
-double tailSecondsFor(const CommandLine& line, const RenderJob& job);

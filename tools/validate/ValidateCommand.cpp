@@ -22,6 +22,7 @@ int runValidate(const CommandLine& line) {
     }
     options.only = line.value("--only");
     options.quick = line.has("--quick");
+    options.quiet = line.has("--quiet");
     if (line.has("--time-limit")) {
         options.timeLimitSeconds = parseNumber(line.value("--time-limit"), "--time-limit");
         if (options.timeLimitSeconds <= 0) throw usageError("--time-limit must be positive");
@@ -40,11 +41,12 @@ const HostCommand validateCommand{
     "and runs each check, printing 'PASS name (details)', 'FAIL name: reason' or 'SKIP name:\n"
     "reason' (a check that cannot measure here, e.g. the heap under valgrind), then the counts.\n"
     "Exits 0 only when no check fails. Checks: open-close, programs, processing, automation,\n"
-    "bad-input, state, threads, realtime, dispatcher.\n\n"
+    "bad-input, state, threads, realtime, dispatcher, editor.\n\n"
     "  --seed N               replay a run: the seed is printed on the first line\n"
     "  --only CHECK           run one check\n"
     "  --quick                shorter runs with the same cases, for slow tools (valgrind)\n"
-    "  --time-limit SECONDS   a check running longer fails as hung (default 120)\n",
+    "  --time-limit SECONDS   a check running longer fails as hung (default 120)\n"
+    "  --quiet, -q            print only failures, after the line with the seed\n",
     {{"--seed", "N", false},
      {"--only", "CHECK", false},
      {"--quick", nullptr, false},

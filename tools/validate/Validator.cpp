@@ -141,9 +141,16 @@ bool runValidator(const ValidatorOptions& options) {
             throw usageError("unknown check '" + options.only +
                              "'; checks are: " + validatorCheckNames());
     }
-    std::printf("validate %s, seed %llu%s\n", options.pluginPath.c_str(),
-                static_cast<unsigned long long>(options.seed), options.quick ? ", quick" : "");
-    std::fflush(stdout);
+    // Quiet, the first line comes only with a failure, which it lets replay.
+    bool headed = false;
+    auto head = [&] {
+        if (headed) return;
+        headed = true;
+        std::printf("validate %s, seed %llu%s\n", options.pluginPath.c_str(),
+                    static_cast<unsigned long long>(options.seed), options.quick ? ", quick" : "");
+        std::fflush(stdout);
+    };
+    if (!options.quiet) head();
 
     installCrashHandler(onCrash);
     Watchdog watchdog(options.timeLimitSeconds);
@@ -151,6 +158,7 @@ bool runValidator(const ValidatorOptions& options) {
     try {
         openPluginLibrary(options.pluginPath);
     } catch (const CheckFailure& e) {
+        head();
         std::printf("FAIL load: %s\n", e.what());
         return false;
     }
@@ -178,18 +186,21 @@ bool runValidator(const ValidatorOptions& options) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (!skip.empty()) {
             ++skipped;
-            std::printf("SKIP %s: %s\n", check.name, skip.c_str());
+            if (!options.quiet) std::printf("SKIP %s: %s\n", check.name, skip.c_str());
         } else if (failure.empty()) {
             ++passed;
-            std::printf("PASS %s (%s%s%.1f s)\n", check.name, details.c_str(),
-                        details.empty() ? "" : ", ", seconds);
+            if (!options.quiet)
+                std::printf("PASS %s (%s%s%.1f s)\n", check.name, details.c_str(),
+                            details.empty() ? "" : ", ", seconds);
         } else {
             ++failed;
+            head();
             std::printf("FAIL %s: %s\n", check.name, failure.c_str());
         }
         std::fflush(stdout);
         runningCheck = nullptr;
     }
-    std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
+    if (!options.quiet || failed > 0)
+        std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
     return failed == 0;
 }

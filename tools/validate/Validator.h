@@ -10,6 +10,7 @@ struct ValidatorOptions {
     std::string only;  // empty: every check
     bool quick = false;
     double timeLimitSeconds = 120.0;  // per check; past it the check fails as hung
+    bool quiet = false;  // print only failures (with the seed that replays them) and their count
 };
 
 // [main thread] Answers true when every check that ran passed. A check that crashes the

@@ -157,3 +157,8 @@ PLATFORM_API size_t DesktopCaptureWindow(HWND hwnd, BYTE* rgba, size_t capacity,
                                          LONG* height);
 // User-interface thread. The same capture written as a PNG file; FALSE on failure.
 PLATFORM_API BOOL DesktopSaveWindowPng(HWND hwnd, LPCSTR path);
+// User-interface thread. The same capture as the bytes of a PNG file, for a caller that writes
+// them itself. png NULL asks for the size (returned); 0 for a dead, hidden or empty window or
+// a buffer too small; otherwise the bytes written. Two calls without painting in between
+// give the same bytes.
+PLATFORM_API size_t DesktopEncodeWindowPng(HWND hwnd, BYTE* png, size_t capacity);
