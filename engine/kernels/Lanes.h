@@ -8,7 +8,7 @@
 // note about it). Every helper a kernel hands a vector to must be so too, standard ones
 // included: at -O0 a template such as std::bit_cast is a function of its own, compiled for the
 // default processor, and a 32- or 64-byte vector crossing from it into an AVX function arrives
-// in another calling convention (scripts/checks/25-debug.sh looks for such calls). Loops over
+// in another calling convention (scripts/checks/25-debug.sh looks for such functions). Loops over
 // lanes, combs and tile rows carry an unroll pragma: unrolled, their arrays live in registers
 // at every optimisation level, not only where -O3 would unroll them anyway.
 #pragma once
