@@ -119,17 +119,30 @@ TEST_F(StreamInputTest, TruncatedFilesWarnWithTheirCounts) {
     bytes.replace(data + 4, 4, placeholder);
     bytes.replace(4, 4, std::string("\x24\xF0\xFF\x7F", 4));
     writeBytes(path("stream.wav"), bytes);
-    for (const std::string& how : {std::string("named"), std::string("piped")}) {
-        SCOPED_TRACE("placeholder, " + how);
-        HostResult r =
-            how == "named"
-                ? runHost({"render", "-q", "--tail", "0", path("stream.wav"), path("o.wav")})
-                : runShell("cat " + shellQuoted(path("stream.wav")) +
-                           " | \"$HOST\" render -q --tail 0 - " + shellQuoted(path("o.wav")));
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(readSound(path("o.wav")).frames(), signal.frames());
-    }
+    // sox writes AIFF to a pipe with 0x7F000000 bytes of sound and the frames they make.
+    Sound aiff = signal;
+    aiff.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+    writeSound(path("stream.aiff"), aiff);
+    bytes = readBytes(path("stream.aiff"));
+    const size_t comm = bytes.find("COMM"), ssnd = bytes.find("SSND");
+    ASSERT_NE(comm, std::string::npos);
+    ASSERT_NE(ssnd, std::string::npos);
+    bytes.replace(4, 4, std::string("\x7F\x00\x00\x50", 4));
+    bytes.replace(comm + 10, 4, std::string("\x0F\xE0\x00\x00", 4));
+    bytes.replace(ssnd + 4, 4, std::string("\x7F\x00\x00\x08", 4));
+    writeBytes(path("stream.aiff"), bytes);
+    for (const std::string& file : {path("stream.wav"), path("stream.aiff")})
+        for (const std::string& how : {std::string("named"), std::string("piped")}) {
+            SCOPED_TRACE("placeholder, " + file + ", " + how);
+            HostResult r =
+                how == "named"
+                    ? runHost({"render", "-q", "--tail", "0", file, path("o.wav")})
+                    : runShell("cat " + shellQuoted(file) + " | \"$HOST\" render -q --tail 0 - " +
+                               shellQuoted(path("o.wav")));
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(readSound(path("o.wav")).frames(), signal.frames());
+        }
 }
 
 // Input of which nothing at all could be read is an error, never silence.

@@ -20,9 +20,10 @@
 namespace {
 
 constexpr size_t magicBytes = 4;
-// Writers that do not know the length yet (espeak-ng --stdout, a recorder) put a size near
-// the largest a 32-bit field holds; such a size promises nothing.
-constexpr double placeholderLow = 0x7FFF0000, placeholderHigh = 0x80000000;
+// Writers that do not know the length yet (espeak-ng --stdout, a recorder, sox's AIFF into a
+// pipe at 0x7F000000) put a size near the largest a 32-bit field holds, give or take a
+// chunk's own few bytes (AIFF's SSND counts 8 more); such a size promises nothing.
+constexpr double placeholderLow = 0x7F000000, placeholderHigh = 0x80000010;
 constexpr double placeholderLow32 = 0xFFFF0000, placeholderHigh32 = 4294967296.0;
 
 bool isPlaceholder(double bytes) {
