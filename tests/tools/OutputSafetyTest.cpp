@@ -89,8 +89,8 @@ std::string shellLine(const std::vector<std::string>& args) {
     return line;
 }
 
-// The table: every writing command onto a regular file, a device, a FIFO, a full device and
-// a folder that cannot be written.
+// The table: every writing command onto a regular file, a device, a FIFO, a full device, a
+// link that leads to itself and a folder that cannot be written.
 TEST_F(OutputSafetyTest, EveryWritingCommandOnEveryKindOfOutput) {
     const std::string nullDevice = device("null", 3, "/dev/null");
     const std::string fullDevice = device("full", 7, "/dev/full");
@@ -144,6 +144,19 @@ TEST_F(OutputSafetyTest, EveryWritingCommandOnEveryKindOfOutput) {
             EXPECT_EQ(r.exitCode, 2);
             EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
             EXPECT_EQ(listing(), before) << "a failed command left an output behind";
+        }
+        {
+            // Refused before anything is made or said: no "written" line, then a failure.
+            SCOPED_TRACE("link loop");
+            const std::string loop = path(std::string("loop") + c.extension);
+            std::filesystem::create_symlink(std::string("loop") + c.extension, loop);
+            const auto before = listing();
+            HostResult r = runHost(withOutput(c, folder, loop), headless);
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_NE(r.err.find("Too many levels of symbolic links"), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(listing(), before);
+            std::filesystem::remove(loop);
         }
         {
             SCOPED_TRACE("unwritable folder");
