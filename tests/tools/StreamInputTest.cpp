@@ -164,6 +164,16 @@ TEST_F(StreamInputTest, NothingReadIsAnError) {
     EXPECT_FALSE(exists(path("o.wav")));
 }
 
+// A stream that begins like no sound file is refused at once: it is not copied first into a
+// temporary file that an endless writer (`yes |`) would fill with the whole disk.
+TEST_F(StreamInputTest, AStreamThatIsNoSoundFileIsRefusedAtOnce) {
+    HostResult r = runShell("yes | timeout 20 \"$HOST\" render -q - " + shellQuoted(path("o.wav")));
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("unsupported or damaged sound file standard input"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(exists(path("o.wav")));
+}
+
 // Many inputs from FIFOs (each opened once: a second opening would wait for good) into a new
 // folder named with a trailing slash; the outputs match one render after the other.
 TEST_F(StreamInputTest, BatchFromFifosIntoANewFolder) {
