@@ -2,7 +2,8 @@
 # Instructions per frame of the engine's processBlock, counted by callgrind: the same on every
 # run of the same build, unlike timings. Builds lrm-count-driver (engine only) in the Release
 # bench build, runs it for (a) and (b) in stereo and (b) in mono, on each x86 variant of the
-# engine's vector code, and prints two markdown tables: at block 512 on noise, on a tail
+# engine's vector code that valgrind runs (not avx512: valgrind's processor has no AVX-512),
+# and prints two markdown tables: at block 512 on noise, on a tail
 # ringing over silent input (3.5 s of silence after 0.5 s of noise) and on the exact silence
 # at the end of a tail (neither should cost more than noise); then on noise at each block size
 # of BLOCKS, with each one's ratio to block 512 (the call's cost before its first frame).
@@ -33,9 +34,12 @@ count() {
 }
 
 variants=()
-for variant in avx2 sse2; do
-  if "$driver" --variant="$variant" plain 1 0 >/dev/null 2>&1; then variants+=("$variant"); else
-    echo "(this processor does not run $variant)"; fi
+for variant in avx512 avx2 sse2; do
+  if ! "$driver" --variant="$variant" plain 1 0 >/dev/null 2>&1; then
+    echo "(this processor does not run $variant)"
+  elif ! valgrind --tool=none -q "$driver" --variant="$variant" plain 1 0 >/dev/null 2>&1; then
+    echo "(valgrind does not run $variant: not counted)"
+  else variants+=("$variant"); fi
 done
 cases=("plain stereo" "filters+gate stereo" "filters+gate mono")
 

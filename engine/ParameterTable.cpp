@@ -240,5 +240,5 @@ float normalizedNearestTo(const ParameterInfo& parameter, double shown) {
             if (d < bestDistance) best = x, bestDistance = d;
         }
     }
-    return best;
+    return best + 0.0f;  // "-0" typed is stored as the zero "0" stores
 }

@@ -49,19 +49,26 @@ bool allZero(const float* samples, int32_t frames) {
 }
 
 constexpr int32_t inputSlots = tuning::channelMax;
-// Piece buffers: the inputs' snapshot, the filtered input, the gate gains, the tank's input
-// and the wet part.
-constexpr int32_t scratchSlots = 8;
+// Piece buffers, one per channel of each: the inputs' snapshot, the filtered input, the gate
+// gains, the tank's input and the wet part.
+constexpr int32_t scratchSlots = 10;
 constexpr int32_t scratchFrames = scratchSlots * tuning::pieceFrames;
+
+// Paired combs run their sixteen lines in one set of runs, which ends wherever any of them
+// wraps; with lines shorter than this the runs get so short that two banks of eight run one
+// after the other cost less (measured: equal at Room Size 0.2 and 44.1 kHz, shortest line 223).
+constexpr int32_t pairedCombsShortest = 256;
+
+float* slot(float* base, int32_t k) { return base + k * tuning::pieceFrames; }
 
 }  // namespace
 
 ReverbEngine::Work::Work(float* base)
-    : snapshot{base, base + tuning::pieceFrames},
-      x{base + 2 * tuning::pieceFrames, base + 3 * tuning::pieceFrames},
-      gains{base + 4 * tuning::pieceFrames, base + 5 * tuning::pieceFrames},
-      combIn(base + 6 * tuning::pieceFrames),
-      wet(base + 7 * tuning::pieceFrames) {}
+    : snapshot{slot(base, 0), slot(base, 1)},
+      x{slot(base, 2), slot(base, 3)},
+      gains{slot(base, 4), slot(base, 5)},
+      combIn{slot(base, 6), slot(base, 7)},
+      wet{slot(base, 8), slot(base, 9)} {}
 
 ReverbEngine::ReverbEngine() = default;
 
@@ -84,6 +91,7 @@ bool ReverbEngine::useKernels(const char* variant) {
     const KernelTable* table = KernelTable::named(variant);
     if (table == nullptr) return false;
     kernels = table;
+    planSettings();  // whether the combs pair depends on the table
     return true;
 }
 
@@ -202,6 +210,9 @@ void ReverbEngine::planSettings() {
     const int32_t stages0 = plan.channel[0].inputStages;
     plan.pairedInput = plan.stereo && stages0 != 0 && stages0 == plan.channel[1].inputStages;
     plan.pairedGates = plan.stereo && plan.channel[0].gateOn && plan.channel[1].gateOn;
+    plan.pairedCombs =
+        plan.stereo && kernels->combsPair != nullptr &&
+        std::min(tanks[0].lines.shortest, tanks[1].lines.shortest) >= pairedCombsShortest;
     plan.pieceLimit = tuning::pieceFrames;
     for (int32_t i = 0; i < channelCount; ++i)
         plan.pieceLimit = std::min(plan.pieceLimit, preDelays[i].line.length());
@@ -227,17 +238,30 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
                 gainsVary[i] = kernels->gate(gates[i], own[i], plan.stereo ? own[1 - i] : nullptr,
                                              work.gains[i], frames);
     }
+    const float* x[inputSlots] = {own[0], own[1]};
     for (int32_t i = 0; i < channelCount; ++i) {
         const ChannelSettings& s = plan.channel[i];
-        const float* x = own[i];
         if (plan.pairedInput) {
-            x = work.x[i];
+            x[i] = work.x[i];
         } else if (s.inputStages != 0) {
             kernels->input(s.inputStages, filters[i], plan.mix, own[i],
                            plan.stereo ? own[1 - i] : nullptr, work.x[i], frames);
-            x = work.x[i];
+            x[i] = work.x[i];
         }
-        runTank(i, x, plan.inputGain, frames);
+    }
+    // The tank: pre-delay and combs of both channels at once where the kernels pair the
+    // combs, else channel by channel; then each channel's all-passes and outputs.
+    if (plan.pairedCombs) {
+        for (int32_t i = 0; i < channelCount; ++i)
+            kernels->preDelay(preDelays[i], x[i], plan.inputGain, work.combIn[i], frames);
+        runCombPair(work.combIn, work.wet, frames);
+    }
+    for (int32_t i = 0; i < channelCount; ++i) {
+        if (!plan.pairedCombs) {
+            kernels->preDelay(preDelays[i], x[i], plan.inputGain, work.combIn[i], frames);
+            runCombs(i, work.combIn[i], work.wet[i], frames);
+        }
+        runAllpasses(i, work.wet[i], frames);
         const bool nonFinite =
             mixOutputs(i, plan, outputs, start, frames, replacing, outputCount, gainsVary[i]);
         recoverIfNonFinite(i, nonFinite);
@@ -257,15 +281,6 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     }
 }
 
-// One channel's tank over one piece: its filtered input x through the pre-delay, the combs
-// and the all-passes, into work.wet.
-[[gnu::always_inline]] inline void ReverbEngine::runTank(int32_t channel, const float* x,
-                                                         float inputGain, int32_t frames) {
-    kernels->preDelay(preDelays[channel], x, inputGain, work.combIn, frames);
-    runCombs(channel, work.combIn, work.wet, frames);
-    runAllpasses(channel, work.wet, frames);
-}
-
 // The tank's output through the gate and the wet gain into the channel's outputs. The first
 // output gets the fused gate, wet gain and mix; a mirrored second one reuses the wet part
 // the first left in the buffer. Answers whether the wet part held a NaN or an infinity.
@@ -277,7 +292,7 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     const float* own = work.snapshot[channel];
     // A mirrored second output takes the wet part the first one leaves in the buffer.
     const int32_t targets = (channel == 0 && plan.mirrorMono) ? 2 : 1;
-    WetMix mix{work.wet,
+    WetMix mix{work.wet[channel],
                perSample ? work.gains[channel] : nullptr,
                gates[channel].gain,
                s.wet,
@@ -295,9 +310,9 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
             nonFinite = kernels->mixWet(mix, replacing, frames);
             mixed = true;
         } else if (replacing) {
-            for (int32_t j = 0; j < frames; ++j) out[j] = s.dry * own[j] + work.wet[j];
+            for (int32_t j = 0; j < frames; ++j) out[j] = s.dry * own[j] + mix.acc[j];
         } else {
-            for (int32_t j = 0; j < frames; ++j) out[j] = out[j] + work.wet[j];
+            for (int32_t j = 0; j < frames; ++j) out[j] = out[j] + mix.acc[j];
         }
     }
     if (!mixed) {  // no output to write: the wet part is still checked
@@ -330,20 +345,49 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
 // they give +0.0 and write +0.0 over +0.0, and only their cursors move. Whether they are is
 // looked at only when a silent piece has left every store +0.0, as at the end of a tail.
 void ReverbEngine::runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames) {
-    CombFilter* tank = &combs[channel * tuning::combCount];
-    CombLanes& lanes = tanks[channel];
-    bool& silent = combsSilent[channel];
-    if (silent && allZero(combIn, frames)) {
-        std::fill(sum, sum + frames, 0.0f);
-        for (int32_t k = 0; k < tuning::combCount; ++k) {
-            int32_t& cursor = lanes.lines.cursor[k];
-            cursor = (cursor + frames) % lanes.lines.length[k];
-        }
-        lanes.giveBack(tank);
+    if (skipSilentCombs(channel, combIn, sum, frames)) return;
+    kernels->combs(tanks[channel], combIn, sum, frames);
+    keepCombs(channel, combIn, frames);
+}
+
+// Both channels' combs in one kernel call; a channel in exact silence is skipped as runCombs
+// skips it, and the other then runs alone.
+void ReverbEngine::runCombPair(const float* const combIn[2], float* const sum[2], int32_t frames) {
+    bool skipped[2];
+    for (int32_t c = 0; c < 2; ++c) skipped[c] = skipSilentCombs(c, combIn[c], sum[c], frames);
+    if (skipped[0] && skipped[1]) return;
+    if (skipped[0] || skipped[1]) {
+        const int32_t c = skipped[0] ? 1 : 0;
+        kernels->combs(tanks[c], combIn[c], sum[c], frames);
+        keepCombs(c, combIn[c], frames);
         return;
     }
-    kernels->combs(lanes, combIn, sum, frames);
+    kernels->combsPair(tanks, combIn, sum, frames);
+    for (int32_t c = 0; c < 2; ++c) keepCombs(c, combIn[c], frames);
+}
+
+// While a channel's combs are known to be in exact silence and its input is silent: a sum of
+// +0.0, the cursors moved on, and true.
+bool ReverbEngine::skipSilentCombs(int32_t channel, const float* combIn, float* sum,
+                                   int32_t frames) {
+    if (!combsSilent[channel] || !allZero(combIn, frames)) return false;
+    std::fill(sum, sum + frames, 0.0f);
+    CombLanes& lanes = tanks[channel];
+    for (int32_t k = 0; k < tuning::combCount; ++k) {
+        int32_t& cursor = lanes.lines.cursor[k];
+        cursor = (cursor + frames) % lanes.lines.length[k];
+    }
+    lanes.giveBack(&combs[channel * tuning::combCount]);
+    return true;
+}
+
+// What a comb kernel moved on given back to the channel's combs, and whether they are now in
+// exact silence.
+void ReverbEngine::keepCombs(int32_t channel, const float* combIn, int32_t frames) {
+    CombFilter* tank = &combs[channel * tuning::combCount];
+    const CombLanes& lanes = tanks[channel];
     lanes.giveBack(tank);
+    bool& silent = combsSilent[channel];
     silent = allPositiveZero(lanes.store, tuning::combCount) && allZero(combIn, frames);
     for (int32_t k = 0; k < tuning::combCount && silent; ++k) {
         DelayLine& line = tank[k].line;

@@ -64,8 +64,8 @@ public:
     const BiquadFilter& lowPass(int32_t channel) const { return filters[channel].lowPass; }
     const BiquadFilter& highPass(int32_t channel) const { return filters[channel].highPass; }
 
-    // [any thread; no lock] The vector code this processor runs best: "avx2", "sse2" or
-    // "portable" (see KernelTable).
+    // [any thread; no lock] The vector code this processor runs best: "avx512", "avx2",
+    // "sse2" or "portable" (see KernelTable).
     static const char* simdVariant() { return KernelTable::best().name; }
     // [any thread; caller holds the effect's lock] The variant this engine runs.
     const char* kernelVariant() const { return kernels->name; }
@@ -93,20 +93,23 @@ private:
         bool pairedInput;
         // In stereo both gates hear the same level, so two that are on run side by side.
         bool pairedGates;
+        // In stereo, where the kernels run both channels' combs at once and the lines are
+        // long enough for it to pay.
+        bool pairedCombs;
         // One channel and a second output of its own: the result goes to both.
         bool mirrorMono;
         // The pre-delay runs a piece as one read and one write, which needs the piece to fit
         // its line.
         int32_t pieceLimit;
     };
-    // One piece's buffers inside the scratch memory: the inputs' snapshot, the filtered
-    // inputs, the gate gains, one channel's tank input and its wet part.
+    // One piece's buffers inside the scratch memory, one per channel of each: the inputs'
+    // snapshot, the filtered inputs, the gate gains, the tanks' input and their wet parts.
     struct Work {
         float* snapshot[tuning::channelMax] = {};
         float* x[tuning::channelMax] = {};
         float* gains[tuning::channelMax] = {};
-        float* combIn = nullptr;
-        float* wet = nullptr;
+        float* combIn[tuning::channelMax] = {};
+        float* wet[tuning::channelMax] = {};
 
         Work() = default;
         explicit Work(float* base);
@@ -120,10 +123,12 @@ private:
     void processPiece(const BlockPlan& plan, const float* const* inputs, float* const* outputs,
                       int32_t start, int32_t frames, bool replacing, int32_t outputCount);
     void takeInputs(const float* const* inputs, int32_t start, int32_t frames);
-    void runTank(int32_t channel, const float* x, float inputGain, int32_t frames);
     bool mixOutputs(int32_t channel, const BlockPlan& plan, float* const* outputs, int32_t start,
                     int32_t frames, bool replacing, int32_t outputCount, bool perSample);
     void runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
+    void runCombPair(const float* const combIn[2], float* const sum[2], int32_t frames);
+    bool skipSilentCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
+    void keepCombs(int32_t channel, const float* combIn, int32_t frames);
     void runAllpasses(int32_t channel, float* acc, int32_t frames);
     void recoverIfNonFinite(int32_t channel, bool wetNonFinite);
     void silenceChannel(int32_t channel);

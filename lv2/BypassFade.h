@@ -29,7 +29,8 @@ public:
     // else (NaN and an unconnected port included) processes, the port's default.
     static bool enabledBy(const float* portValue);
 
-    // [instantiation] Jumps to the end of the fade for enabled, without fading.
+    // [audio thread, the first run after activate; no lock] Jumps to the end of the fade for
+    // enabled, without fading.
     void settle(bool enabled);
     // [audio thread; no lock, no allocation] True while the output is the engine's alone.
     bool fullyEnabled() const { return position == length; }

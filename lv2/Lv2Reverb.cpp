@@ -113,7 +113,9 @@ void Lv2Reverb::activate() {
     // The sequence the binary plug-in runs when it is switched on, so both sound the same.
     engine.start(sampleRate, wantedChannels());
     snapshot.publish(engine);
-    fade.settle(BypassFade::enabledBy(enabledPort));
+    // The bypass port's value counts from the first run: a host may connect it or write it
+    // only after activate.
+    bypassUnsettled = true;
     active = true;
 }
 
@@ -136,6 +138,10 @@ void Lv2Reverb::run(uint32_t frames) {
         engine.start(sampleRate, channels);
     }
     const bool enabled = BypassFade::enabledBy(enabledPort);
+    if (bypassUnsettled) {
+        fade.settle(enabled);
+        bypassUnsettled = false;
+    }
     // Processing and no fade under way: the engine writes the host's buffers itself.
     const bool direct = enabled && fade.fullyEnabled();
     const uint32_t piece = direct ? largestPiece : scratchFrames;

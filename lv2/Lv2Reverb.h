@@ -83,6 +83,7 @@ private:
 
     // The bypass, and the engine's output while the fade needs it beside the input.
     BypassFade fade;
+    bool bypassUnsettled = false;  // from activate to the first run, which settles the fade
     static constexpr uint32_t scratchFrames = 512;
     float scratch[2][scratchFrames];
 

@@ -9,11 +9,12 @@ namespace {
 
 // The tables this processor runs, the best first: the first `count` entries.
 struct Available {
-    std::array<const KernelTable*, 3> tables{};
+    std::array<const KernelTable*, 4> tables{};
     size_t count = 0;
 
     Available() {
 #if defined(__x86_64__)
+        if (kernels::avx512Runs()) tables[count++] = &kernels::avx512;
         if (__builtin_cpu_supports("avx2")) tables[count++] = &kernels::avx2;
         tables[count++] = &kernels::sse2;
 #endif

@@ -1,6 +1,7 @@
 // The engine's vector code: one table per variant naming every stage the engine runs over a
-// piece, chosen once. On x86-64 the processor picks at run time between "avx2" (8 lanes) and
-// "sse2" (4 lanes, which every x86-64 processor has); elsewhere the "portable" table, plain
+// piece, chosen once. On x86-64 the processor picks at run time between "avx512" (16 lanes:
+// both channels' combs in one register), "avx2" (8 lanes) and "sse2" (4 lanes, which every
+// x86-64 processor has); elsewhere the "portable" table, plain
 // C++ on the compiler's generic vectors, is the only one. Every table gives the same bits as
 // the one-sample steps of the blocks (CombFilter, AllpassFilter, PreDelayLine, BiquadFilter,
 // ChannelGate): those steps are the kernels' oracle, to which tests/engine/KernelOracleTest.cpp
@@ -103,7 +104,7 @@ struct WetMix {
 enum InputStages : int32_t { stageCross = 1, stageHighPass = 2, stageLowPass = 4 };
 
 struct KernelTable {
-    const char* name;  // "avx2", "sse2" or "portable"
+    const char* name;  // "avx512", "avx2", "sse2" or "portable"
 
     // Every entry: [audio thread; caller holds the effect's lock].
     // One channel's cross-feed and filters over n samples: x[t] from own[t] (plus mix x
@@ -137,6 +138,10 @@ struct KernelTable {
     bool (*copyChecked)(float* to, const float* from, int32_t n);
     // to[t] = from[t] x gain for n samples.
     void (*scale)(float* to, const float* from, float gain, int32_t n);
+    // Both channels' combs at once, as combs does for each: lanes[c] fed input[c] into sum[c].
+    // Null where the table runs the channels one after the other.
+    void (*combsPair)(CombLanes (&lanes)[2], const float* const input[2], float* const sum[2],
+                      int32_t n) = nullptr;
 
     // [any thread; no lock] The widest table this processor runs, chosen on the first call.
     static const KernelTable& best();
@@ -154,5 +159,9 @@ extern const KernelTable portable;
 #if defined(__x86_64__)
 extern const KernelTable sse2;
 extern const KernelTable avx2;
+extern const KernelTable avx512;
+// [any thread; no lock] Whether this processor runs the avx512 table: every AVX-512 subset
+// its code is compiled for.
+bool avx512Runs();
 #endif
 }  // namespace kernels

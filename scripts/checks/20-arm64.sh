@@ -9,7 +9,9 @@ cmake -S . -B build-arm64 -G Ninja -DLRM_ENGINE_ONLY=ON -DCMAKE_BUILD_TYPE=RelWi
 cmake --build build-arm64
 # Under the emulator only the portable table may run: the x86 variants' tests say skipped.
 report=$(qemu-aarch64 -L /usr/aarch64-linux-gnu build-arm64/engine_tests \
-  --gtest_filter='KernelVariants/0.ShortLinesMatchTheModel')
-grep -q 'does not run the "avx2" kernels' <<<"$report" ||
-  { echo "the ARM build offers an x86 variant" >&2; exit 1; }
+  --gtest_filter='KernelVariants/*.ShortLinesMatchTheModel')
+for variant in avx512 avx2 sse2; do
+  grep -q "does not run the \"$variant\" kernels" <<<"$report" ||
+    { echo "the ARM build offers the x86 variant $variant" >&2; exit 1; }
+done
 (cd build-arm64 && LRM_REFERENCE_RUNS=80 ctest --output-on-failure -j"$(nproc)" | grep -v '(Skipped)$')

@@ -130,25 +130,26 @@ void expectSameCombs(const CombTank& kernelSide, const CombTank& stepSide) {
     }
 }
 
+struct CombCase {
+    int32_t lengths[tuning::combCount];
+    float feedback, damping;
+};
+// Lines shorter than a tile, about one tile, and as long as the rooms make them; loops that
+// ring long, fade fast, are undamped or damped to nothing.
+constexpr CombCase combCases[] = {
+    {{1, 2, 3, 4, 5, 6, 7, 8}, 0.84f, 0.2f},
+    {{7, 8, 9, 15, 16, 17, 23, 25}, 0.5f, 0.5f},
+    {{31, 33, 40, 47, 55, 64, 65, 80}, 0.98f, 0.0f},
+    {{1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617}, 0.84f, 0.2f},
+    {{558, 594, 638, 678, 711, 745, 778, 808}, 0.0005f, 0.9f},
+    {{100, 120, 140, 160, 180, 200, 220, 240}, 0.7f, 1.0f},
+    {{300, 301, 302, 303, 304, 305, 306, 307}, 0.0f, 0.4f},
+};
+
 TEST_P(KernelOracle, CombsGiveTheStepsBits) {
     std::mt19937 rng(testSeed(61));
     SignalSource signal{rng};
-    struct Case {
-        int32_t lengths[tuning::combCount];
-        float feedback, damping;
-    };
-    // Lines shorter than a tile, about one tile, and as long as the rooms make them; loops
-    // that ring long, fade fast, are undamped or damped to nothing.
-    const Case cases[] = {
-        {{1, 2, 3, 4, 5, 6, 7, 8}, 0.84f, 0.2f},
-        {{7, 8, 9, 15, 16, 17, 23, 25}, 0.5f, 0.5f},
-        {{31, 33, 40, 47, 55, 64, 65, 80}, 0.98f, 0.0f},
-        {{1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617}, 0.84f, 0.2f},
-        {{558, 594, 638, 678, 711, 745, 778, 808}, 0.0005f, 0.9f},
-        {{100, 120, 140, 160, 180, 200, 220, 240}, 0.7f, 1.0f},
-        {{300, 301, 302, 303, 304, 305, 306, 307}, 0.0f, 0.4f},
-    };
-    for (const Case& c : cases) {
+    for (const CombCase& c : combCases) {
         SCOPED_TRACE(testing::Message() << "lengths from " << c.lengths[0] << ", feedback "
                                         << c.feedback << ", damping " << c.damping);
         CombTank kernelSide(c.lengths, c.feedback, c.damping);
@@ -165,6 +166,46 @@ TEST_P(KernelOracle, CombsGiveTheStepsBits) {
                 ASSERT_EQ(bitsOf(sum[t]), bitsOf(stepSide.step(input[t])))
                     << "piece " << piece << " sample " << t;
             ASSERT_NO_FATAL_FAILURE(expectSameCombs(kernelSide, stepSide)) << "piece " << piece;
+        }
+    }
+}
+
+// Both channels' combs in one call, where a table has such a kernel: each channel's case is
+// a different one of the above (the engine pairs only long lines, but the kernel takes any),
+// and so are the two inputs, a silent piece in one channel meeting sound in the other.
+TEST_P(KernelOracle, CombPairsGiveTheStepsBits) {
+    if (table().combsPair == nullptr)
+        GTEST_SKIP() << "the \"" << table().name << "\" table runs the channels one by one";
+    std::mt19937 rng(testSeed(62));
+    SignalSource signal{rng};
+    constexpr int32_t count = sizeof combCases / sizeof combCases[0];
+    for (int32_t i = 0; i < count; ++i) {
+        const CombCase* c[2] = {&combCases[i], &combCases[(i + 3) % count]};
+        SCOPED_TRACE(testing::Message() << "cases " << i << " and " << (i + 3) % count);
+        CombTank kernelSide[2] = {{c[0]->lengths, c[0]->feedback, c[0]->damping},
+                                  {c[1]->lengths, c[1]->feedback, c[1]->damping}};
+        CombTank stepSide[2] = {{c[0]->lengths, c[0]->feedback, c[0]->damping},
+                                {c[1]->lengths, c[1]->feedback, c[1]->damping}};
+        std::vector<float> input[2], sum[2];
+        for (int32_t piece = 0; piece < 60; ++piece) {
+            const int32_t n = pieceSize(rng, tuning::pieceFrames);
+            // Every other run of pieces the channels hear the same kind of signal.
+            for (int32_t ch = 0; ch < 2; ++ch) {
+                signal.fill(input[ch], n, signalOf(piece + (piece / 9 % 2) * ch * 4));
+                sum[ch].assign(static_cast<size_t>(n), 1.0f);
+            }
+            CombLanes lanes[2] = {CombLanes(kernelSide[0].combs), CombLanes(kernelSide[1].combs)};
+            const float* const in[2] = {input[0].data(), input[1].data()};
+            float* const out[2] = {sum[0].data(), sum[1].data()};
+            table().combsPair(lanes, in, out, n);
+            for (int32_t ch = 0; ch < 2; ++ch) {
+                lanes[ch].giveBack(kernelSide[ch].combs);
+                for (int32_t t = 0; t < n; ++t)
+                    ASSERT_EQ(bitsOf(sum[ch][t]), bitsOf(stepSide[ch].step(input[ch][t])))
+                        << "channel " << ch << " piece " << piece << " sample " << t;
+                ASSERT_NO_FATAL_FAILURE(expectSameCombs(kernelSide[ch], stepSide[ch]))
+                    << "channel " << ch << " piece " << piece;
+            }
         }
     }
 }

@@ -61,8 +61,8 @@ protected:
     void SetUp() override { skipUnlessRunnable<Impl>(); }
 };
 
-using EngineVariants =
-    ::testing::Types<Avx2EngineAdapter, Sse2EngineAdapter, PortableEngineAdapter>;
+using EngineVariants = ::testing::Types<Avx512EngineAdapter, Avx2EngineAdapter, Sse2EngineAdapter,
+                                        PortableEngineAdapter>;
 TYPED_TEST_SUITE(KernelVariants, EngineVariants);
 
 // At 1 to 3 kHz and small rooms the combs are 2 to 20 samples long and the all-passes 5 to
@@ -87,6 +87,19 @@ TYPED_TEST(KernelVariants, ShortLinesMatchTheModel) {
         for (int32_t channels : {1, 2})
             expectSameAsModel<TypeParam>(program, c.rate, channels, rng);
     }
+}
+
+// Both channels' combs run at once only where every line is long enough to pay (the shortest
+// of 256 samples or more, here from Room Size 0.23 at 44.1 kHz); a room that crosses that length
+// between blocks changes how they run, never what they give.
+TYPED_TEST(KernelVariants, RoomsAcrossThePairingLengthMatchTheModel) {
+    std::mt19937 rng(testSeed(48));
+    ProgramRecord program = plainProgram();
+    program.roomSize = 0.2f;
+    expectSameAsModel<TypeParam>(program, 44100.0f, 2, rng, [](int32_t block, ProgramRecord& p) {
+        p.roomSize = block % 2 ? 0.25f : 0.2f;  // shortest line 279, then 223
+        return true;
+    });
 }
 
 // Channels whose stages differ (only a chunk can make them so) run one by one instead of

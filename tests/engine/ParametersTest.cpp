@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -265,4 +266,24 @@ TEST(ParameterTable, NearestNormalizedValueHasNoNearerNeighbour) {
     }
     EXPECT_EQ(normalizedNearestTo(parameterTable[paramGate], 0.001), 1.0f);
     EXPECT_EQ(normalizedNearestTo(parameterTable[paramGate], 0.0), 0.0f);
+}
+
+// A zero typed with a sign ("-0") is the zero typed without: the normalized value, and so the
+// field stored, never carries a negative zero into the program.
+TEST(ParameterTable, NegativeZeroTypedGivesPositiveZero) {
+    int zeros = 0;
+    for (int32_t index = 0; index < parameterCountTotal; ++index) {
+        const ParameterInfo& p = parameterTable[index];
+        const double low = p.display(p.fromNormalized(0.0f));
+        const double high = p.display(p.fromNormalized(1.0f));
+        if (std::fmin(low, high) > 0.0 || std::fmax(low, high) < 0.0) continue;  // 0 not held
+        ++zeros;
+        const float x = normalizedNearestTo(p, -0.0);
+        EXPECT_EQ(std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(normalizedNearestTo(p, 0.0)))
+            << p.name;
+        if (x == 0.0f) {
+            EXPECT_FALSE(std::signbit(x)) << p.name;
+        }
+    }
+    EXPECT_GE(zeros, 6);  // Pre-Delay, Damping, Gate, Fade-out, Stereo mix, Wet/Dry at least
 }

@@ -1,9 +1,10 @@
 #include "ReverbContract.h"
 
 using ReverbImplementations =
-    ::testing::Types<Avx2EngineAdapter, Sse2EngineAdapter, PortableEngineAdapter, ReferenceAdapter>;
+    ::testing::Types<Avx512EngineAdapter, Avx2EngineAdapter, Sse2EngineAdapter,
+                     PortableEngineAdapter, ReferenceAdapter>;
 INSTANTIATE_TYPED_TEST_SUITE_P(All, ReverbContract, ReverbImplementations);
 
-using EngineImplementations =
-    ::testing::Types<Avx2EngineAdapter, Sse2EngineAdapter, PortableEngineAdapter>;
+using EngineImplementations = ::testing::Types<Avx512EngineAdapter, Avx2EngineAdapter,
+                                               Sse2EngineAdapter, PortableEngineAdapter>;
 INSTANTIATE_TYPED_TEST_SUITE_P(All, ReverbMatchesModel, EngineImplementations);

@@ -32,6 +32,9 @@ template <class Variant> struct VariantEngineAdapter : EngineAdapter {
     VariantEngineAdapter() { engine.useKernels(variant); }
 };
 
+struct Avx512Kernels {
+    static constexpr const char* name = "avx512";
+};
 struct Avx2Kernels {
     static constexpr const char* name = "avx2";
 };
@@ -41,6 +44,7 @@ struct Sse2Kernels {
 struct PortableKernels {
     static constexpr const char* name = "portable";
 };
+using Avx512EngineAdapter = VariantEngineAdapter<Avx512Kernels>;
 using Avx2EngineAdapter = VariantEngineAdapter<Avx2Kernels>;
 using Sse2EngineAdapter = VariantEngineAdapter<Sse2Kernels>;
 using PortableEngineAdapter = VariantEngineAdapter<PortableKernels>;

@@ -120,6 +120,7 @@ std::vector<float> Lv2Instance::render(const std::vector<float>& in, Wiring wiri
         lilv_instance_connect_port(instance_, portOutputLeft + c, outs[c]);
     }
     lilv_instance_activate(instance_);
+    if (afterActivate) afterActivate();
     std::vector<float> out(frames * static_cast<size_t>(channels));
     for (size_t done = 0, block = 0; done < frames; ++block) {
         const size_t n = std::min<size_t>(static_cast<size_t>(blockFrames), frames - done);

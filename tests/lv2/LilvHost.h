@@ -64,6 +64,9 @@ public:
     // The bypass port, left unconnected (the plug-in then processes) until connectBypass.
     float enabled = 1.0f;
     void connectBypass();
+    // When set, render calls it between activate and the first run (a host may connect ports
+    // and write their values only then).
+    std::function<void()> afterActivate;
     LilvInstance* instance() const { return instance_; }
 
     // Activates, runs in (interleaved, 1 or 2 channels as wiring says) and tailFrames of

@@ -114,11 +114,41 @@ TEST(Lv2Bypass, StartingBypassedPassesTheInputFromTheFirstSample) {
                              -std::numeric_limits<float>::infinity()};
         for (size_t i = 0; i < std::size(odd); ++i) in[in.size() / 2 + i] = odd[i];
         Lv2Instance lv2(host, c.rate);
+        lv2.control[paramPreDelay] = 0.0f;  // the engine's output differs from the input at once
+        lv2.control[paramWetDry] = 100.0f;
         lv2.enabled = 0.0f;
         lv2.connectBypass();
         std::vector<float> expected(in);
         expected.resize(in.size() + static_cast<size_t>(tailOf(c.rate) * channelsOf(c.wiring)));
         EXPECT_TRUE(sameBits(lv2.render(in, c.wiring, c.block, tailOf(c.rate)), expected));
+    }
+}
+
+// The port's value is the one run sees: LV2 lets a host connect ports after activate and write
+// their values just before the first run, so a bypass that is 0 there passes the input from the
+// first sample too, whatever the port said (or whether it was connected) at activation.
+TEST(Lv2Bypass, BypassSetAfterActivationPassesTheInputFromTheFirstSample) {
+    LilvHost& host = LilvHost::shared();
+    for (const Case& c : cases) {
+        for (const bool connectedAtActivation : {false, true}) {
+            SCOPED_TRACE(nameOf(c) +
+                         (connectedAtActivation ? ", 1 at activation" : ", unconnected"));
+            const std::vector<float> in = steadyNoise(channelsOf(c.wiring), c.rate, 92);
+            Lv2Instance lv2(host, c.rate);
+            // All wet with no pre-delay, so that the engine's output differs from the input at
+            // once (the default's dry share and pre-delay would hide a fade from the start).
+            lv2.control[paramPreDelay] = 0.0f;
+            lv2.control[paramWetDry] = 100.0f;
+            if (connectedAtActivation) lv2.connectBypass();
+            lv2.afterActivate = [&lv2] {
+                lv2.enabled = 0.0f;
+                lv2.connectBypass();
+            };
+            std::vector<float> expected(in);
+            expected.resize(in.size() + static_cast<size_t>(tailOf(c.rate) * channelsOf(c.wiring)));
+            const std::vector<float> got = lv2.render(in, c.wiring, c.block, tailOf(c.rate));
+            EXPECT_TRUE(sameBits(got, expected));
+        }
     }
 }
 

@@ -231,6 +231,41 @@ TEST_F(EffectOptionsTest, NormalizedFormSetsTheValueItself) {
     }
 }
 
+// Numbers at the edges get the answer of the number they equal: a signed zero stores the zero
+// the plain one stores (no negative zero in the program), a range end typed as its text shows
+// it is that end (Threshold's top is -6.0206 dB, shown and named in the range as "-6"), and a
+// number too large for a double is outside the range, not "no number".
+TEST_F(EffectOptionsTest, EdgeValuesStoreWhatTheirEqualsStore) {
+    const char* same[][2] = {
+        {"Pre-Delay=-0", "Pre-Delay=0"},    {"Damping=-0%", "Damping=0"},
+        {"Fade-out=-0ms", "Fade-out=0"},    {"Stereo mix=-0", "Stereo mix=0"},
+        {"Wet/Dry=-0", "Wet/Dry=0"},        {"Threshold=-6", "Threshold=@1"},
+        {"Threshold=-6dB", "Threshold=@1"}, {"Threshold=-100", "Threshold=@0"},
+    };
+    for (const auto& c : same) {
+        SCOPED_TRACE(c[0]);
+        const HostResult a = runHost({"params", "--set", c[0], "--save-program", path("a.prog")});
+        const HostResult b = runHost({"params", "--set", c[1], "--save-program", path("b.prog")});
+        ASSERT_EQ(a.exitCode, 0) << a.err;
+        ASSERT_EQ(b.exitCode, 0) << b.err;
+        EXPECT_TRUE(readBytes(path("a.prog")) == readBytes(path("b.prog")));
+        EXPECT_EQ(a.out, b.out);
+    }
+    const char* refused[][2] = {
+        {"Threshold=-5.9", "outside its range, -100 dB to -6 dB"},
+        {"Threshold=-5.5dB", "outside its range"},
+        {"Pre-Delay=1e999", "outside its range, 0 ms to 100 ms"},
+        {"Decay=-1e999", "outside its range"},
+        {"Pre-Delay=@1e999", "outside the normalized range"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c[0]);
+        const HostResult r = runHost({"params", "--set", c[0]});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c[1]), std::string::npos) << r.err;
+    }
+}
+
 // Another plug-in's values are found through its texts: a number it shows is set in the middle
 // of the run of values showing it (Level's "%.2f" shows 0.25 from 0.245 to 0.255), not at an
 // edge of it; a plain number is in its text's unit whatever its size.

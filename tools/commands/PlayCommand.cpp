@@ -353,6 +353,44 @@ PlayEnding playInWindow(HostedEffect& host, AlsaOutput& output, RealtimePlayer::
     return ending;
 }
 
+// [main] The window goes to the X display when there is one; the headless desktop keeps it
+// otherwise. A display that was named but could not be used says why (a visual the layer
+// cannot draw is named).
+bool useDisplay(bool quiet) {
+    const char* named = std::getenv("DISPLAY");
+    const bool shown = DesktopUseX11Display(named, 0) != FALSE;
+    if (!shown && !quiet) {
+        const char* why = DesktopDisplayFailure();
+        std::fprintf(stderr, "play: %s; playing without a window (q or Ctrl-C stops)\n",
+                     named != nullptr && *named != '\0' && why != nullptr && *why != '\0'
+                         ? why
+                         : "no X display");
+    }
+    return shown;
+}
+
+// [main] What the play did, on standard error: what was played and how it ended, the audio
+// thread's figures, and the editor's edits.
+void printReport(const PlayEnding& ending, HostedEffect& host, const EditorActivity& activity,
+                 double playedSeconds, const ParameterSnapshot& valuesBefore,
+                 const std::string& what, const std::string& device,
+                 const std::string& recordPath) {
+    const RealtimePlayer::Report& report = ending.report;
+    std::fprintf(stderr, "played %s on \"%s\"%s\n", what.c_str(), device.c_str(),
+                 ending.closed        ? " (window closed)"
+                 : ending.displayLost ? " (X display lost)"
+                 : ending.signal != 0 ? " (interrupted by a signal)"
+                                      : "");
+    if (ending.bypassed) std::fprintf(stderr, "ended bypassed: the effect was off\n");
+    std::fprintf(stderr, "underruns: %lld\n", static_cast<long long>(report.underruns));
+    std::fprintf(stderr, "heap calls on the audio thread while processing: %lld\n",
+                 static_cast<long long>(report.heapCalls));
+    std::fprintf(stderr, "audio thread priority: %s\n",
+                 report.realtimePriority ? "real-time" : "normal (real-time not allowed here)");
+    if (!recordPath.empty()) std::fprintf(stderr, "recorded %s\n", recordPath.c_str());
+    if (ending.hadEditor) reportEditor(host, activity, ending.idles, playedSeconds, valuesBefore);
+}
+
 int runPlay(const CommandLine& line) {
     line.expectPositional(1, 1);
     const std::string& inPath = line.positional()[0];
@@ -384,18 +422,7 @@ int runPlay(const CommandLine& line) {
     if (!recordPath.empty())
         record = std::make_unique<SoundFileWriter>(recordPath, recordFormat, 2, setup.sampleRate);
 
-    // The window goes to the X display when there is one; the headless desktop keeps it otherwise.
-    const char* named = std::getenv("DISPLAY");
-    const bool shown = DesktopUseX11Display(named, 0) != FALSE;
-    if (!shown && !quiet) {
-        // A display that was named but could not be used says why (a visual the layer cannot
-        // draw is named).
-        const char* why = DesktopDisplayFailure();
-        std::fprintf(stderr, "play: %s; playing without a window (q or Ctrl-C stops)\n",
-                     named != nullptr && *named != '\0' && why != nullptr && *why != '\0'
-                         ? why
-                         : "no X display");
-    }
+    const bool shown = useDisplay(quiet);
 
     InterruptGuard interruptGuard;
     TerminalKeys terminal;
@@ -408,9 +435,7 @@ int runPlay(const CommandLine& line) {
     const PlayEnding ending = playInWindow(*host, output, std::move(setup), record.get(),
                                            "Lirandomere - " + fileName(inPath), shown, terminal);
     const RealtimePlayer::Report& report = ending.report;
-    const bool closed = ending.closed, displayLost = ending.displayLost;
-    const int idles = ending.idles;
-    const bool hadEditor = ending.hadEditor;
+    const bool displayLost = ending.displayLost;
     const double playedSeconds = (GetTickCount() - playStarted) / 1000.0;
     host->stop();
     DesktopUseHeadlessDisplay();
@@ -425,23 +450,10 @@ int runPlay(const CommandLine& line) {
     }
     // Kept, as the recording is, also when the display or the device went away.
     saveEffectChunks(*host, line);
-    if (!quiet) {
-        std::fprintf(stderr, "played %s of %s on \"%s\"%s\n",
-                     clock(report.framesPlayed, reader.sampleRate()).c_str(),
-                     fileName(inPath).c_str(), device.c_str(),
-                     closed               ? " (window closed)"
-                     : displayLost        ? " (X display lost)"
-                     : ending.signal != 0 ? " (interrupted by a signal)"
-                                          : "");
-        if (ending.bypassed) std::fprintf(stderr, "ended bypassed: the effect was off\n");
-        std::fprintf(stderr, "underruns: %lld\n", static_cast<long long>(report.underruns));
-        std::fprintf(stderr, "heap calls on the audio thread while processing: %lld\n",
-                     static_cast<long long>(report.heapCalls));
-        std::fprintf(stderr, "audio thread priority: %s\n",
-                     report.realtimePriority ? "real-time" : "normal (real-time not allowed here)");
-        if (record) std::fprintf(stderr, "recorded %s\n", recordPath.c_str());
-        if (hadEditor) reportEditor(*host, activity, idles, playedSeconds, valuesBefore);
-    }
+    if (!quiet)
+        printReport(ending, *host, activity, playedSeconds, valuesBefore,
+                    clock(report.framesPlayed, reader.sampleRate()) + " of " + fileName(inPath),
+                    device, record ? recordPath : std::string());
     if (report.deviceFailed)
         throw processingError("audio device \"" + device + "\" failed while playing");
     if (displayLost)

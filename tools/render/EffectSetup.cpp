@@ -87,8 +87,7 @@ int parameterByName(HostedEffect& host, const std::string& name) {
     return -1;
 }
 
-// A parameter by a beginning of its name that no other name shares ("Thresh"); -1 otherwise.
-// Every parameter whose name begins with prefix, in index order.
+// Every parameter whose name begins with prefix ("Thresh"), in index order.
 std::vector<int> parametersByPrefix(HostedEffect& host, const std::string& prefix) {
     std::vector<int> found;
     for (int i = 0; i < host.parameterCount() && !prefix.empty(); ++i)

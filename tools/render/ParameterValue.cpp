@@ -275,8 +275,8 @@ bool splitDecimal(const std::string& text, double& number, std::string& unit) {
             at = e;
         }
     }
+    // Too large for a double ("1e999") reads as infinity: a number, outside every range.
     number = std::strtod(t.substr(0, at).c_str(), nullptr);
-    if (!std::isfinite(number)) return false;
     unit = trimmed(t.substr(at));
     return unit.empty() || std::isalpha(static_cast<unsigned char>(unit[0])) || unit == "%";
 }

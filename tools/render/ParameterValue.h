@@ -35,6 +35,7 @@ ParameterSnapshot snapshotParameters(HostedEffect& host);
 // else in the normalized form.
 std::string changedSettings(HostedEffect& host, const ParameterSnapshot& before);
 
-// A decimal number (no hexadecimal, no inf or nan) and what follows it, trimmed; false when
-// the text starts with no number or what follows is neither a unit nor %.
+// A decimal number (no hexadecimal, no inf or nan; one too large for a double is infinite) and
+// what follows it, trimmed; false when the text starts with no number or what follows is
+// neither a unit nor %.
 bool splitDecimal(const std::string& text, double& number, std::string& unit);

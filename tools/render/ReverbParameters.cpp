@@ -79,6 +79,22 @@ std::string shownAt(const ParameterInfo& p, float x) {
     return unit != nullptr ? std::string(text) + " " + unit : std::string(text);
 }
 
+// The number the text at normalized x shows, in the display unit (Threshold's top, -6.0206 dB,
+// shows -6); NaN where the text is no plain number.
+double shownNumberAt(const ParameterInfo& p, float x) {
+    const float field = p.fromNormalized(x);
+    char text[parameterTextCapacity] = {};
+    p.text(field, text);
+    const char* unit = p.unit(field);
+    const double factor = factorTo(p.displayUnit, unit != nullptr ? unit : "");
+    double number = 0.0;
+    std::string rest;
+    if (factor == 0.0 || !splitDecimal(text, number, rest) || !rest.empty()) return NAN;
+    return number * factor;
+}
+
+bool between(double v, double a, double b) { return v >= std::fmin(a, b) && v <= std::fmax(a, b); }
+
 double gateNumber(const std::string& value) {
     const std::string v = lower(value);
     if (v == "on" || v == "1") return 1.0;
@@ -137,9 +153,14 @@ float ownNormalizedFor(int index, const std::string& value) {
     const double wanted = number * factor;
     const DisplayRange range = displayRange(p);
     const double slack = rangeTolerance * (std::fabs(range.lowest) + std::fabs(range.highest));
-    if (!(wanted >= range.lowest - slack && wanted <= range.highest + slack))
+    if (!(wanted >= range.lowest - slack && wanted <= range.highest + slack)) {
+        // An end typed as its text shows it (and as the range below names it) is that end.
+        if (between(wanted, range.highest, shownNumberAt(p, range.highestAt)))
+            return range.highestAt;
+        if (between(wanted, range.lowest, shownNumberAt(p, range.lowestAt))) return range.lowestAt;
         throw usageError(setting + " is outside its range, " + shownAt(p, range.lowestAt) + " to " +
                          shownAt(p, range.highestAt));
+    }
     return std::clamp(normalizedNearestTo(p, wanted), 0.0f, 1.0f);
 }
 
