@@ -21,6 +21,12 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return readSound(path(as));
     }
+    // file rendered into o.wav with no tail, named or through a pipe.
+    HostResult renderWithoutTail(const std::string& file, bool piped) {
+        if (!piped) return runHost({"render", "-q", "--tail", "0", file, path("o.wav")});
+        return runShell("cat " + shellQuoted(file) + " | \"$HOST\" render -q --tail 0 - " +
+                        shellQuoted(path("o.wav")));
+    }
 };
 
 struct PipeFormat {
@@ -93,15 +99,11 @@ TEST_F(StreamInputTest, TruncatedFilesWarnWithTheirCounts) {
         writeSound(whole, s);
         const std::string bytes = readBytes(whole);
         writeBytes(cut, bytes.substr(0, bytes.size() / 2));
-        HostResult complete = runHost({"render", "-q", "--tail", "0", whole, path("o.wav")});
+        HostResult complete = renderWithoutTail(whole, false);
         EXPECT_EQ(complete.err, "") << "a whole file is no cut-off file";
         for (const std::string& how : {std::string("named"), std::string("piped")}) {
             SCOPED_TRACE(how);
-            HostResult r =
-                how == "named"
-                    ? runHost({"render", "-q", "--tail", "0", cut, path("o.wav")})
-                    : runShell("cat " + shellQuoted(cut) + " | \"$HOST\" render -q --tail 0 - " +
-                               shellQuoted(path("o.wav")));
+            HostResult r = renderWithoutTail(cut, how == "piped");
             EXPECT_EQ(r.exitCode, 0) << r.err;
             const Sound out = readSound(path("o.wav"));
             EXPECT_NE(r.err.find("premature end of input: " + std::to_string(out.frames()) + total),
@@ -134,11 +136,7 @@ TEST_F(StreamInputTest, TruncatedFilesWarnWithTheirCounts) {
     for (const std::string& file : {path("stream.wav"), path("stream.aiff")})
         for (const std::string& how : {std::string("named"), std::string("piped")}) {
             SCOPED_TRACE("placeholder, " + file + ", " + how);
-            HostResult r =
-                how == "named"
-                    ? runHost({"render", "-q", "--tail", "0", file, path("o.wav")})
-                    : runShell("cat " + shellQuoted(file) + " | \"$HOST\" render -q --tail 0 - " +
-                               shellQuoted(path("o.wav")));
+            HostResult r = renderWithoutTail(file, how == "piped");
             EXPECT_EQ(r.exitCode, 0) << r.err;
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(readSound(path("o.wav")).frames(), signal.frames());
