@@ -5,10 +5,15 @@
 #include "SoundFiles.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -183,6 +188,38 @@ TEST_F(OutputSafetyTest, AFullStandardOutputIsAFailure) {
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
     }
+}
+
+// A terminal on standard output takes no sound, picture or chunk: refused before anything is
+// written, as for a named terminal. Before, libsndfile took the terminal for a file it could
+// seek in and failed with "Illegal seek" part-way.
+TEST_F(OutputSafetyTest, ATerminalIsNoOutput) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0) << std::strerror(errno);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    ASSERT_EQ(fcntl(terminal, F_SETFL, O_NONBLOCK), 0);
+    const std::string side = ptsname(terminal);
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", "-q", "--tail", "0.1", "@/in.wav", "-"},
+        {"render", "-q", "--tail", "0.1", "--format", "flac", "@/in.wav", "-"},
+        {"ir", "-q", "--tail", "0.1", "-"},
+        {"editor", "-q", "-"},
+        {"params", "-q", "--save-bank", "-"},
+        {"render", "-q", "--tail", "0.1", "@/in.wav", side},
+    };
+    for (const auto& c : commands) {
+        std::vector<std::string> args;
+        for (const std::string& a : c) args.push_back(a[0] == '@' ? folder + a.substr(1) : a);
+        SCOPED_TRACE(args[0] + " " + args.back());
+        HostResult r = runShell("timeout 20 " + shellLine(args) + " > " + shellQuoted(side));
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(" is a terminal"), std::string::npos) << r.err;
+        // Once no program holds the terminal, reading its other side ends (EIO) or waits.
+        char got[64];
+        EXPECT_LE(read(terminal, got, sizeof got), 0) << "something reached the terminal";
+    }
+    close(terminal);
 }
 
 // A demo that fails part-way (a disk that fills) leaves none of its files and none of the
