@@ -8,11 +8,8 @@
 
 namespace {
 
-// serviceIdle lets the host idle at most once per this many milliseconds...
-constexpr uint32_t hostIdleInterval = 100;
-// ...and at least after this many once it has slept.
-constexpr uint32_t hostIdleShortInterval = 50;
-constexpr uint32_t trackingSleep = 4;
+// While a control tracks the mouse the host idles once per this many milliseconds.
+constexpr uint32_t hostIdleInterval = 50;
 
 // The one paint message serviceIdle takes from the queue per call; user-interface thread only.
 MSG pendingPaint;
@@ -65,14 +62,18 @@ void EditorBase::repaintAll() {
 }
 
 void EditorBase::serviceIdle() {
-    uint32_t now = GetTickCount();
     idle();
+    // Read after the repaint, so that the wait ends when the host's idle is due.
+    uint32_t now = GetTickCount();
     // Differences, not sums: a last idle taken just before the tick count wraps must not hold
     // the host off until the count climbs back past it.
     if (now - lastHostIdle < hostIdleInterval) {
-        Sleep(trackingSleep);
-        now += trackingSleep;
-        if (now - lastHostIdle < hostIdleShortInterval) return;
+        // Sleeps until input comes (a move of the cursor counts) or the host's next idle is
+        // due: a handle held still costs nothing, and a move is followed as soon as it comes.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, hostIdleInterval - (now - lastHostIdle),
+                                  QS_INPUT);
+        now = GetTickCount();
+        if (now - lastHostIdle < hostIdleInterval) return;
     }
     if (PeekMessageA(&pendingPaint, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
         DispatchMessageA(&pendingPaint);

@@ -38,8 +38,9 @@ public:
     void parameterChanged(int32_t index, float value) override;
     // [ui] Paints the whole frame at once; nothing without a frame.
     virtual void repaintAll();
-    // [ui] One step of a mouse-tracking loop: repaints, and about every 50 ms pumps one paint
-    // message and lets the host idle; in between it sleeps 4 ms. Outside a tracking loop a
+    // [ui] One step of a mouse-tracking loop: repaints, then waits for input (a move of the
+    // cursor, a button, a key) or until 50 ms have passed since the host last idled; then, when
+    // they have, pumps one paint message and lets the host idle. Outside a tracking loop a
     // close or destruction that the host asks for in its idle request happens as the call
     // ends, so a caller outside a loop touches nothing of the editor afterwards.
     virtual void serviceIdle();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -92,6 +93,20 @@ std::recursive_mutex inputLock;
 DisplayInput& displayInput() {
     static DisplayInput* input = new DisplayInput;  // lives as long as the process
     return *input;
+}
+
+// The cursor and the count of key changes as the thread last saw them: read, or at the end of
+// its last wait. A fresh start of the desktop forgets what every thread saw.
+struct DevicesSeen {
+    unsigned start = 0;
+    std::optional<POINT> cursor;
+    std::optional<unsigned long> keys;
+};
+std::atomic<unsigned> freshStarts{0};
+DevicesSeen& devicesSeen() {
+    thread_local DevicesSeen seen;
+    if (seen.start != freshStarts.load()) seen = DevicesSeen{freshStarts.load(), {}, {}};
+    return seen;
 }
 
 // A lost display is noticed once per display: its buttons and keys are let go.
@@ -220,6 +235,7 @@ void deliverPendingInput() {
 void refreshInputDevices() { takeDisplayInput(); }
 
 void forgetDisplayInput() {
+    freshStarts.fetch_add(1);
     std::lock_guard lock(inputLock);
     displayInput().clear();
 }
@@ -244,25 +260,39 @@ bool noteThreadWaits() {
     return displayInput().waited(std::this_thread::get_id());
 }
 
+void noteCursorSeen(POINT cursor) { devicesSeen().cursor = cursor; }
+
+void noteKeysSeen() { devicesSeen().keys = InputState::instance().keyChanges(); }
+
 DWORD waitForMessages(DWORD milliseconds, DWORD wakeMask, bool moveVirtualClock) {
     const std::thread::id self = std::this_thread::get_id();
     InputState& input = InputState::instance();
     Wakeup::prepare();
     const DWORD start = GetTickCount();
-    // The desktop posts no message for a move, so a move the wait sees counts as one.
-    const POINT from = input.cursor();
+    // The desktop posts no message for a move, nor for a scripted key, so a move or a key counts
+    // as one: one the thread has not seen yet, also one that a read of another device applied
+    // between its last look at the cursor and this wait.
+    const POINT from = devicesSeen().cursor.value_or(input.cursor());
+    const unsigned long keysFrom = devicesSeen().keys.value_or(input.keyChanges());
+    auto ends = [&](DWORD result) {
+        noteCursorSeen(input.cursor());
+        noteKeysSeen();
+        return result;
+    };
     for (;;) {
         noteQueueLook();
         deliverPendingInput();
         const POINT at = input.cursor();
-        if ((wakeMask & QS_MOUSEMOVE) && (at.x != from.x || at.y != from.y)) return WAIT_OBJECT_0;
+        if ((wakeMask & QS_MOUSEMOVE) && (at.x != from.x || at.y != from.y))
+            return ends(WAIT_OBJECT_0);
+        if ((wakeMask & QS_KEY) && input.keyChanges() != keysFrom) return ends(WAIT_OBJECT_0);
         // Only what came since the thread last looked at its queue ends the wait (messages it
         // left there are not new), and the wait itself is such a look.
         if (MessageQueue::instance().holdsNew(self, wakeMask, true) ||
             ((wakeMask & QS_PAINT) && WindowTree::instance().nextToPaint(self, nullptr)))
-            return WAIT_OBJECT_0;
+            return ends(WAIT_OBJECT_0);
         const DWORD elapsed = GetTickCount() - start;
-        if (milliseconds != INFINITE && elapsed >= milliseconds) return WAIT_TIMEOUT;
+        if (milliseconds != INFINITE && elapsed >= milliseconds) return ends(WAIT_TIMEOUT);
         DWORD slice = milliseconds == INFINITE ? INFINITE : milliseconds - elapsed;
         DWORD untilScripted = 0;
         if (input.untilNextEvent(&untilScripted)) slice = std::min(slice, untilScripted);

@@ -33,6 +33,10 @@ void noteMessageTaken(uint64_t serial);
 // The calling thread waits (a sleep): input held back for its messages goes on. True when
 // some did.
 bool noteThreadWaits();
+// Any thread. The calling thread read the cursor (this point) or is about to read a key: a
+// wait for moves or keys ends for a change since then, also one applied before the wait began.
+void noteCursorSeen(POINT cursor);
+void noteKeysSeen();
 // User-interface thread. Waits until the calling thread's queue holds a message of a kind
 // in the QS_ mask, or the time has passed (INFINITE: no limit): WAIT_OBJECT_0 or
 // WAIT_TIMEOUT. Wakes on the display's input, a post from any thread, scripted input coming

@@ -40,12 +40,15 @@ PLATFORM_API BOOL WINAPI GetCursorPos(LPPOINT point) {
     if (!point) return FALSE;
     refreshInputDevices();
     *point = InputState::instance().cursor();
+    noteCursorSeen(*point);
     return TRUE;
 }
 
 // Any thread; the input state takes its own lock, a display its own.
 PLATFORM_API SHORT WINAPI GetAsyncKeyState(int virtualKey) {
     refreshInputDevices();
+    // Counted before the read: a change in between wakes the next wait once more, never less.
+    noteKeysSeen();
     return InputState::instance().keyDown(virtualKey) ? static_cast<SHORT>(0x8000) : 0;
 }
 

@@ -100,7 +100,20 @@ bool InputState::keyDownLocked(int virtualKey) const {
 
 void InputState::setKey(int virtualKey, bool down) {
     std::lock_guard lock(mutex);
-    if (virtualKey >= 0 && virtualKey <= 255) keys[virtualKey] = down;
+    setKeyLocked(virtualKey, down);
+}
+
+void InputState::setKeyLocked(int virtualKey, bool down) {
+    if (virtualKey < 0 || virtualKey > 255 || keys[virtualKey] == down) return;
+    keys[virtualKey] = down;
+    if (virtualKey != VK_LBUTTON && virtualKey != VK_RBUTTON && virtualKey != VK_MBUTTON)
+        ++keyChanges_;
+}
+
+unsigned long InputState::keyChanges() {
+    std::lock_guard lock(mutex);
+    fireDueLocked();
+    return keyChanges_;
 }
 
 WPARAM InputState::mouseKeyFlags() {
@@ -184,7 +197,7 @@ void InputState::fireDueLocked() {
             continue;
         }
         if (e.key < 0 || e.key > 255) continue;
-        keys[e.key] = e.down;
+        setKeyLocked(e.key, e.down);
         if (e.key == VK_LBUTTON || e.key == VK_RBUTTON || e.key == VK_MBUTTON) {
             e.to = cursor_;
             e.keyFlags = flagsLocked();

@@ -42,6 +42,9 @@ public:
     void setCursor(POINT p);
     bool keyDown(int virtualKey);
     void setKey(int virtualKey, bool down);
+    // Counts the changes of keys other than the mouse buttons (scripted keys post no message,
+    // so a wait for keys compares this count).
+    unsigned long keyChanges();
     // MK_ flags of the buttons and modifier keys that are down now.
     WPARAM mouseKeyFlags();
 
@@ -63,6 +66,7 @@ private:
     // Takes the events due now off the timeline and applies them; caller holds the lock.
     void fireDueLocked();
     bool keyDownLocked(int virtualKey) const;
+    void setKeyLocked(int virtualKey, bool down);
     WPARAM flagsLocked() const;
 
     std::mutex mutex;
@@ -70,6 +74,7 @@ private:
     DWORD virtualNow = 0;
     POINT cursor_{0, 0};
     std::array<bool, 256> keys{};
+    unsigned long keyChanges_ = 0;
     std::vector<Event> timeline;
     unsigned long nextOrder = 0;
     std::vector<Event> firedButtons;

@@ -129,6 +129,11 @@ void TestEditor::controlChanged(GuiCanvas*, GuiControl* control) {
     log.push_back("changed " + std::to_string(control->tag));
 }
 
+void TestEditor::serviceIdle() {
+    if (++serviceIdles == spinLimit) DesktopSetKeyState(VK_LBUTTON, FALSE);
+    EditorBase::serviceIdle();
+}
+
 // ---- The fixture ---------------------------------------------------------------------------
 
 void EditorTest::SetUp() { registerTestModule(); }

@@ -75,6 +75,10 @@ public:
     void close() override;
     void refresh() override { ++refreshes; }
     void controlChanged(GuiCanvas* canvas, GuiControl* control) override;
+    // Counts the steps of a control's mouse loop; a loop that spins is let go after
+    // spinLimit steps, so that a test sees the count instead of hanging.
+    void serviceIdle() override;
+    static constexpr int spinLimit = 10000;
 
     // Adds a control to the open frame; the frame owns it from then on.
     template <typename Control> Control* add(Control* control) {
@@ -84,6 +88,7 @@ public:
 
     int refreshes = 0;
     int closes = 0;
+    int serviceIdles = 0;
     std::vector<float> changedValues;
 
 private:

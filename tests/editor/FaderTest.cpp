@@ -157,16 +157,16 @@ TEST_F(Fader, ShiftDividesTheMovementByTheFineFactor) {
 TEST_F(Fader, AfterShiftWasReleasedTheAnchorKeepsTheButtonsLastSeenWithIt) {
     // Shift pressed and released mid-drag leaves Left+Shift as the last buttons, so a second
     // press of Shift with the same buttons does not take a new anchor: the anchor is the value
-    // of the step before the last plain one. Every step sleeps 4 ms and then reads the cursor
-    // and the buttons: the cursor moves during one step's sleep, Shift goes down during the
-    // next, so the last plain step has already moved the value to the cursor while the anchor
-    // is still the value before.
+    // of the step before the last plain one. Every step waits for input (or the host's next
+    // idle, every 50 ms from the press) and then reads the cursor and the buttons: the cursor
+    // moves, Shift goes down 4 ms later with no idle between, so the last plain step has
+    // already moved the value to the cursor while the anchor is still the value before.
     GuiFader* f = paintedAt(1.0f);
     moveTo(handleColumn, 30);
     DesktopScheduleKey(22, VK_SHIFT, TRUE);
     DesktopScheduleKey(42, VK_SHIFT, FALSE);
-    scheduleMove(98, handleColumn, 30 + 40);
-    DesktopScheduleKey(102, VK_SHIFT, TRUE);
+    scheduleMove(90, handleColumn, 30 + 40);
+    DesktopScheduleKey(94, VK_SHIFT, TRUE);
     pressAndPump(200);
     DesktopSetKeyState(VK_SHIFT, FALSE);
     const float absolute = 1.0f - 40 / travel;

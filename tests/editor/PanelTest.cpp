@@ -161,9 +161,9 @@ TEST_F(DecayDrag, FollowsTheCursorAndTellsTheHostOnlyTheEditsStartAndEnd) {
         << "edits go to the effect, not to the host";
     for (size_t i = 1; i + 1 < requests.size(); ++i) EXPECT_EQ(requests[i].request, reqIdle) << i;
 
-    // The host idles every 52 ms of virtual time while the drag runs.
+    // The host idles every 50 ms of virtual time while the drag runs.
     ASSERT_GE(seen.size(), 6u);
-    for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i].tick - seen[i - 1].tick, 52u) << i;
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i].tick - seen[i - 1].tick, 50u) << i;
     // Full travel is the full range: 1 at the grab, 1 - 73/147 after the first move, 0 at the
     // bottom and below it.
     for (const IdleSeen& s : seen) {

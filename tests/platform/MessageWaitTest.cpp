@@ -46,6 +46,8 @@ TEST_F(MessageWait, VirtualClockWaitEndsAtTheDeadlineOrAtTheScriptedClick) {
     EXPECT_EQ(GetTickCount(), 1050u);
 
     DesktopSetCursorPos(40, 30);
+    POINT read{};
+    GetCursorPos(&read);  // a move the thread has read does not end a wait
     DesktopScheduleKey(20, VK_LBUTTON, TRUE);
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT), WAIT_OBJECT_0);
     EXPECT_EQ(GetTickCount(), 1070u);
@@ -76,6 +78,47 @@ TEST_F(MessageWait, VirtualClockWaitEndsAtTheDeadlineOrAtTheScriptedClick) {
     DesktopScheduleCursorMove(15, 61, 70);
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_KEY), WAIT_TIMEOUT);
     EXPECT_EQ(GetTickCount(), 1355u);
+    // So does a scripted key (it posts no message) a wait for keys, going down and going up;
+    // a button is no key, and a key that does not change is no input.
+    const struct {
+        DWORD after;
+        int key;
+        BOOL down;
+        DWORD wakeMask;
+        DWORD limit;
+        DWORD result;
+        DWORD tick;
+    } keys[] = {
+        {5, VK_SHIFT, TRUE, QS_MOUSEMOVE, 200, WAIT_TIMEOUT, 1555},
+        {10, VK_SHIFT, FALSE, QS_KEY, 200, WAIT_OBJECT_0, 1565},
+        {10, VK_SHIFT, TRUE, QS_KEY, 200, WAIT_OBJECT_0, 1575},
+        {10, VK_SHIFT, TRUE, QS_KEY, 50, WAIT_TIMEOUT, 1625},
+        {10, VK_RBUTTON, TRUE, QS_KEY, 50, WAIT_TIMEOUT, 1675},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.tick);
+        DesktopScheduleKey(k.after, k.key, k.down);
+        EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, k.limit, k.wakeMask), k.result);
+        EXPECT_EQ(GetTickCount(), k.tick);
+    }
+    DesktopSetKeyState(VK_RBUTTON, FALSE);
+
+    // A move or a key the thread has not seen ends such a wait at once, also one made before
+    // the wait began (as a read of one device applies the display's input to all); one it has
+    // read, or that a wait has ended for, does not.
+    DesktopSetCursorPos(62, 70);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_MOUSEMOVE), WAIT_OBJECT_0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_MOUSEMOVE), WAIT_TIMEOUT);
+    DesktopSetCursorPos(63, 70);
+    GetCursorPos(&read);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_MOUSEMOVE), WAIT_TIMEOUT);
+    DesktopSetKeyState(VK_SHIFT, FALSE);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_KEY), WAIT_OBJECT_0);
+    DesktopSetKeyState(VK_CONTROL, TRUE);
+    GetAsyncKeyState(VK_CONTROL);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_KEY), WAIT_TIMEOUT);
+    EXPECT_EQ(GetTickCount(), 1705u);
+    DesktopSetKeyState(VK_CONTROL, FALSE);
 
     SetLastError(0);
     HANDLE none = nullptr;

@@ -757,7 +757,8 @@ TEST_F(LivePanelTest, EveryClickCountsHoweverShort) {
 }
 
 // No motion is lost before a release: a move and a release in one command, and flicks in
-// steps 4 ms apart, leave the Decay handle exactly where the pointer went.
+// steps 4 ms apart (one with a Shift tap and a right click on the way), leave the Decay handle
+// exactly where the pointer went.
 TEST_F(LivePanelTest, AMoveBeforeAReleaseIsNeverLost) {
     constexpr int decayX = 180, grabY = 30;
     const Window w = start({"--set", "Decay=@1"});
@@ -789,6 +790,20 @@ TEST_F(LivePanelTest, AMoveBeforeAReleaseIsNeverLost) {
     flick.insert(flick.end(), {"mouseup", "1"});
     ASSERT_EQ(server.run(flick), 0);
     EXPECT_EQ(steadyHandleTop(w, decayX), topAfter(73 - 60)) << "a flick";
+    // Down again with a tap of Shift and a right click on the way, which the loop reads or
+    // leaves queued: neither holds the pointer back, and the handle still ends where it went.
+    std::vector<std::string> busy{"xdotool"};
+    for (const std::string& a : to(decayX + 12, grabY + 13)) busy.push_back(a);
+    busy.insert(busy.end(), {"mousedown", "1"});
+    for (int dy = 4; dy <= 60; dy += 4) {
+        for (const std::string& a : to(decayX + 12, grabY + 13 + dy)) busy.push_back(a);
+        busy.insert(busy.end(), {"sleep", "0.004"});
+        if (dy == 16) busy.insert(busy.end(), {"keydown", "shift", "keyup", "shift"});
+        if (dy == 36) busy.insert(busy.end(), {"mousedown", "3", "mouseup", "3"});
+    }
+    busy.insert(busy.end(), {"mouseup", "1"});
+    ASSERT_EQ(server.run(busy), 0);
+    EXPECT_EQ(steadyHandleTop(w, decayX), topAfter(13 + 60)) << "a flick with Shift and a click";
 }
 
 // A press on a handle and a release without motion change nothing: not the value between two

@@ -301,8 +301,11 @@ PLATFORM_API BOOL WINAPI TranslateMessage(const MSG* msg);
 // display's input and scripted input keep arriving: WAIT_OBJECT_0 + count for a message,
 // WAIT_TIMEOUT at the deadline. Only a message that came since the thread last looked at its
 // queue (PeekMessageA, GetMessageA or this wait) counts: messages it left there do not end
-// the wait again. A window to paint counts whenever QS_PAINT is asked for, and a move of the
-// cursor during the wait for QS_MOUSEMOVE (the desktop posts no message for a move). The desktop has
+// the wait again. A window to paint counts whenever QS_PAINT is asked for; for QS_MOUSEMOVE a
+// move of the cursor (the desktop posts no message for a move) and for QS_KEY a key going down
+// or up (a scripted key posts none either) count when the thread has not seen them: since it
+// last read the cursor (GetCursorPos) or a key (GetAsyncKeyState), or its last wait ended,
+// also before this wait began. The desktop has
 // no waitable objects: count must be 0 (WAIT_FAILED otherwise). In the virtual clock mode
 // the wait moves the clock to the next scripted event or the deadline, as Sleep does.
 PLATFORM_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles,
