@@ -73,6 +73,7 @@ ReverbEngine::Work::Work(float* base)
 ReverbEngine::ReverbEngine() = default;
 
 const CombFilter& ReverbEngine::comb(int32_t channel, int32_t k) const {
+    giveBackTanks();
     return combs[channel * tuning::combCount + k];
 }
 
@@ -96,6 +97,7 @@ bool ReverbEngine::useKernels(const char* variant) {
 }
 
 void ReverbEngine::prepare(float rate) {
+    giveBackTanks();
     sampleRate = limitedRate(rate);
     const float rateScale = sampleRate * tuning::referenceRateInverse;
     const int32_t preDelayLength =
@@ -128,6 +130,7 @@ void ReverbEngine::prepare(float rate) {
 }
 
 void ReverbEngine::recalculate() {
+    giveBackTanks();
     const float sensitivity = limited(gates[0].sensitivityMs, tuning::sensitivityLimit);
     const int32_t slowSamples = static_cast<int32_t>(sensitivity * sampleRate * tuning::perMilli);
     const float roomScale =
@@ -160,6 +163,7 @@ void ReverbEngine::recalculate() {
 }
 
 void ReverbEngine::clearMemory() {
+    giveBackTanks();  // a reset keeps a line's cursor, which must be the current one
     for (CombFilter& filter : combs) filter.reset();
     for (bool& silent : combsSilent) silent = true;
     for (AllpassFilter& filter : allpasses) filter.reset();
@@ -177,7 +181,17 @@ void ReverbEngine::loadProgram(const ProgramRecord& source) {
 }
 
 void ReverbEngine::takeTanks() {
-    for (int32_t c = 0; c < tuning::channelMax; ++c) tanks[c].take(&combs[c * tuning::combCount]);
+    for (int32_t c = 0; c < tuning::channelMax; ++c) {
+        tanks[c].take(&combs[c * tuning::combCount]);
+        combsBehind[c] = false;
+    }
+}
+
+void ReverbEngine::giveBackTanks() const {
+    for (int32_t c = 0; c < tuning::channelMax; ++c) {
+        if (combsBehind[c]) tanks[c].giveBack(&combs[c * tuning::combCount]);
+        combsBehind[c] = false;
+    }
 }
 
 void ReverbEngine::refreshReady() {
@@ -377,16 +391,16 @@ bool ReverbEngine::skipSilentCombs(int32_t channel, const float* combIn, float* 
         int32_t& cursor = lanes.lines.cursor[k];
         cursor = (cursor + frames) % lanes.lines.length[k];
     }
-    lanes.giveBack(&combs[channel * tuning::combCount]);
+    combsBehind[channel] = true;
     return true;
 }
 
-// What a comb kernel moved on given back to the channel's combs, and whether they are now in
-// exact silence.
+// After a comb kernel: the channel's combs behind their lanes, and whether they are now in
+// exact silence (the lines' contents are the combs' own, only the cursors lag).
 void ReverbEngine::keepCombs(int32_t channel, const float* combIn, int32_t frames) {
     CombFilter* tank = &combs[channel * tuning::combCount];
     const CombLanes& lanes = tanks[channel];
-    lanes.giveBack(tank);
+    combsBehind[channel] = true;
     bool& silent = combsSilent[channel];
     silent = allPositiveZero(lanes.store, tuning::combCount) && allZero(combIn, frames);
     for (int32_t k = 0; k < tuning::combCount && silent; ++k) {
@@ -408,8 +422,7 @@ void ReverbEngine::recoverIfNonFinite(int32_t channel, bool wetNonFinite) {
         return;
     }
     double sum = 0.0;  // NaN and infinity survive the products, finite values give 0
-    for (int32_t k = 0; k < tuning::combCount; ++k)
-        sum += combs[channel * tuning::combCount + k].filterStore * 0.0;
+    for (int32_t k = 0; k < tuning::combCount; ++k) sum += tanks[channel].store[k] * 0.0;
     const BiquadFilter& hp = filters[channel].highPass;
     const BiquadFilter& lp = filters[channel].lowPass;
     sum += (hp.y1 + hp.y2 + lp.y1 + lp.y2) * 0.0;
@@ -419,6 +432,7 @@ void ReverbEngine::recoverIfNonFinite(int32_t channel, bool wetNonFinite) {
 }
 
 void ReverbEngine::silenceChannel(int32_t channel) {
+    giveBackTanks();
     for (int32_t k = 0; k < tuning::combCount; ++k) {
         CombFilter& filter = combs[channel * tuning::combCount + k];
         filter.reset();

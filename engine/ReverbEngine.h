@@ -118,6 +118,7 @@ private:
     void prepare(float sampleRate);
     void refreshReady();
     void takeTanks();
+    void giveBackTanks() const;
 
     void planSettings();
     void processPiece(const BlockPlan& plan, const float* const* inputs, float* const* outputs,
@@ -137,7 +138,9 @@ private:
 
     int32_t channelCount = 0;
     float sampleRate = tuning::defaultSampleRate;
-    CombFilter combs[tuning::channelMax * tuning::combCount];
+    // mutable: the cursors and stores a kernel moved on reach the combs only when something
+    // looks at them (giveBackTanks), not after every piece.
+    mutable CombFilter combs[tuning::channelMax * tuning::combCount];
     AllpassFilter allpasses[tuning::channelMax * tuning::allpassCount];
     PreDelayLine preDelays[tuning::channelMax];
     InputFilters filters[tuning::channelMax];
@@ -145,9 +148,11 @@ private:
     // +0.0, so that a silent piece needs no combs run.
     bool combsSilent[tuning::channelMax] = {false, false};
     // Per channel, the combs as the kernels take them, gathered again after every change of
-    // the combs outside processing (takeTanks); processing gives the cursors and stores back
-    // to the combs after every piece.
+    // the combs outside processing (takeTanks); the combs are behind them while combsBehind
+    // says so, and giveBackTanks brings them up to date before anything else reads or
+    // changes them.
     CombLanes tanks[tuning::channelMax]{};
+    mutable bool combsBehind[tuning::channelMax] = {false, false};
     BlockPlan plan{};
 
     // Snapshot of the inputs and one channel's intermediate signals, one piece at a time.

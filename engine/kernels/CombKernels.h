@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -151,16 +152,16 @@ combFlushCloser(const CombRegisters<W>& r, typename Lanes<W>::F in,
         }
     }
     I seen[G];
-    I seenAll = std::bit_cast<I>(in);
+    I seenAll = bitsAs<I>(in);
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {
-        seen[g] = std::bit_cast<I>(stores[g][0]);
+        seen[g] = bitsAs<I>(stores[g][0]);
 #pragma GCC unroll 8
-        for (int j = 1; j < W; ++j) seen[g] |= std::bit_cast<I>(stores[g][j]);
+        for (int j = 1; j < W; ++j) seen[g] |= bitsAs<I>(stores[g][j]);
         seenAll |= seen[g];
     }
     if (!anyBits(seenAll)) return CombFlush::None;
-    I tiny = (std::bit_cast<I>(in) != 0) & (magnitude<W>(in) < smallestExactInput);
+    I tiny = (bitsAs<I>(in) != 0) & (magnitude<W>(in) < smallestExactInput);
     // Stores all of FLT_MIN or more (or all +0.0) are as the flush leaves them.
     I subnormal{};
 #pragma GCC unroll 8

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 
 #include "engine/blocks/SampleSteps.h"
@@ -37,14 +36,14 @@ constexpr int32_t pairCombs = 2 * tuning::combCount;
 // apart into single lanes. Lanes where magnitude a is below bound b (both without sign; a
 // NaN is above every bound), in their sign bits:
 [[gnu::always_inline]] inline Intx16 below(Floatx16 a, Floatx16 b) {
-    return std::bit_cast<Intx16>(a) - std::bit_cast<Intx16>(b);
+    return bitsAs<Intx16>(a) - bitsAs<Intx16>(b);
 }
 
 // Lanes that are not 0, in their sign bits (v | -v, negated as unsigned numbers so that the
 // lowest int32 wraps like any other).
 [[gnu::always_inline]] inline Intx16 nonzero(Intx16 v) {
-    const Uintx16 bits = std::bit_cast<Uintx16>(v);
-    return std::bit_cast<Intx16>(bits | (0u - bits));
+    const Uintx16 bits = bitsAs<Uintx16>(v);
+    return bitsAs<Intx16>(bits | (0u - bits));
 }
 
 // Whether any lane's sign bit is set, and whether any bit of a vector is, folded onto 4 lanes.
@@ -184,15 +183,15 @@ struct TileFlush {
                                                    Floatx16 inMagnitude, Floatx16 tinyStore) {
     TileFlush flush;
     const Floatx16 lowest = lowestMagnitude(stores);
-    Intx16 seen = std::bit_cast<Intx16>(stores[0]);
+    Intx16 seen = bitsAs<Intx16>(stores[0]);
 #pragma GCC unroll 8
-    for (int j = 1; j < 8; ++j) seen |= std::bit_cast<Intx16>(stores[j]);
+    for (int j = 1; j < 8; ++j) seen |= bitsAs<Intx16>(stores[j]);
     // Small only through values that are +0.0 is no reason to flush.
-    if (!anyBits(seen | std::bit_cast<Intx16>(in))) return flush;
+    if (!anyBits(seen | bitsAs<Intx16>(in))) return flush;
     const Intx16 stored = nonzero(seen);
-    const Intx16 tiny = (nonzero(std::bit_cast<Intx16>(in)) &
-                         below(inMagnitude, splat<Floatx16>(smallestExactInput))) |
-                        (below(lowest, tinyStore) & stored);
+    const Intx16 tiny =
+        (nonzero(bitsAs<Intx16>(in)) & below(inMagnitude, splat<Floatx16>(smallestExactInput))) |
+        (below(lowest, tinyStore) & stored);
     flush.exact = anySign(tiny);
     flush.stores = flush.exact && anySign(below(lowest, splat<Floatx16>(FLT_MIN)) & stored);
     return flush;

@@ -23,24 +23,30 @@ template <int N> struct GateLanes;
 template <> struct GateLanes<1> {
     using D = double;
     using M = bool;
-    static D gather(const GateRamp* r, double GateRamp::*v) { return r[0].*v; }
-    template <class P> static M mask(const GateRamp* r, P holds) { return holds(r[0]); }
-    static D broadcast(double v) { return v; }
+    [[gnu::always_inline]] static D gather(const GateRamp* r, double GateRamp::*v) {
+        return r[0].*v;
+    }
+    template <class P> [[gnu::always_inline]] static M mask(const GateRamp* r, P holds) {
+        return holds(r[0]);
+    }
+    [[gnu::always_inline]] static D broadcast(double v) { return v; }
 };
 
 template <> struct GateLanes<2> {
     using D = Double2;
     using M = Mask2;
-    static D gather(const GateRamp* r, double GateRamp::*v) { return D{r[0].*v, r[1].*v}; }
-    template <class P> static M mask(const GateRamp* r, P holds) {
+    [[gnu::always_inline]] static D gather(const GateRamp* r, double GateRamp::*v) {
+        return D{r[0].*v, r[1].*v};
+    }
+    template <class P> [[gnu::always_inline]] static M mask(const GateRamp* r, P holds) {
         return M{holds(r[0]) ? -1 : 0, holds(r[1]) ? -1 : 0};
     }
-    static D broadcast(double v) { return D{v, v}; }
+    [[gnu::always_inline]] static D broadcast(double v) { return D{v, v}; }
 };
 
 // flushedEnvelope, lane by lane.
 [[gnu::always_inline]] inline Double2 flushedEnvelopes(Double2 v) {
-    return std::bit_cast<Double2>(std::bit_cast<Mask2>(v) & Mask2(v >= DBL_MIN));
+    return bitsAs<Double2>(bitsAs<Mask2>(v) & Mask2(v >= DBL_MIN));
 }
 
 // The envelopes of gates with the same settings and state that hear one level: one vector
@@ -49,15 +55,15 @@ template <int N> struct SharedEnvelopes {
     using D = typename GateLanes<N>::D;
     Double2 keep, take, env;
 
-    explicit SharedEnvelopes(const ChannelGate& g)
+    [[gnu::always_inline]] explicit SharedEnvelopes(const ChannelGate& g)
         : keep{g.fastKeep, g.slowKeep},
           take{g.fastTake, g.slowTake},
           env{g.fastEnv, g.slowEnv} {}
     [[gnu::always_inline]] void step(double level) {
         env = flushedEnvelopes(step::envelope(keep, env, take, level));
     }
-    D fast() const { return GateLanes<N>::broadcast(env[0]); }
-    D slow() const { return GateLanes<N>::broadcast(env[1]); }
+    [[gnu::always_inline]] D fast() const { return GateLanes<N>::broadcast(env[0]); }
+    [[gnu::always_inline]] D slow() const { return GateLanes<N>::broadcast(env[1]); }
     double fast(int) const { return env[0]; }
     double slow(int) const { return env[1]; }
 };
@@ -66,7 +72,7 @@ template <int N> struct SharedEnvelopes {
 struct PairEnvelopes {
     Double2 fastK, fastT, slowK, slowT, fastEnv, slowEnv;
 
-    explicit PairEnvelopes(const ChannelGate* g)
+    [[gnu::always_inline]] explicit PairEnvelopes(const ChannelGate* g)
         : fastK{g[0].fastKeep, g[1].fastKeep},
           fastT{g[0].fastTake, g[1].fastTake},
           slowK{g[0].slowKeep, g[1].slowKeep},
@@ -74,7 +80,8 @@ struct PairEnvelopes {
           fastEnv{g[0].fastEnv, g[1].fastEnv},
           slowEnv{g[0].slowEnv, g[1].slowEnv} {}
     template <class Shared>
-    explicit PairEnvelopes(const ChannelGate* g, const Shared& shared) : PairEnvelopes(g) {
+    [[gnu::always_inline]] explicit PairEnvelopes(const ChannelGate* g, const Shared& shared)
+        : PairEnvelopes(g) {
         fastEnv = shared.fast();
         slowEnv = shared.slow();
     }
@@ -82,8 +89,8 @@ struct PairEnvelopes {
         fastEnv = flushedEnvelopes(step::envelope(fastK, fastEnv, fastT, level));
         slowEnv = flushedEnvelopes(step::envelope(slowK, slowEnv, slowT, level));
     }
-    Double2 fast() const { return fastEnv; }
-    Double2 slow() const { return slowEnv; }
+    [[gnu::always_inline]] Double2 fast() const { return fastEnv; }
+    [[gnu::always_inline]] Double2 slow() const { return slowEnv; }
     double fast(int c) const { return fastEnv[c]; }
     double slow(int c) const { return slowEnv[c]; }
 };

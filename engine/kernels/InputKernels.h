@@ -2,8 +2,6 @@
 // side by side in the lanes of one vector.
 #pragma once
 
-#include <bit>
-
 #include "engine/blocks/BiquadFilter.h"
 #include "engine/blocks/InputFilters.h"
 #include "engine/blocks/SampleSteps.h"
@@ -38,8 +36,8 @@ template <bool Cross, bool High, bool Low>
     if (__builtin_expect(anyLane(small), 0)) {
         y = flushed<4>(y);
         const Int4 fallen = step::biquadFallsQuiet(x, x1, x2, y, y1);
-        y = std::bit_cast<Float4>(std::bit_cast<Int4>(y) & ~fallen);
-        y1 = std::bit_cast<Float4>(std::bit_cast<Int4>(y1) & ~fallen);
+        y = bitsAs<Float4>(bitsAs<Int4>(y) & ~fallen);
+        y1 = bitsAs<Float4>(bitsAs<Int4>(y1) & ~fallen);
     }
     x2 = x1;
     x1 = x;
@@ -53,9 +51,9 @@ template <bool Cross, bool High, bool Low>
 struct BiquadLanes {
     Float4 x1, x2, y1, y2, b0, b1, a1, a2;
 
-    BiquadLanes(const InputFilters (&f)[2], BiquadFilter InputFilters::*a,
-                BiquadFilter InputFilters::*b) {
-        auto join = [&](float BiquadFilter::*v) {
+    [[gnu::always_inline]] BiquadLanes(const InputFilters (&f)[2], BiquadFilter InputFilters::*a,
+                                       BiquadFilter InputFilters::*b) {
+        auto join = [&](float BiquadFilter::*v) LRM_INLINE_LAMBDA {
             return Float4{(f[0].*a).*v, (f[1].*a).*v, (f[0].*b).*v, (f[1].*b).*v};
         };
         x1 = join(&BiquadFilter::x1), x2 = join(&BiquadFilter::x2);
@@ -63,9 +61,12 @@ struct BiquadLanes {
         b0 = join(&BiquadFilter::b0), b1 = join(&BiquadFilter::b1);
         a1 = join(&BiquadFilter::a1), a2 = join(&BiquadFilter::a2);
     }
-    Float4 step(Float4 x) { return biquadLanes(x, x1, x2, y1, y2, b0, b1, a1, a2); }
+    [[gnu::always_inline]] Float4 step(Float4 x) {
+        return biquadLanes(x, x1, x2, y1, y2, b0, b1, a1, a2);
+    }
     // The memory of lanes `from` and from + 1 back into filter `which` of both channels.
-    void save(InputFilters (&f)[2], BiquadFilter InputFilters::*which, int from) const {
+    [[gnu::always_inline]] void save(InputFilters (&f)[2], BiquadFilter InputFilters::*which,
+                                     int from) const {
         for (int c = 0; c < 2; ++c) {
             BiquadFilter& filter = f[c].*which;
             filter.x1 = x1[from + c];

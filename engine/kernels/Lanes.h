@@ -5,12 +5,14 @@
 //
 // Everything here is always inlined into the tables' functions, so the ABI of passing 32-byte
 // vectors without AVX never comes into play (engine/CMakeLists.txt silences the compiler's
-// note about it). Loops over lanes, combs and tile rows carry an unroll pragma: unrolled, their
-// arrays live in registers at every optimisation level, not only where -O3 would unroll them
-// anyway.
+// note about it). Every helper a kernel hands a vector to must be so too, standard ones
+// included: at -O0 a template such as std::bit_cast is a function of its own, compiled for the
+// default processor, and a 32- or 64-byte vector crossing from it into an AVX function arrives
+// in another calling convention (scripts/checks/25-debug.sh looks for such functions). Loops over
+// lanes, combs and tile rows carry an unroll pragma: unrolled, their arrays live in registers
+// at every optimisation level, not only where -O3 would unroll them anyway.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -39,6 +41,12 @@ template <> struct Lanes<8> {
 
 constexpr int32_t exponentBits = 0x7f800000;
 
+// A vector's bits as another type of its size, for the kernels what std::bit_cast is elsewhere.
+template <class To, class From> [[gnu::always_inline]] inline To bitsAs(From v) {
+    static_assert(sizeof(To) == sizeof(From));
+    return __builtin_bit_cast(To, v);
+}
+
 template <class F> [[gnu::always_inline]] inline F load(const float* p) {
     F v;
     std::memcpy(&v, p, sizeof v);
@@ -53,11 +61,11 @@ template <class F> [[gnu::always_inline]] inline void store(float* p, F v) {
 // 8-lane forms fold onto 4 lanes.
 #if defined(LRM_LANE_MASKS_SSE2)
 [[gnu::always_inline]] inline bool anyLane(Int4 m) {
-    return _mm_movemask_ps(std::bit_cast<__m128>(m)) != 0;
+    return _mm_movemask_ps(bitsAs<__m128>(m)) != 0;
 }
 
 [[gnu::always_inline]] inline bool anyLane(Mask2 m) {
-    return _mm_movemask_pd(std::bit_cast<__m128d>(m)) != 0;
+    return _mm_movemask_pd(bitsAs<__m128d>(m)) != 0;
 }
 #else
 [[gnu::always_inline]] inline bool anyLane(Int4 m) { return ((m[0] | m[1]) | (m[2] | m[3])) != 0; }
@@ -72,7 +80,7 @@ template <class F> [[gnu::always_inline]] inline void store(float* p, F v) {
 
 #if defined(LRM_LANE_MASKS_SSE2)
 [[gnu::always_inline]] inline bool anyBits(Int4 v) {
-    const __m128i zero = _mm_cmpeq_epi32(std::bit_cast<__m128i>(v), _mm_setzero_si128());
+    const __m128i zero = _mm_cmpeq_epi32(bitsAs<__m128i>(v), _mm_setzero_si128());
     return _mm_movemask_epi8(zero) != 0xffff;
 }
 #else
@@ -91,16 +99,16 @@ template <class F> [[gnu::always_inline]] inline void store(float* p, F v) {
 template <int W>
 [[gnu::always_inline]] inline typename Lanes<W>::F flushed(typename Lanes<W>::F v) {
     using I = typename Lanes<W>::I;
-    const I bits = std::bit_cast<I>(v);
+    const I bits = bitsAs<I>(v);
     const I keep = (bits & exponentBits) != 0;
-    return std::bit_cast<typename Lanes<W>::F>(bits & keep);
+    return bitsAs<typename Lanes<W>::F>(bits & keep);
 }
 
 // The absolute value lane by lane (the sign bit cleared).
 template <int W>
 [[gnu::always_inline]] inline typename Lanes<W>::F magnitude(typename Lanes<W>::F v) {
     using I = typename Lanes<W>::I;
-    return std::bit_cast<typename Lanes<W>::F>(std::bit_cast<I>(v) & 0x7fffffff);
+    return bitsAs<typename Lanes<W>::F>(bitsAs<I>(v) & 0x7fffffff);
 }
 
 [[gnu::always_inline]] inline float flushedOne(float v) {

@@ -15,7 +15,7 @@ namespace {
 template <int W>
 [[gnu::always_inline]] inline typename Lanes<W>::I nonFiniteLanes(typename Lanes<W>::F v) {
     using I = typename Lanes<W>::I;
-    return (std::bit_cast<I>(v) & exponentBits) == exponentBits;
+    return (bitsAs<I>(v) & exponentBits) == exponentBits;
 }
 
 // A copy that also looks for NaN and infinity (all exponent bits set), without a branch per

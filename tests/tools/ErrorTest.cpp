@@ -97,6 +97,7 @@ TEST_F(ErrorTest, EachProblemHasItsCodeAndMessage) {
          "--save-program and the output name the same file"},
         {{"ir", "--save-bank", "@/nowhere/b", "@/o.wav"}, 2, "cannot write @/nowhere/b: No such file"},
         {{"ir", "@/o.wav", "--plot", "@/nowhere/x.png"}, 2, "cannot write @/nowhere/x.png: No such file"},
+        {{"ir", "-", "--plot", "-"}, 1, "--plot cannot write standard output (the figures or the sound go there)"},
         {{"ir", "@/o.wav", "--plot", "@/x.gif"}, 1, "--plot @/x.gif is not named as a picture: it must end in .png, .svg or .pdf"},
         {{"render", "--gain", "3", "--normalize", "@/in.wav", "@/o.wav"}, 1, "--gain and --normalize exclude each other"},
         {{"render", "--fade", "100", "@/in.wav", "@/o.wav"}, 1, "--fade fades out the end of a tail cut by --tail"},

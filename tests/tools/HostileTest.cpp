@@ -258,6 +258,22 @@ TEST_F(HostileTest, SignalsLeaveNoPartialFile) {
     }
 }
 
+// A reader that goes away (`| head`) ends the render with SIGPIPE: as for the other
+// signals, the temporary files go (the chunk files waiting for the end, with and without
+// --normalize's second pass) and the exit code is 128 + the signal.
+TEST_F(HostileTest, AReaderThatGoesAwayLeavesNoTemporaryFile) {
+    for (const std::string& extra : {std::string(), std::string(" --normalize")}) {
+        SCOPED_TRACE(extra);
+        HostResult r =
+            runShell("cd " + shellQuoted(folder) + " && { \"$HOST\" render -q --tail 3600" + extra +
+                     " in.wav - --save-program p.chunk --save-bank b.chunk; echo $? "
+                     "> code; } | head -c 100 > /dev/null");
+        EXPECT_EQ(readBytes(path("code")), std::to_string(128 + SIGPIPE) + "\n") << r.err;
+        std::filesystem::remove(path("code"));
+        EXPECT_EQ(listing(), std::vector<std::string>{"in.wav"});
+    }
+}
+
 // The temporary name does not grow with the output's: a leaf of 255 bytes is written.
 // Outputs through links are written at the link's target, which keeps the link.
 TEST_F(HostileTest, LongNamesAndLinkedOutputs) {

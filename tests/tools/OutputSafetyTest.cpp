@@ -5,10 +5,15 @@
 #include "SoundFiles.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -89,8 +94,8 @@ std::string shellLine(const std::vector<std::string>& args) {
     return line;
 }
 
-// The table: every writing command onto a regular file, a device, a FIFO, a full device and
-// a folder that cannot be written.
+// The table: every writing command onto a regular file, a device, a FIFO, a full device, a
+// link that leads to itself and a folder that cannot be written.
 TEST_F(OutputSafetyTest, EveryWritingCommandOnEveryKindOfOutput) {
     const std::string nullDevice = device("null", 3, "/dev/null");
     const std::string fullDevice = device("full", 7, "/dev/full");
@@ -146,6 +151,19 @@ TEST_F(OutputSafetyTest, EveryWritingCommandOnEveryKindOfOutput) {
             EXPECT_EQ(listing(), before) << "a failed command left an output behind";
         }
         {
+            // Refused before anything is made or said: no "written" line, then a failure.
+            SCOPED_TRACE("link loop");
+            const std::string loop = path(std::string("loop") + c.extension);
+            std::filesystem::create_symlink(std::string("loop") + c.extension, loop);
+            const auto before = listing();
+            HostResult r = runHost(withOutput(c, folder, loop), headless);
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_NE(r.err.find("Too many levels of symbolic links"), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(listing(), before);
+            std::filesystem::remove(loop);
+        }
+        {
             SCOPED_TRACE("unwritable folder");
             std::filesystem::permissions(path("locked"), std::filesystem::perms::owner_read |
                                                              std::filesystem::perms::owner_exec);
@@ -170,6 +188,38 @@ TEST_F(OutputSafetyTest, AFullStandardOutputIsAFailure) {
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
     }
+}
+
+// A terminal on standard output takes no sound, picture or chunk: refused before anything is
+// written, as for a named terminal. Before, libsndfile took the terminal for a file it could
+// seek in and failed with "Illegal seek" part-way.
+TEST_F(OutputSafetyTest, ATerminalIsNoOutput) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0) << std::strerror(errno);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    ASSERT_EQ(fcntl(terminal, F_SETFL, O_NONBLOCK), 0);
+    const std::string side = ptsname(terminal);
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", "-q", "--tail", "0.1", "@/in.wav", "-"},
+        {"render", "-q", "--tail", "0.1", "--format", "flac", "@/in.wav", "-"},
+        {"ir", "-q", "--tail", "0.1", "-"},
+        {"editor", "-q", "-"},
+        {"params", "-q", "--save-bank", "-"},
+        {"render", "-q", "--tail", "0.1", "@/in.wav", side},
+    };
+    for (const auto& c : commands) {
+        std::vector<std::string> args;
+        for (const std::string& a : c) args.push_back(a[0] == '@' ? folder + a.substr(1) : a);
+        SCOPED_TRACE(args[0] + " " + args.back());
+        HostResult r = runShell("timeout 20 " + shellLine(args) + " > " + shellQuoted(side));
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(" is a terminal"), std::string::npos) << r.err;
+        // Once no program holds the terminal, reading its other side ends (EIO) or waits.
+        char got[64];
+        EXPECT_LE(read(terminal, got, sizeof got), 0) << "something reached the terminal";
+    }
+    close(terminal);
 }
 
 // A demo that fails part-way (a disk that fills) leaves none of its files and none of the

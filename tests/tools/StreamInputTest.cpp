@@ -21,6 +21,12 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return readSound(path(as));
     }
+    // file rendered into o.wav with no tail, named or through a pipe.
+    HostResult renderWithoutTail(const std::string& file, bool piped) {
+        if (!piped) return runHost({"render", "-q", "--tail", "0", file, path("o.wav")});
+        return runShell("cat " + shellQuoted(file) + " | \"$HOST\" render -q --tail 0 - " +
+                        shellQuoted(path("o.wav")));
+    }
 };
 
 struct PipeFormat {
@@ -93,15 +99,11 @@ TEST_F(StreamInputTest, TruncatedFilesWarnWithTheirCounts) {
         writeSound(whole, s);
         const std::string bytes = readBytes(whole);
         writeBytes(cut, bytes.substr(0, bytes.size() / 2));
-        HostResult complete = runHost({"render", "-q", "--tail", "0", whole, path("o.wav")});
+        HostResult complete = renderWithoutTail(whole, false);
         EXPECT_EQ(complete.err, "") << "a whole file is no cut-off file";
         for (const std::string& how : {std::string("named"), std::string("piped")}) {
             SCOPED_TRACE(how);
-            HostResult r =
-                how == "named"
-                    ? runHost({"render", "-q", "--tail", "0", cut, path("o.wav")})
-                    : runShell("cat " + shellQuoted(cut) + " | \"$HOST\" render -q --tail 0 - " +
-                               shellQuoted(path("o.wav")));
+            HostResult r = renderWithoutTail(cut, how == "piped");
             EXPECT_EQ(r.exitCode, 0) << r.err;
             const Sound out = readSound(path("o.wav"));
             EXPECT_NE(r.err.find("premature end of input: " + std::to_string(out.frames()) + total),
@@ -119,17 +121,26 @@ TEST_F(StreamInputTest, TruncatedFilesWarnWithTheirCounts) {
     bytes.replace(data + 4, 4, placeholder);
     bytes.replace(4, 4, std::string("\x24\xF0\xFF\x7F", 4));
     writeBytes(path("stream.wav"), bytes);
-    for (const std::string& how : {std::string("named"), std::string("piped")}) {
-        SCOPED_TRACE("placeholder, " + how);
-        HostResult r =
-            how == "named"
-                ? runHost({"render", "-q", "--tail", "0", path("stream.wav"), path("o.wav")})
-                : runShell("cat " + shellQuoted(path("stream.wav")) +
-                           " | \"$HOST\" render -q --tail 0 - " + shellQuoted(path("o.wav")));
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(readSound(path("o.wav")).frames(), signal.frames());
-    }
+    // sox writes AIFF to a pipe with 0x7F000000 bytes of sound and the frames they make.
+    Sound aiff = signal;
+    aiff.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+    writeSound(path("stream.aiff"), aiff);
+    bytes = readBytes(path("stream.aiff"));
+    const size_t comm = bytes.find("COMM"), ssnd = bytes.find("SSND");
+    ASSERT_NE(comm, std::string::npos);
+    ASSERT_NE(ssnd, std::string::npos);
+    bytes.replace(4, 4, std::string("\x7F\x00\x00\x50", 4));
+    bytes.replace(comm + 10, 4, std::string("\x0F\xE0\x00\x00", 4));
+    bytes.replace(ssnd + 4, 4, std::string("\x7F\x00\x00\x08", 4));
+    writeBytes(path("stream.aiff"), bytes);
+    for (const std::string& file : {path("stream.wav"), path("stream.aiff")})
+        for (const std::string& how : {std::string("named"), std::string("piped")}) {
+            SCOPED_TRACE("placeholder, " + file + ", " + how);
+            HostResult r = renderWithoutTail(file, how == "piped");
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(readSound(path("o.wav")).frames(), signal.frames());
+        }
 }
 
 // Input of which nothing at all could be read is an error, never silence.
@@ -148,6 +159,16 @@ TEST_F(StreamInputTest, NothingReadIsAnError) {
     HostResult r = runHost({"render", "-q", path("header-only.wav"), path("o.wav")});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("nothing could be read from"), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(path("o.wav")));
+}
+
+// A stream that begins like no sound file is refused at once: it is not copied first into a
+// temporary file that an endless writer (`yes |`) would fill with the whole disk.
+TEST_F(StreamInputTest, AStreamThatIsNoSoundFileIsRefusedAtOnce) {
+    HostResult r = runShell("yes | timeout 20 \"$HOST\" render -q - " + shellQuoted(path("o.wav")));
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("unsupported or damaged sound file standard input"), std::string::npos)
+        << r.err;
     EXPECT_FALSE(exists(path("o.wav")));
 }
 

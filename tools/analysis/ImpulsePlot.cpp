@@ -313,7 +313,9 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 }  // namespace
 
 void checkPlotPath(const std::string& path) {
-    if (path == "-") throw usageError("--plot cannot write standard output: the figures go there");
+    if (path == "-")
+        throw usageError("--plot cannot write standard output (the figures or the sound go there): "
+                         "give it a file");
     kindOf(path);
     checkOutputPath(path);
 }

@@ -43,12 +43,17 @@ bool descriptorSeekable(int fd) {
 
 OutputFile::OutputFile(const std::string& path) : shown(path == "-" ? "standard output" : path) {
     if (path == "-") {
+        refuseTerminalOutput(path);
         fd = STDOUT_FILENO;
     } else if (isWrittenInPlace(path)) {
         // Renaming a file over a device or a FIFO would replace the node itself.
         fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) throw processingError("cannot write " + shown + ": " + std::strerror(errno));
         ownsDescriptor = true;
+        if (isatty(fd)) {
+            close(fd);
+            throw usageError(shown + " is a terminal: give a file, or a pipe into a program");
+        }
     } else {
         pending = std::make_unique<PendingFile>(path);
         fd = pending->descriptor();
@@ -90,6 +95,12 @@ void OutputFile::finishNow() {
     if (pending) pending->commit();
     pending.reset();
     finish();
+}
+
+void refuseTerminalOutput(const std::string& path) {
+    if (path == "-" && isatty(STDOUT_FILENO))
+        throw usageError("standard output is a terminal: redirect it to a file or a pipe "
+                         "(> FILE, | PROGRAM), or give a file name");
 }
 
 bool isStreamOutput(const std::string& path) {

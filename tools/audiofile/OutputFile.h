@@ -44,6 +44,9 @@ private:
 // True when writing path would write a pipe, a FIFO, a socket or a terminal (standard output
 // for "-"), which take only formats written front to back.
 bool isStreamOutput(const std::string& path);
+// Refuses standard output ("-") when it is a terminal: sound, pictures and chunks are no text
+// to show there. Throws ToolError (a command-line problem).
+void refuseTerminalOutput(const std::string& path);
 // Writes bytes as one whole output file; throws ToolError.
 void writeOutputFile(const std::string& path, const void* data, size_t size);
 

@@ -42,6 +42,10 @@ void refuseUnwritable(const std::string& shown, const std::string& target) {
         if (S_ISREG(st.st_mode) && (access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
             throw cannotWrite(shown, EACCES);
         if (!S_ISREG(st.st_mode)) return;
+    } else if (errno != ENOENT) {
+        // A link that leads round in a circle, a folder on the way that cannot be searched:
+        // known now, not only when the finished file is renamed into place.
+        throw cannotWrite(shown, errno);
     }
     struct stat folder {};
     if (stat(folderOf(target).c_str(), &folder) != 0) throw cannotWrite(shown, errno);

@@ -20,9 +20,10 @@
 namespace {
 
 constexpr size_t magicBytes = 4;
-// Writers that do not know the length yet (espeak-ng --stdout, a recorder) put a size near
-// the largest a 32-bit field holds; such a size promises nothing.
-constexpr double placeholderLow = 0x7FFF0000, placeholderHigh = 0x80000000;
+// Writers that do not know the length yet (espeak-ng --stdout, a recorder, sox's AIFF into a
+// pipe at 0x7F000000) put a size near the largest a 32-bit field holds, give or take a
+// chunk's own few bytes (AIFF's SSND counts 8 more); such a size promises nothing.
+constexpr double placeholderLow = 0x7F000000, placeholderHigh = 0x80000010;
 constexpr double placeholderLow32 = 0xFFFF0000, placeholderHigh32 = 4294967296.0;
 
 bool isPlaceholder(double bytes) {
@@ -142,6 +143,23 @@ bool readsFromPipe(const std::string& magic) {
     return false;
 }
 
+// The first bytes of a sound file libsndfile may know: a stream that begins otherwise is
+// refused before it is copied (an endless one would fill the disk).
+bool beginsLikeSound(const std::string& magic) {
+    if (magic.size() < magicBytes) return true;  // too short to tell: what is there is tried
+    for (const char* m : {"fLaC", "OggS", "caff", "riff", "NIST", "Crea", "2BIT", "PVF1", "Exte",
+                          " paf", "fap ", "ALaw", "MATL"})
+        if (magic == m) return true;
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(magic[i]); };
+    if (magic.compare(0, 3, "ID3") == 0) return true;
+    if (byte(0) == 0xFF && (byte(1) & 0xE0) == 0xE0) return true;  // an MPEG frame
+    if (byte(0) == 0xF0 && byte(1) == 0x7E) return true;           // MIDI sample dump
+    // IRCAM, either byte order.
+    if (byte(0) == 0x64 && byte(1) == 0xA3 && byte(3) == 0x00) return true;
+    if (byte(0) == 0x00 && byte(2) == 0xA3 && byte(3) == 0x64) return true;
+    return false;
+}
+
 // Copies the rest of fd into an unnamed temporary file; answers its descriptor, at the start.
 int spoolToFile(int fd, const std::string& name) {
     FILE* unnamed = std::tmpfile();
@@ -252,7 +270,13 @@ SoundFileReader::SoundFileReader(const std::string& path)
         ownsDescriptor = true;
     }
     stream = isStreamDescriptor(fd);
-    if (stream && !readsFromPipe(peekPipe(fd))) {
+    const std::string magic = stream ? peekPipe(fd) : std::string();
+    if (stream && !readsFromPipe(magic)) {
+        if (!beginsLikeSound(magic)) {
+            if (ownsDescriptor) close(fd);
+            throw processingError("unsupported or damaged sound file " + name_ +
+                                  ": Format not recognised.");
+        }
         int spool = spoolToFile(fd, name_);
         if (ownsDescriptor) close(fd);
         fd = spool;

@@ -202,6 +202,7 @@ void checkOutputFormat(const std::string& path, int format, int sampleRate) {
                               "is at " +
                               std::to_string(sampleRate) +
                               " Hz; write another format, or the sound at one of those rates");
+    refuseTerminalOutput(path);
     if (!isStreamOutput(path)) return;
     switch (format & SF_FORMAT_TYPEMASK) {
     case SF_FORMAT_AU:

@@ -58,9 +58,11 @@ extern "C" void cleanUpOnCrash(int signal) {
 void installSignalCleanup() {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
+    // SIGPIPE too: a reader that goes away (`| head`) must not leave the files waiting for
+    // the command's end.
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&action.sa_mask, s);
     action.sa_handler = cleanUpOnInterrupt;
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(s, &action, nullptr);
     installCrashHandler(cleanUpOnCrash);
 }
 

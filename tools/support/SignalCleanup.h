@@ -1,7 +1,8 @@
 // What a signal must not leave behind: temporary output files, and the render processes of
-// a many-file run. Interrupting signals (SIGINT, SIGTERM, SIGHUP) remove the temporary files,
-// pass the signal on to the child processes, wait for them and end with 128 + the signal;
-// crash signals remove the temporary files and then end the process as the signal would.
+// a many-file run. Interrupting signals (SIGINT, SIGTERM, SIGHUP, and SIGPIPE from a reader
+// that went away) remove the temporary files, pass the signal on to the child processes, wait
+// for them and end with 128 + the signal; crash signals remove the temporary files and then
+// end the process as the signal would.
 #pragma once
 
 #include <sys/types.h>
