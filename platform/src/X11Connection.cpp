@@ -9,8 +9,14 @@ namespace {
 // Xlib reports protocol errors through one process-wide handler; the default one exits the
 // process. Ours records the error so that a failed request (a refused shared-memory
 // attachment, a window already gone) is a result, not the end of the program.
+// Errors of other connections (a toolkit's in the same process, when the layer lives inside
+// another program) go on to the handler that was there before ours.
 std::atomic<int> lastXError{0};
-int recordXError(Display*, XErrorEvent* e) {
+std::atomic<Display*> watchedDisplay{nullptr};
+XErrorHandler previousErrorHandler = nullptr;
+int recordXError(Display* display, XErrorEvent* e) {
+    if (display != watchedDisplay.load() && previousErrorHandler)
+        return previousErrorHandler(display, e);
     lastXError.store(e->error_code);
     return 0;
 }
@@ -19,7 +25,6 @@ int recordXError(Display*, XErrorEvent* e) {
 // handler, whose default prints and ends the process, then to the connection's exit handler.
 // For our connection the first says nothing and the second marks it lost, so the program
 // decides how to end. Other connections keep the handler they had.
-std::atomic<Display*> watchedDisplay{nullptr};
 XIOErrorHandler previousIOErrorHandler = nullptr;
 int quietIOError(Display* display) {
     if (display == watchedDisplay.load() || !previousIOErrorHandler) return 0;
@@ -64,8 +69,9 @@ std::unique_ptr<X11Connection> X11Connection::open(const char* displayName, std:
         *why = "the X display " + named + " cannot be opened";
         return nullptr;
     }
-    XSetErrorHandler(recordXError);
     watchedDisplay.store(c->display);
+    const XErrorHandler beforeErrors = XSetErrorHandler(recordXError);
+    if (beforeErrors != recordXError) previousErrorHandler = beforeErrors;
     const XIOErrorHandler before = XSetIOErrorHandler(quietIOError);
     if (before != quietIOError) previousIOErrorHandler = before;
     XSetIOErrorExitHandler(c->display, markLost, c.get());

@@ -530,6 +530,34 @@ TEST_F(X11Display, AnEmbeddedWindowShowsInsideAForeignWindowAndGoesWithIt) {
     EXPECT_FALSE(DesktopEmbedHostWindow(child, DefaultRootWindow(display)));
 }
 
+// The layer's quiet handler for protocol errors is process-wide in Xlib: errors of another
+// connection (a toolkit's, when the layer lives inside another program) still reach the
+// handler that was there before, and the layer's own stay quiet.
+int othersErrors = 0;
+int countOthersError(Display*, XErrorEvent*) {
+    ++othersErrors;
+    return 0;
+}
+
+TEST_F(X11Display, AnotherConnectionsErrorsReachItsOwnHandler) {
+    XSetErrorHandler(countOthersError);
+    HWND w = openWindow("errors");
+    othersErrors = 0;
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, 0x1fffffff, &a);  // no such window
+    XSync(display, False);
+    EXPECT_EQ(othersErrors, 1);
+    // The desktop's own failed requests (its window destroyed under it) stay its own.
+    const Window xw = serverWindow("errors");
+    ASSERT_NE(xw, 0u);
+    XDestroyWindow(display, xw);
+    XSync(display, False);
+    InvalidateRect(w, nullptr, TRUE);
+    for (int i = 0; i < 10; ++i) DesktopPumpMessages();
+    EXPECT_EQ(othersErrors, 1);
+    EXPECT_FALSE(DesktopDisplayLost());
+}
+
 // Keys typed into the window come as key messages; the window manager's close request comes
 // as WM_CLOSE, which by default closes the window and takes it off the server.
 TEST_F(X11Display, KeysAndTheCloseRequestReachTheWindow) {
