@@ -8,18 +8,18 @@
 #include <memory>
 #include <string>
 
-// [bench thread] lirandomere.so beside the running executable.
+// [bench] lirandomere.so beside the running executable.
 std::string defaultPluginPath();
 
-// [bench thread] One effect of the plug-in at path, not yet switched on; null with error set
+// [bench] One effect of the plug-in at path, not yet switched on; null with error set
 // when the module, its main or a usable descriptor is missing.
 std::unique_ptr<HostedEffect> openEffect(const std::string& path, std::string& error);
 
-// [bench thread] The program's factory slot, then its filter and gate settings as a host
+// [bench] The program's factory slot, then its filter and gate settings as a host
 // writes them.
 void applyProgram(HostedEffect& effect, const BenchProgram& program);
 
-// [bench thread] processReplace for read-only inputs (the noise buffer hands out those; the
+// [bench] processReplace for read-only inputs (the noise buffer hands out those; the
 // entry takes plain pointers).
 void processReplace(HostedEffect& effect, float* const* inputs, float* const* outputs,
                     int32_t frames);

@@ -39,7 +39,7 @@ constexpr LONG windowX = 50, windowY = 30;
 // The drag: two seconds, a cursor move every 10 ms, down the whole travel and back up.
 constexpr DWORD dragMs = 2000, dragStepMs = 10;
 
-// [bench thread] lirandomere.so beside the running executable.
+// [bench] lirandomere.so beside the running executable.
 std::string defaultPluginPath() { return PluginLibrary::executableFolder() + "/lirandomere.so"; }
 
 double threadSeconds() {
@@ -101,7 +101,7 @@ public:
 // The CPU time of the measured calls and what they drew, per call, as counters of the case.
 class TransferMeter {
 public:
-    // [bench thread] Runs work and adds its time and transfers; answers its seconds.
+    // [bench] Runs work and adds its time and transfers; answers its seconds.
     template <class Work> double measure(Work&& work) {
         DesktopResetBlockTransferStats();
         const double start = threadSeconds();
@@ -215,7 +215,7 @@ constexpr EditorCase cases[] = {
     {"editor/drag-2s", drag},
 };
 
-// [bench thread] The --count mode: "CASE:CALLS", CASE without its "editor/" prefix.
+// [bench] The --count mode: "CASE:CALLS", CASE without its "editor/" prefix.
 int countInstructions(const std::string& pluginPath, const std::string& request) {
     const auto colon = request.find(':');
     const std::string name = "editor/" + request.substr(0, colon);

@@ -8,13 +8,13 @@
 class ReverbEngine;
 struct ProgramRecord;
 
-// [bench thread] The record a host would have made of program (a) or (b).
+// [bench] The record a host would have made of program (a) or (b).
 ProgramRecord benchRecord(const BenchProgram& program);
 
-// [bench thread] Loads record, then switches the engine on for the rate and channels.
+// [bench] Loads record, then switches the engine on for the rate and channels.
 void startEngine(ReverbEngine& engine, const ProgramRecord& record, float sampleRate,
                  int32_t channels);
 
-// [bench thread] Bytes of delay memory the engine holds: every comb, all-pass and pre-delay
+// [bench] Bytes of delay memory the engine holds: every comb, all-pass and pre-delay
 // line of both channels, counted by what each line has allocated.
 int64_t delayMemoryBytes(const ReverbEngine& engine);

@@ -13,10 +13,10 @@
 
 class FrameMeter {
 public:
-    // [bench thread] Frames are counted at this sample rate for the real-time factor.
+    // [bench] Frames are counted at this sample rate for the real-time factor.
     explicit FrameMeter(double sampleRate) : sampleRate(sampleRate) {}
 
-    // [bench thread] Runs work, which processes frames frames, and adds the CPU time it took.
+    // [bench] Runs work, which processes frames frames, and adds the CPU time it took.
     // Returns those seconds, for State::SetIterationTime.
     template <class Work> double time(int64_t frames, Work&& work) {
         const double start = threadSeconds();
@@ -34,7 +34,7 @@ public:
         return totalSeconds > 0.0 ? double(totalFrames) / sampleRate / totalSeconds : 0.0;
     }
 
-    // [bench thread] Sets prefix + "ns_per_frame" and prefix + "x_realtime" on state.
+    // [bench] Sets prefix + "ns_per_frame" and prefix + "x_realtime" on state.
     void report(benchmark::State& state, const std::string& prefix = "") const {
         state.counters[prefix + "ns_per_frame"] = nsPerFrame();
         state.counters[prefix + "x_realtime"] = realTimeFactor();

@@ -16,10 +16,10 @@ public:
     explicit MarkdownSummary(std::vector<std::string> columnOrder)
         : columnOrder(std::move(columnOrder)) {}
 
-    // [bench thread] Shows each result on the console, as the plain reporter does, and keeps it.
+    // [bench] Shows each result on the console, as the plain reporter does, and keeps it.
     void ReportRuns(const std::vector<Run>& runs) override;
 
-    // [bench thread] The tables, in the order the groups first appeared; false when the file
+    // [bench] The tables, in the order the groups first appeared; false when the file
     // cannot be written.
     bool write(const std::string& path) const;
     std::string markdown() const;
@@ -39,12 +39,12 @@ private:
     bool anyError_ = false;
 };
 
-// [bench thread] Takes every "--NAME=VALUE" out of argv, so that the benchmark library never
+// [bench] Takes every "--NAME=VALUE" out of argv, so that the benchmark library never
 // sees it, and returns the last VALUE, or fallback when there is none.
 std::string takeOption(int& argc, char** argv, const std::string& name,
                        const std::string& fallback);
 
-// [bench thread] The common main: runs the registered benchmarks with the library's own
+// [bench] The common main: runs the registered benchmarks with the library's own
 // options and, when "--markdown=FILE" is given, writes the summary tables to FILE. Exits
 // non-zero when a benchmark failed, so that scripts notice.
 int runWithSummary(int argc, char** argv, const std::vector<std::string>& columnOrder);

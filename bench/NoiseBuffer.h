@@ -7,10 +7,10 @@
 
 class NoiseBuffer {
 public:
-    // [bench thread] frames per channel; the same seed always gives the same samples.
+    // [bench] frames per channel; the same seed always gives the same samples.
     NoiseBuffer(int32_t channels, int32_t frames, float peak, uint32_t seed);
 
-    // [bench thread] Channel pointers to the next block of the given size (at most the
+    // [bench] Channel pointers to the next block of the given size (at most the
     // table's length), wrapping to the start when the table has fewer frames left.
     float* const* next(int32_t blockFrames);
     int32_t channels() const { return static_cast<int32_t>(data.size()); }

@@ -23,7 +23,7 @@ constexpr float baseRate = 44100.0f;
 constexpr int instanceCounts[] = {1, 8, 64};
 constexpr float rates[] = {44100.0f, 96000.0f, 192000.0f};
 
-// [bench thread] count switched-on instances of program "Standard" (filters and gate off),
+// [bench] count switched-on instances of program "Standard" (filters and gate off),
 // their tanks filled with noise; empty with error set when one does not open.
 std::vector<std::unique_ptr<HostedEffect>> openInstances(const std::string& path, int count,
                                                          float rate, NoiseBuffer& noise,

@@ -29,9 +29,9 @@ public:
     void idle() override;
     // [ui] The hook idle runs after a refresh was asked for.
     void refresh() override;
-    // [any, under the effect's lock] Only sets the flag; never draws.
+    // [any; lock held] Only sets the flag; never draws.
     void requestRefresh() override;
-    // [any, under the effect's lock] Nothing: this layer shows no values.
+    // [any; lock held] Nothing: this layer shows no values.
     void parameterChanged(int32_t index, float value) override;
     // [ui] -1: the key is not used.
     int32_t keyDown(KeyRecord* key) override;

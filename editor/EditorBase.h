@@ -34,7 +34,7 @@ public:
     int32_t setRotaryMode(int32_t mode) override;
     // [ui] The frame's wheel handling at the cursor; false without a frame.
     bool wheel(float distance) override;
-    // [any, under the effect's lock] Asks for a refresh; nothing else.
+    // [any; lock held] Asks for a refresh; nothing else.
     void parameterChanged(int32_t index, float value) override;
     // [ui] Paints the whole frame at once; nothing without a frame.
     virtual void repaintAll();

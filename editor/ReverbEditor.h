@@ -32,13 +32,13 @@ public:
     void close() override;
     // [ui]
     void idle() override;
-    // [any, under the effect's lock] Stores the value in the parameter's controls; they
+    // [any; lock held] Stores the value in the parameter's controls; they
     // repaint at the next idle.
     void parameterChanged(int32_t index, float value) override;
-    // [ui, takes the lock through the effect] A user edit of a fader, the gate button or the
+    // [ui; takes the lock] A user edit of a fader, the gate button or the
     // diagram area.
     void controlChanged(GuiCanvas* canvas, GuiControl* control) override;
-    // [ui, takes the lock through the effect] A value box's text: the parameter's value text,
+    // [ui; takes the lock] A value box's text: the parameter's value text,
     // then a blank and the unit when there is one. binding is a ParameterBinding.
     static void formatParameterText(float value, char* text, void* binding);
 

@@ -8,6 +8,6 @@
 
 class ReverbEffect;
 
-// [ui, no lock] The editor of effect, which registers itself with the effect (attachEditor) as
+// [ui; no lock] The editor of effect, which registers itself with the effect (attachEditor) as
 // it is made; null when this build makes none. May throw; the effect then works on without.
 EditorInterface* createEditor(ReverbEffect& effect);

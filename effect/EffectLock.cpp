@@ -19,14 +19,14 @@ Implementation* implementationOf(unsigned char* storage) {
 
 }  // namespace
 
-// [any thread] Constructs and initialises the section in place.
+// [any] Constructs and initialises the section in place.
 EffectLock::EffectLock() { InitializeCriticalSection(new (storage) Implementation()); }
 
-// [any thread, lock not held] Gives the section back.
+// [any, held by nobody] Gives the section back.
 EffectLock::~EffectLock() { DeleteCriticalSection(implementationOf(storage)); }
 
-// [any thread] Takes the lock.
+// [any] Takes the lock.
 void EffectLock::lock() { EnterCriticalSection(implementationOf(storage)); }
 
-// [the holding thread] Leaves the lock once.
+// [any; lock held] Leaves the lock once.
 void EffectLock::unlock() { LeaveCriticalSection(implementationOf(storage)); }

@@ -12,10 +12,10 @@ public:
     EffectLock(const EffectLock&) = delete;
     EffectLock& operator=(const EffectLock&) = delete;
 
-    // [any thread] Blocks until this thread holds the lock; a thread that already holds it
+    // [any] Blocks until this thread holds the lock; a thread that already holds it
     // enters again at once and must leave as often as it entered.
     void lock();
-    // [the holding thread] Leaves the lock once.
+    // [any; lock held] Leaves the lock once.
     void unlock();
 
     static constexpr std::size_t storageSize = 64;

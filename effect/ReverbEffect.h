@@ -19,63 +19,63 @@ public:
     static constexpr int32_t programChunkSize = static_cast<int32_t>(ProgramRecord::imageSize);
     static constexpr int32_t bankChunkSize = programChunkSize * programCount;
 
-    // [ui, no lock] The bank starts as the factory programs; the engine is prepared for a
+    // [ui; no lock] The bank starts as the factory programs; the engine is prepared for a
     // sample rate only at the first activate. Creates the editor last.
     explicit ReverbEffect(HostCallback hostCallback);
-    // [ui, no lock] Closes an editor the host left open while the lock still exists.
+    // [ui; no lock] Closes an editor the host left open while the lock still exists.
     ~ReverbEffect() override;
 
     // ---- parameters ----
-    // [any, takes the lock]
+    // [any; takes the lock]
     void changeParameter(int32_t index, float value) override;
-    // [any, takes the lock]
+    // [any; takes the lock]
     float parameterValue(int32_t index) override;
-    // [any, no lock]
+    // [any; no lock]
     void parameterName(int32_t index, char* text) override;
-    // [any, takes the lock]
+    // [any; takes the lock]
     void parameterText(int32_t index, char* text) override;
-    // [any, takes the lock] The unit follows the filter and decay fields, which another thread
+    // [any; takes the lock] The unit follows the filter and decay fields, which another thread
     // may be writing.
     void parameterUnit(int32_t index, char* text) override;
 
     // ---- processing ----
-    // [audio, takes the lock] Adds the reverberated signal to the outputs.
+    // [audio, active; takes the lock] Adds the reverberated signal to the outputs.
     void processAdd(float** inputs, float** outputs, int32_t frameCount) override;
-    // [audio, takes the lock] Overwrites the outputs with dry and reverberated signal.
+    // [audio, active; takes the lock] Overwrites the outputs with dry and reverberated signal.
     void processReplace(float** inputs, float** outputs, int32_t frameCount) override;
-    // [ui, takes the lock] Sizes every delay line for the stored sample rate and the host's
+    // [ui; takes the lock] Sizes every delay line for the stored sample rate and the host's
     // second input, and silences them.
     void activate() override;
-    // [ui, takes the lock] Silences the delay lines.
+    // [ui; takes the lock] Silences the delay lines.
     void deactivate() override;
 
     // ---- programs ----
-    // [ui, takes the lock] Saves the working record into the program being left, then loads
+    // [ui; takes the lock] Saves the working record into the program being left, then loads
     // index; an index outside 0..31 is ignored.
     void selectProgram(int32_t index) override;
-    // [ui, takes the lock] Names the working record; longer texts keep their first 31 characters.
+    // [ui; takes the lock] Names the working record; longer texts keep their first 31 characters.
     void renameProgram(const char* text) override;
-    // [ui, takes the lock]
+    // [ui; takes the lock]
     void programName(char* text) override;
-    // [ui, no lock] The category is ignored; false for an index outside 0..31.
+    // [ui; no lock] The category is ignored; false for an index outside 0..31.
     bool programNameAt(int32_t category, int32_t index, char* text) override;
 
     // ---- chunks ----
-    // [ui, takes the lock] Hands out a copy of the working record (288 bytes) or the bank (9216).
+    // [ui; takes the lock] Hands out a copy of the working record (288 bytes) or the bank (9216).
     int32_t saveChunk(void** data, bool oneProgram) override;
-    // [ui, takes the lock] 1 when taken; a chunk of the wrong size answers 0 and changes nothing.
+    // [ui; takes the lock] 1 when taken; a chunk of the wrong size answers 0 and changes nothing.
     int32_t loadChunk(void* data, int32_t byteSize, bool oneProgram) override;
 
     // ---- names and display ----
     // [ui, re-enters the lock through parameterValue] Sends the editor every parameter value.
     bool refreshDisplay() override;
-    // [any, no lock]
+    // [any; no lock]
     bool effectName(char* text) override;
-    // [any, no lock]
+    // [any; no lock]
     bool vendorName(char* text) override;
-    // [any, no lock]
+    // [any; no lock]
     bool productName(char* text) override;
-    // [any, no lock] 1 for the three channel layouts served, -1 for every other word.
+    // [any; no lock] 1 for the three channel layouts served, -1 for every other word.
     int32_t capability(const char* word) override;
 
     // [any] The lock, for the editor: it publishes and withdraws its controls under it, since

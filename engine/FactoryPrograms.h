@@ -5,6 +5,6 @@
 
 struct ProgramRecord;
 
-// Any thread; no lock. Overwrites all 288 bytes of out with factory program index (0..10;
+// [any; no lock] Overwrites all 288 bytes of out with factory program index (0..10;
 // the caller checks the range).
 void writeFactoryImage(int32_t index, ProgramRecord& out);

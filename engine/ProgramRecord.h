@@ -28,24 +28,24 @@ struct ProgramRecord {
     ChannelGate gates[2];
     uint8_t reserved[40];  // never read or written by the engine
 
-    // Any thread; no lock of its own (the effect holds its lock around shared records).
+    // [any; no lock] The effect holds its lock around the records it shares.
     // A new record is a byte copy of factory program 0.
     ProgramRecord();
     ProgramRecord(const ProgramRecord&) = default;
     // Assignment copies the parameters only (see copyParameters).
     ProgramRecord& operator=(const ProgramRecord& source);
 
-    // Any thread; no lock. Copies the factory image for 0..10; any other index gives
+    // [any; no lock] Copies the factory image for 0..10; any other index gives
     // program 0 named "Empty". Always true.
     bool loadFactoryProgram(int32_t index);
 
-    // Any thread; no lock. Copies name, marker, the eight reverb fields and the five gate
+    // [any; no lock] Copies name, marker, the eight reverb fields and the five gate
     // parameters of each channel; working state, padding and reserved bytes stay.
     void copyParameters(const ProgramRecord& source);
 
-    // Any thread; no lock. The record's 288 bytes as the host stores them.
+    // [any; no lock] The record's 288 bytes as the host stores them.
     void writeImage(uint8_t* bytes) const;
-    // Any thread; no lock. Takes all 288 bytes as given; a name without its NUL inside the
+    // [any; no lock] Takes all 288 bytes as given; a name without its NUL inside the
     // field is cut to 31 characters so that nobody reads past the field.
     void readImage(const uint8_t* bytes);
 };

@@ -23,29 +23,29 @@
 
 class ReverbEngine : public ProgramRecord {
 public:
-    // [any thread; not yet shared, so no lock] Factory program 0, no channels, 44100 Hz,
+    // [any, not yet shared; no lock] Factory program 0, no channels, 44100 Hz,
     // no buffers.
     ReverbEngine();
     ReverbEngine(const ReverbEngine&) = delete;
     ReverbEngine& operator=(const ReverbEngine&) = delete;
     ~ReverbEngine() = default;
 
-    // [any thread; caller holds the effect's lock] Switch-on: the channel count (0..2), the
+    // [any; lock held] Switch-on: the channel count (0..2), the
     // rate (sizes every line, closes the gates, sets the filters), the program's settings,
     // and silence in every memory.
     void start(float sampleRate, int32_t channels);
 
-    // [any thread; caller holds the effect's lock] After any change of the record's fields:
+    // [any; lock held] After any change of the record's fields:
     // sizes the combs for the room, sets feedback, damping, pre-delay, gates and filters, and
     // plans the blocks (processing reads the fields only through this). Lines keep their
     // content.
     void recalculate();
-    // [any thread; caller holds the effect's lock] Silences every delay line and filter memory.
+    // [any; lock held] Silences every delay line and filter memory.
     void clearMemory();
-    // [any thread; caller holds the effect's lock] copyParameters from source, then recalculate.
+    // [any; lock held] copyParameters from source, then recalculate.
     void loadProgram(const ProgramRecord& source);
 
-    // [audio thread; caller holds the effect's lock] Reads inputs[0] (and inputs[1] in
+    // [audio, active; lock held] Reads inputs[0] (and inputs[1] in
     // stereo), writes outputs[i] for each processed channel; with one channel and outputCount
     // 2 the channel's result goes to outputs[1] as well. replacing: output = dry + wet;
     // otherwise the wet part is added to what the output holds. Inputs and outputs may share
@@ -54,7 +54,7 @@ public:
     void processBlock(const float* const* inputs, float* const* outputs, int32_t sampleFrames,
                       bool replacing, int32_t outputCount);
 
-    // [any thread; caller holds the effect's lock] Inspection for tests and tools.
+    // [any; lock held] Inspection for tests and tools.
     int32_t channels() const { return channelCount; }
     float rate() const { return sampleRate; }
     bool isReady() const { return ready; }
@@ -64,12 +64,12 @@ public:
     const BiquadFilter& lowPass(int32_t channel) const { return filters[channel].lowPass; }
     const BiquadFilter& highPass(int32_t channel) const { return filters[channel].highPass; }
 
-    // [any thread; no lock] The vector code this processor runs best: "avx512", "avx2",
+    // [any; no lock] The vector code this processor runs best: "avx512", "avx2",
     // "sse2" or "portable" (see KernelTable).
     static const char* simdVariant() { return KernelTable::best().name; }
-    // [any thread; caller holds the effect's lock] The variant this engine runs.
+    // [any; lock held] The variant this engine runs.
     const char* kernelVariant() const { return kernels->name; }
-    // [any thread; caller holds the effect's lock] Benchmarks and tests only: runs the named
+    // [any; lock held] Benchmarks and tests only: runs the named
     // variant from now on, to measure it or hold it to the same sound. False (nothing
     // changes) when this processor cannot run it.
     bool useKernels(const char* variant);

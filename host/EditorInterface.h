@@ -28,9 +28,9 @@ public:
     virtual void idle() = 0;
     // [ui]
     virtual void refresh() = 0;
-    // [any, under the effect's lock when the effect has one]
+    // [any; lock held where the effect has one]
     virtual void requestRefresh() = 0;
-    // [any, under the effect's lock when the effect has one] A parameter's new normalized value,
+    // [any; lock held where the effect has one] A parameter's new normalized value,
     // after a write or for each parameter when the effect refreshes its display. Only stores;
     // drawing waits for idle.
     virtual void parameterChanged(int32_t index, float value) = 0;

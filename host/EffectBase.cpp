@@ -17,7 +17,7 @@
 
 extern "C" {
 
-// [ui, no lock] Opcode 1 also destroys the effect and answers 1.
+// [ui; no lock] Opcode 1 also destroys the effect and answers 1.
 static int32_t entryDispatch(PluginDescriptor* descriptor, int32_t opcode, int32_t index,
                              int32_t value, void* pointer, float opt) {
     EffectBase* effect = effectFromDescriptor(descriptor);
@@ -37,7 +37,7 @@ static int32_t entryDispatch(PluginDescriptor* descriptor, int32_t opcode, int32
     }
 }
 
-// [audio, no lock]
+// [audio; no lock]
 static void entryProcessAdd(PluginDescriptor* descriptor, float** inputs, float** outputs,
                             int32_t frameCount) {
     EffectBase* effect = effectFromDescriptor(descriptor);
@@ -48,7 +48,7 @@ static void entryProcessAdd(PluginDescriptor* descriptor, float** inputs, float*
     }
 }
 
-// [audio, no lock]
+// [audio; no lock]
 static void entryProcessReplace(PluginDescriptor* descriptor, float** inputs, float** outputs,
                                 int32_t frameCount) {
     EffectBase* effect = effectFromDescriptor(descriptor);
@@ -59,7 +59,7 @@ static void entryProcessReplace(PluginDescriptor* descriptor, float** inputs, fl
     }
 }
 
-// [any, no lock]
+// [any; no lock]
 static void entryChangeParameter(PluginDescriptor* descriptor, int32_t index, float value) {
     EffectBase* effect = effectFromDescriptor(descriptor);
     if (effect == nullptr) return;
@@ -69,7 +69,7 @@ static void entryChangeParameter(PluginDescriptor* descriptor, int32_t index, fl
     }
 }
 
-// [any, no lock]
+// [any; no lock]
 static float entryParameterValue(PluginDescriptor* descriptor, int32_t index) {
     EffectBase* effect = effectFromDescriptor(descriptor);
     if (effect == nullptr) return 0.0f;

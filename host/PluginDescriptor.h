@@ -12,7 +12,7 @@ typedef struct PluginDescriptor PluginDescriptor;
 
 /* Every entry and the host callback use the plain C calling convention. */
 LRM_INTERFACE_BEGIN
-/* [any thread] The host's function: descriptor (null only in main's first request), request
+/* [any] The host's function: descriptor (null only in main's first request), request
    code, index, value, pointer, opt; answers a signed 32-bit value. */
 typedef int32_t (*HostCallback)(PluginDescriptor* descriptor, int32_t request, int32_t index,
                                 int32_t value, void* pointer, float opt);

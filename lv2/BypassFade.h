@@ -21,21 +21,21 @@ public:
     };
     static const PortInfo port;
 
-    // [instantiation; no lock] The fade's length for the host's rate (a rate no engine runs
+    // [any, instantiation; no lock] The fade's length for the host's rate (a rate no engine runs
     // at is taken as 44100 Hz).
     explicit BypassFade(double sampleRate);
 
-    // [audio thread or instantiation; no lock] A port value of 0 or below bypasses; anything
+    // [audio, or instantiation; no lock] A port value of 0 or below bypasses; anything
     // else (NaN and an unconnected port included) processes, the port's default.
     static bool enabledBy(const float* portValue);
 
-    // [audio thread, the first run after activate; no lock] Jumps to the end of the fade for
+    // [audio, the first run after activate; no lock] Jumps to the end of the fade for
     // enabled, without fading.
     void settle(bool enabled);
-    // [audio thread; no lock, no allocation] True while the output is the engine's alone.
+    // [audio, no allocation; no lock] True while the output is the engine's alone.
     bool fullyEnabled() const { return position == length; }
 
-    // [audio thread; no lock, no allocation] Writes frames of the output from the input and
+    // [audio, no allocation; no lock] Writes frames of the output from the input and
     // the engine's output, moving one step a frame towards enabled, the first on the first
     // frame: a whole fade mixes length - 1 frames. Inputs and outputs may share buffers in any
     // way (every frame's inputs are read before it is written); null inputs read as silence,

@@ -23,34 +23,34 @@
 
 class Lv2Reverb {
 public:
-    // [instantiation; no lock] Factory program 0 at the host's rate. features may be null;
+    // [any, instantiation; no lock] Factory program 0 at the host's rate. features may be null;
     // without the URID map the instance runs but keeps no state.
     Lv2Reverb(double sampleRate, const LV2_Feature* const* features);
 
-    // [any thread the host uses for connecting; no lock] data may be null (not connected).
+    // [any; no lock] data may be null (not connected).
     void connect(uint32_t port, void* data);
-    // [instantiation; no lock] Takes a restored program and the control values, then sizes and
+    // [any, instantiation; no lock] Takes a restored program and the control values, then sizes and
     // silences every line for the rate and channel count (one input buffer given for both:
     // mono). Allocates.
     void activate();
-    // [audio thread; no lock, no allocation] frames from 0 up; buffers may be shared.
+    // [audio, no allocation; no lock] frames from 0 up; buffers may be shared.
     void run(uint32_t frames);
-    // [instantiation; no lock] Silences the lines; the program stays.
+    // [any, instantiation; no lock] Silences the lines; the program stays.
     void deactivate();
 
-    // [any thread, also during run; never makes run wait] Stores the program record: the one
-    // run plays, or one restored since that run has not taken yet.
+    // [any, also during run, never makes run wait; takes its own lock] Stores the program record:
+    // the one run plays, or one restored since that run has not taken yet.
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
-    // [any thread, also during run; never makes run wait] Reads a saved program record and
-    // hands it to run: through the host's worker when the host passes work:schedule, else
+    // [any, also during run, never makes run wait; takes its own lock] Reads a saved program record
+    // and hands it to run: through the host's worker when the host passes work:schedule, else
     // directly. Without one the program stays.
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                              const LV2_Feature* const* features);
 
-    // [the host's worker thread; no lock] Passes a restored program on to the audio thread.
+    // [worker; no lock] Passes a restored program on to the audio thread.
     LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
                            uint32_t size, const void* data);
-    // [audio thread; no lock, no allocation] Keeps the worker's program for the next run.
+    // [audio, no allocation; no lock] Keeps the worker's program for the next run.
     LV2_Worker_Status workResponse(uint32_t size, const void* body);
 
 private:

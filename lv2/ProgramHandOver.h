@@ -12,9 +12,9 @@
 
 class ProgramHandOver {
 public:
-    // [any thread but the audio thread; posts are serialized among themselves]
+    // [any, not audio; takes its own lock]
     void post(const RestoredProgram& program);
-    // [audio thread, or a thread that never overlaps it; no lock, no allocation, never waits]
+    // [audio, or one never beside it, no allocation, never waits; no lock]
     // The program posted since the last take, or null. It stays valid until the next take.
     const RestoredProgram* take();
 

@@ -11,9 +11,9 @@
 
 class RecordSnapshot {
 public:
-    // [audio thread, or any thread while the audio thread is stopped; no lock, never waits]
+    // [audio, or any while audio is stopped, never waits; no lock]
     void publish(const ProgramRecord& record);
-    // [any thread; no lock] The 288 bytes of the last published record.
+    // [any; no lock] The 288 bytes of the last published record.
     void read(uint8_t* image) const;
 
 private:

@@ -95,7 +95,7 @@ __attribute__((constructor)) void onLibraryLoad() { storeModuleHandle(); }
 
 }  // namespace
 
-// [host] The one UI of the bundle.
+// [loader] The one UI of the bundle.
 extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
     return index == 0 ? &descriptor : nullptr;
 }

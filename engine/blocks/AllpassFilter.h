@@ -10,10 +10,10 @@ struct AllpassFilter {
     float feedback = tuning::allpassFeedback;
     SlidingDelayLine line;
 
-    // [any thread; caller holds the effect's lock] Silences the line.
+    // [any; lock held] Silences the line.
     void reset() { line.clear(); }
 
-    // [audio thread; caller holds the effect's lock] One sample.
+    // [audio; lock held] One sample.
     float step(float input) {
         const float delayed = flushed(line.read());
         line.write(step::allpassFeed(delayed, feedback, input));

@@ -17,14 +17,14 @@ struct BiquadFilter {
 
     explicit BiquadFilter(FilterKind k) : kind(k) {}
 
-    // [any thread; caller holds the effect's lock] Recomputes the coefficients and clears the
+    // [any; lock held] Recomputes the coefficients and clears the
     // memory, unless force is false and neither frequency nor rate changed; a rate of 0 changes
     // nothing.
     void setup(float frequency, float sampleRate, bool force);
-    // [any thread; caller holds the effect's lock] Forgets the last inputs and outputs.
+    // [any; lock held] Forgets the last inputs and outputs.
     void reset() { x1 = x2 = y1 = y2 = 0.0f; }
 
-    // [audio thread; caller holds the effect's lock] One sample (b2 equals b0 for both kinds);
+    // [audio; lock held] One sample (b2 equals b0 for both kinds);
     // a filter fallen quiet clears its output memory. The flush is a rarely taken branch: off
     // the serial chain's latency, and just as predictable in silence.
     [[gnu::always_inline]] float step(float x) {

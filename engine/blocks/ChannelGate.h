@@ -30,21 +30,21 @@ struct ChannelGate {
     float openThreshold;   // fastEnv above this opens the gate
     uint8_t padding1[4];
 
-    // [any thread; caller holds the effect's lock] Closes the gate for this rate.
+    // [any; lock held] Closes the gate for this rate.
     void prepare(float rate);
-    // [any thread; caller holds the effect's lock] Takes the parameters; a gate that is off passes
+    // [any; lock held] Takes the parameters; a gate that is off passes
     // everything.
     void update(int32_t slowSamples);
-    // [audio thread; caller holds the effect's lock] One sample of detection and gain ramp; only
+    // [audio; lock held] One sample of detection and gain ramp; only
     // called while the gate is on.
     inline void step(double level);
-    // [audio thread; caller holds the effect's lock] The decision part of the state, for the
+    // [audio; lock held] The decision part of the state, for the
     // kernels that run it in registers, and taking it back.
     GateRamp ramp() const;
     void keep(const GateRamp& ramp);
 
     bool isOn() const;
-    // [any thread; caller holds the effect's lock] The gain step of a closing ramp.
+    // [any; lock held] The gain step of a closing ramp.
     float closingStep() const;
 };
 

@@ -12,21 +12,21 @@ struct CombFilter {
     float damp1 = 0.0f;
     float damp2 = 0.0f;
 
-    // [any thread; caller holds the effect's lock]
+    // [any; lock held]
     void setFeedback(float g) { feedback = g; }
     void setDamping(float d) {
         damp1 = d;
         damp2 = 1.0f - d;
     }
 
-    // [any thread; caller holds the effect's lock] Silences the line and the loop filter's store (a
+    // [any; lock held] Silences the line and the loop filter's store (a
     // store left over would feed the old tail back into the cleared line).
     void reset() {
         line.clear();
         filterStore = 0.0f;
     }
 
-    // [audio thread; caller holds the effect's lock] One sample.
+    // [audio; lock held] One sample.
     float step(float input) {
         const float out = flushed(line.read());
         filterStore = flushed(step::combStore(out, filterStore, damp1, damp2));

@@ -14,25 +14,25 @@ public:
     DelayLine& operator=(DelayLine&& other) noexcept;
     ~DelayLine() = default;
 
-    // [any thread, set-up only: allocates; caller holds the effect's lock] New length n (at least
+    // [any, set-up only, allocates; lock held] New length n (at least
     // 1), content and cursor kept where they still fit; samples that join the line read 0. The
     // allocation only grows. False when memory could not be had: the line stays as it was.
     bool resize(int32_t n);
-    // [any thread, set-up only: allocates; caller holds the effect's lock] Memory for at least
+    // [any, set-up only, allocates; lock held] Memory for at least
     // n samples, so that later resizes up to n allocate nothing; length, content and cursor
     // stay. False when memory could not be had: the line stays as it was.
     bool reserve(int32_t n);
-    // [any thread; caller holds the effect's lock] Every sample of the current length becomes 0.
+    // [any; lock held] Every sample of the current length becomes 0.
     void clear();
 
-    // [audio thread; caller holds the effect's lock] The sample at the cursor, and moving on.
+    // [audio; lock held] The sample at the cursor, and moving on.
     float read() const { return buffer[cursor_]; }
     void write(float v) { buffer[cursor_] = v; }
     void advance() {
         if (++cursor_ == length_) cursor_ = 0;
     }
     float at(int32_t index) const { return buffer[index]; }
-    // [audio thread; caller holds the effect's lock] The samples themselves, for loops that
+    // [audio; lock held] The samples themselves, for loops that
     // run over many at once; and moving the cursor n on (n at most the length).
     float* data() { return buffer.get(); }
     void advanceBy(int32_t n) {
@@ -43,7 +43,7 @@ public:
     // Every line has `guard` samples of room past its end, where a vector loop whose last tile
     // crosses the end reads and writes the line's first samples (the kernels' runs).
     static constexpr int32_t guard = 16;
-    // [audio thread; caller holds the effect's lock] The cursor to an index inside the length.
+    // [audio; lock held] The cursor to an index inside the length.
     void seek(int32_t index) { cursor_ = index; }
     bool hasBuffer() const { return buffer != nullptr; }
     int32_t length() const { return length_; }

@@ -17,10 +17,10 @@ constexpr float filterQuietLevel = 0x1p-100f;
 // The gate's float64 envelopes sink into subnormals in silence and, each step rounding back
 // onto itself, stay there, where every step is slow arithmetic. Under the smallest normal
 // double they become +0.0: no threshold a record can hold tells such a level from silence.
-// Any thread; no lock.
+// [any; no lock]
 inline double flushedEnvelope(double v) { return v < DBL_MIN ? 0.0 : v; }
 
-// Any thread; no lock. Branch-free: keeps the bits unless the exponent field is zero.
+// [any; no lock] Branch-free: keeps the bits unless the exponent field is zero.
 inline float flushed(float v) {
     const uint32_t bits = std::bit_cast<uint32_t>(v);
     const uint32_t keep = 0u - static_cast<uint32_t>((bits & 0x7f800000u) != 0u);

@@ -16,7 +16,7 @@ struct GateRamp {
     uint8_t open;  // the record's bytes: an image may hold values other than 0 and 1
     uint8_t ramping;
 
-    // [audio thread; caller holds the effect's lock]
+    // [audio; lock held]
     [[gnu::always_inline]] void decide(double fast, double slow) {
         if (open == 0 && fast > opening) {
             open = 1;

@@ -9,14 +9,14 @@ struct PreDelayLine {
     DelayLine line;
     int32_t readIndex = 0;
 
-    // [any thread; caller holds the effect's lock] The output trails the input by trunc(rate x ms x
+    // [any; lock held] The output trails the input by trunc(rate x ms x
     // 0.001) + 1 samples; a delay the line cannot hold (or NaN) is held to what it can.
     void setDelay(float sampleRate, float ms);
 
-    // [any thread; caller holds the effect's lock] Silences the line; the read position stays.
+    // [any; lock held] Silences the line; the read position stays.
     void reset() { line.clear(); }
 
-    // [audio thread; caller holds the effect's lock] One sample. Read before write, so a delay of d
+    // [audio; lock held] One sample. Read before write, so a delay of d
     // gives back the input of d + 1 samples ago.
     float step(float input) {
         const float out = line.at(readIndex);

@@ -23,21 +23,21 @@ public:
     SlidingDelayLine& operator=(SlidingDelayLine&& other) noexcept;
     ~SlidingDelayLine() = default;
 
-    // [any thread, set-up only: allocates; caller holds the effect's lock] New length n (at
+    // [any, set-up only, allocates; lock held] New length n (at
     // least 1), every sample 0. The memory only grows. False when memory could not be had: the
     // line stays as it was.
     bool resize(int32_t n);
-    // [any thread; caller holds the effect's lock] Every sample becomes 0.
+    // [any; lock held] Every sample becomes 0.
     void clear();
 
-    // [audio thread; caller holds the effect's lock] The sample written a line ago, the next
+    // [audio; lock held] The sample written a line ago, the next
     // one written, and moving on.
     float read() const { return buffer[next - length_]; }
     void write(float v) { buffer[next] = v; }
     void advance() {
         if (++next == end) slide();
     }
-    // [audio thread; caller holds the effect's lock] For loops over n samples at once (n at
+    // [audio; lock held] For loops over n samples at once (n at
     // most a piece): roomFor(n) first, then the samples read from readPosition() on and written
     // from writePosition() on, then advanceBy(n). Sample t is read as written t - length
     // samples into the run, or before it.

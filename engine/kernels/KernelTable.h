@@ -50,7 +50,7 @@ struct CombLanes {
     alignas(64) float sureReadLanes[widest];
 
     CombLanes() = default;
-    // [any thread; caller holds the effect's lock] The lanes of tank[0] to tank[7], and what
+    // [any; lock held] The lanes of tank[0] to tank[7], and what
     // a kernel moved on (cursors and stores) given back to them.
     explicit CombLanes(CombFilter* tank) { take(tank); }
     void take(CombFilter* tank);
@@ -70,7 +70,7 @@ struct AllpassLanes {
     int32_t shortest;
     float feedback[tuning::allpassCount];
 
-    // [audio thread; caller holds the effect's lock] The lanes of chain[0] to chain[3] for a
+    // [audio; lock held] The lanes of chain[0] to chain[3] for a
     // piece of n samples (each line makes room for it), and the lines moved on past it after.
     AllpassLanes(AllpassFilter* chain, int32_t n) : shortest(chain[0].line.length()) {
         for (int32_t k = 0; k < tuning::allpassCount; ++k) {
@@ -143,11 +143,11 @@ struct KernelTable {
     void (*combsPair)(CombLanes (&lanes)[2], const float* const input[2], float* const sum[2],
                       int32_t n) = nullptr;
 
-    // [any thread; no lock] The widest table this processor runs, chosen on the first call.
+    // [any; no lock] The widest table this processor runs, chosen on the first call.
     static const KernelTable& best();
-    // [any thread; no lock] Every table this processor runs, the best first.
+    // [any; no lock] Every table this processor runs, the best first.
     static std::span<const KernelTable* const> available();
-    // [any thread; no lock] The table of that name if this processor runs it, else null.
+    // [any; no lock] The table of that name if this processor runs it, else null.
     // For benchmarks and tests, which hold every variant to the same sound.
     static const KernelTable* named(const char* name);
 };
@@ -160,7 +160,7 @@ extern const KernelTable portable;
 extern const KernelTable sse2;
 extern const KernelTable avx2;
 extern const KernelTable avx512;
-// [any thread; no lock] Whether this processor runs the avx512 table: every AVX-512 subset
+// [any; no lock] Whether this processor runs the avx512 table: every AVX-512 subset
 // its code is compiled for.
 bool avx512Runs();
 #endif

@@ -8,5 +8,5 @@
 
 #include "Surface.h"
 
-// Any thread; no lock. True with the image in out; false leaves out untouched.
+// [any; no lock] True with the image in out; false leaves out untouched.
 bool readBmp(const void* bytes, size_t size, Surface& out);

@@ -9,7 +9,7 @@
 
 class ClassRegistry {
 public:
-    // User-interface thread for all below; no lock.
+    // [ui; no lock] This and every member below.
     static ClassRegistry& instance();
 
     // The new class, or null (last error set) when the name is taken for that module.

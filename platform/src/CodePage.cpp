@@ -144,7 +144,7 @@ std::u16string utf8ToWide(std::string_view utf8, bool* invalid) {
 }
 }  // namespace codepage
 
-// Any thread; no lock.
+// [any; no lock]
 PLATFORM_API int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source,
                                             int sourceBytes, LPWSTR target, int targetUnits) {
     if (!knownCodePage(codePage) || !source || sourceBytes == 0 || sourceBytes < -1 ||
@@ -176,7 +176,7 @@ PLATFORM_API int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR s
     return needed;
 }
 
-// Any thread; no lock.
+// [any; no lock]
 PLATFORM_API int WINAPI WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR source, int sourceUnits,
                                             LPSTR target, int targetBytes, LPCSTR defaultChar,
                                             BOOL* usedDefault) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-// Any thread; pure functions.
+// [any; no lock] Pure functions.
 namespace codepage {
 std::u16string ansiToWide(std::string_view ansi);
 // Characters 1252 lacks become the replacement and set *lossy (when given).

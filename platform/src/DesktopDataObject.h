@@ -12,12 +12,12 @@
 
 class DesktopDataObject final : public IDataObject {
 public:
-    // Any thread; starts with one reference. Names are the file system's (UTF-8); the list
+    // [any] Starts with one reference. Names are the file system's (UTF-8); the list
     // holds them in the ANSI code page, or in 16-bit units when wideNames is set.
     DesktopDataObject(std::optional<std::string> text,
                       std::optional<std::vector<std::string>> files, bool wideNames);
 
-    // Any thread; atomic count.
+    // [any] Atomic count.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;

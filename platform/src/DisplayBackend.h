@@ -37,33 +37,33 @@ public:
     };
 
     virtual ~DisplayBackend() = default;
-    // User-interface thread. The window's surface changed; it sits at screenRect.
+    // [ui] The window's surface changed; it sits at screenRect.
     virtual void present(HWND window, const Surface& surface, RECT screenRect) = 0;
-    // User-interface thread. The children of a top-level window as they are now: parents
+    // [ui] The children of a top-level window as they are now: parents
     // before their children, each parent's children topmost first.
     virtual void arrange(HWND window, const std::vector<Pane>& children) = 0;
-    // User-interface thread. Whether arrange is worth calling (the headless desktop composes
+    // [ui] Whether arrange is worth calling (the headless desktop composes
     // children into the surface and needs nothing more).
     virtual bool showsChildren() const { return false; }
-    // User-interface thread. The top-level window shows inside another program's window
+    // [ui] The top-level window shows inside another program's window
     // (a native window of the device), from now on.
     virtual void embed(HWND window, unsigned long parent) {
         (void)window;
         (void)parent;
     }
-    // User-interface thread. The device's own handle of the top-level window's native
+    // [ui] The device's own handle of the top-level window's native
     // window, 0 when it has none.
     virtual unsigned long nativeWindow(HWND window) {
         (void)window;
         return 0;
     }
-    // User-interface thread. The window is hidden or destroyed.
+    // [ui] The window is hidden or destroyed.
     virtual void withdraw(HWND window) = 0;
-    // Any thread. The next input event from the device, if any, in the order the device
+    // [any] The next input event from the device, if any, in the order the device
     // reported them; reads what has arrived without asking the device anything.
     virtual bool nextInput(InputEvent* out) = 0;
-    // Any thread. A descriptor that becomes readable when input arrives (-1: none).
+    // [any] A descriptor that becomes readable when input arrives (-1: none).
     virtual int inputDescriptor() const { return -1; }
-    // Any thread. The device went away: no more input comes.
+    // [any] The device went away: no more input comes.
     virtual bool lost() const { return false; }
 };

@@ -11,7 +11,7 @@
 
 class GdiRegistry {
 public:
-    // Any thread; the registry lives until the process ends (never destroyed, so calls made
+    // [any] The registry lives until the process ends (never destroyed, so calls made
     // from other modules' exit code still find it).
     static GdiRegistry& instance();
     // Taken by every exported drawing call.

@@ -81,23 +81,23 @@ bool GlobalMemory::free(HGLOBAL h) {
     return true;
 }
 
-// Any thread; the block registry takes its own lock.
+// [any; takes its own lock]
 PLATFORM_API HGLOBAL WINAPI GlobalAlloc(UINT flags, size_t bytes) {
     return GlobalMemory::instance().allocate(flags, bytes);
 }
-// Any thread; the block registry takes its own lock.
+// [any; takes its own lock]
 PLATFORM_API LPVOID WINAPI GlobalLock(HGLOBAL block) {
     return GlobalMemory::instance().lock(block);
 }
-// Any thread; the block registry takes its own lock.
+// [any; takes its own lock]
 PLATFORM_API BOOL WINAPI GlobalUnlock(HGLOBAL block) {
     return GlobalMemory::instance().unlock(block) ? TRUE : FALSE;
 }
-// Any thread; the block registry takes its own lock.
+// [any; takes its own lock]
 PLATFORM_API size_t WINAPI GlobalSize(HGLOBAL block) {
     return GlobalMemory::instance().size(block);
 }
-// Any thread; the block registry takes its own lock.
+// [any; takes its own lock]
 PLATFORM_API HGLOBAL WINAPI GlobalFree(HGLOBAL block) {
     return GlobalMemory::instance().free(block) ? nullptr : block;
 }

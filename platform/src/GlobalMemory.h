@@ -17,7 +17,7 @@ public:
         unsigned locks = 0;
     };
 
-    // Any thread for all below; one internal lock.
+    // [any; takes its own lock] This and every member below.
     static GlobalMemory& instance();
 
     HGLOBAL allocate(UINT flags, size_t bytes);

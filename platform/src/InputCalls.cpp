@@ -33,10 +33,10 @@ COLORREF systemColor(int index) {
 }
 }  // namespace
 
-// Any thread; no lock.
+// [any; no lock]
 PLATFORM_API HCURSOR DesktopCurrentCursor(void) { return currentCursor.load(); }
 
-// Any thread; the input state takes its own lock, a display its own.
+// [any; takes its own lock]
 PLATFORM_API BOOL WINAPI GetCursorPos(LPPOINT point) {
     if (!point) return FALSE;
     refreshInputDevices();
@@ -45,7 +45,7 @@ PLATFORM_API BOOL WINAPI GetCursorPos(LPPOINT point) {
     return TRUE;
 }
 
-// Any thread; the input state takes its own lock, a display its own.
+// [any; takes its own lock]
 PLATFORM_API SHORT WINAPI GetAsyncKeyState(int virtualKey) {
     refreshInputDevices();
     // Counted before the read: a change in between wakes the next wait once more, never less.
@@ -53,25 +53,25 @@ PLATFORM_API SHORT WINAPI GetAsyncKeyState(int virtualKey) {
     return InputState::instance().keyDown(virtualKey) ? static_cast<SHORT>(0x8000) : 0;
 }
 
-// Any thread; as GetAsyncKeyState.
+// [any] As GetAsyncKeyState.
 PLATFORM_API SHORT WINAPI GetKeyState(int virtualKey) { return GetAsyncKeyState(virtualKey); }
 
-// Any thread; no lock.
+// [any; no lock]
 PLATFORM_API HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
     const uintptr_t id = reinterpret_cast<uintptr_t>(name);
     if (instance || id < systemCursorFirst || id > systemCursorLast) return nullptr;
     return reinterpret_cast<HCURSOR>(systemCursorBase + id);
 }
 
-// Any thread; no lock.
+// [any; no lock]
 PLATFORM_API HCURSOR WINAPI SetCursor(HCURSOR cursor) { return currentCursor.exchange(cursor); }
 
-// Any thread; no lock.
+// [any; no lock]
 PLATFORM_API COLORREF WINAPI GetSysColor(int index) {
     return index >= 0 && index < systemColorCount ? systemColor(index) : 0;
 }
 
-// Any thread; a small lock guards the first creation of each brush.
+// [any] A small lock guards the first creation of each brush.
 PLATFORM_API HBRUSH WINAPI GetSysColorBrush(int index) {
     static std::mutex mutex;
     static std::array<HBRUSH, systemColorCount> brushes{};
@@ -81,10 +81,10 @@ PLATFORM_API HBRUSH WINAPI GetSysColorBrush(int index) {
     return brushes[index];
 }
 
-// Any thread; the input state takes its own lock.
+// [any; takes its own lock]
 PLATFORM_API DWORD WINAPI GetTickCount(void) { return InputState::instance().tickCount(); }
 
-// Any thread; the input state takes its own lock while it moves a virtual clock.
+// [any; takes its own lock] It holds it while it moves a virtual clock.
 // A sleeping thread lets the display's input held back for its messages go on.
 // A yield set for waits gives the thread away instead, until the time has passed.
 PLATFORM_API void WINAPI Sleep(DWORD milliseconds) {

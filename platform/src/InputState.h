@@ -28,7 +28,7 @@ public:
         WPARAM keyFlags = 0;  // of a fired button event: MK_ flags just after it
     };
 
-    // Any thread for all below; one internal lock.
+    // [any; takes its own lock] This and every member below.
     static InputState& instance();
 
     DWORD tickCount();

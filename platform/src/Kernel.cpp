@@ -17,22 +17,22 @@ std::recursive_mutex* mutexOf(LPCRITICAL_SECTION cs) {
 thread_local DWORD lastError = 0;
 }  // namespace
 
-// Any thread; the record must not be in use.
+// [any] The record must not be in use.
 PLATFORM_API void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) {
     if (cs) new (cs->opaque) std::recursive_mutex;
 }
 
-// Any thread; nobody may own it.
+// [any] Nobody may own it.
 PLATFORM_API void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
     if (cs) mutexOf(cs)->~recursive_mutex();
 }
 
-// Any thread; takes the section.
+// [any] Takes the section.
 PLATFORM_API void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
     if (cs) mutexOf(cs)->lock();
 }
 
-// Any thread; takes the section when it is free or already the caller's.
+// [any] Takes the section when it is free or already the caller's.
 PLATFORM_API BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
     return cs && mutexOf(cs)->try_lock() ? TRUE : FALSE;
 }
@@ -42,8 +42,8 @@ PLATFORM_API void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
     if (cs) mutexOf(cs)->unlock();
 }
 
-// Any thread; per-thread value.
+// [any, per-thread value]
 PLATFORM_API DWORD WINAPI GetLastError(void) { return lastError; }
 
-// Any thread; per-thread value.
+// [any, per-thread value]
 PLATFORM_API void WINAPI SetLastError(DWORD error) { lastError = error; }

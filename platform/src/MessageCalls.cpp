@@ -45,7 +45,7 @@ HWND postButtonMessage(int button, bool down, POINT screen, WPARAM keyFlags, HWN
     return w->handle;
 }
 
-// Any thread; the queue takes its own lock.
+// [any; takes its own lock]
 PLATFORM_API BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     std::thread::id owner = std::this_thread::get_id();
     if (hwnd && !MessageQueue::instance().ownerOf(hwnd, &owner)) {
@@ -63,7 +63,7 @@ PLATFORM_API BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LP
     return TRUE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!WindowTree::instance().find(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -72,12 +72,12 @@ PLATFORM_API LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wParam,
     return deliverMessage(hwnd, message, wParam, lParam);
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API void WINAPI PostQuitMessage(int exitCode) {
     PostMessageA(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
 }
 
-// User-interface thread; the queue takes its own lock.
+// [ui; takes its own lock]
 PLATFORM_API BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax,
                                       UINT removeFlags) {
     if (!msg) return FALSE;
@@ -108,7 +108,7 @@ PLATFORM_API BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT
     return FALSE;
 }
 
-// User-interface thread. Waits in real time for a post; a virtual clock does not move here.
+// [ui] Waits in real time for a post; a virtual clock does not move here.
 PLATFORM_API BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (!msg) return -1;
     if (hwnd && hwnd != threadMessagesOnly && !WindowTree::instance().find(hwnd)) {
@@ -120,7 +120,7 @@ PLATFORM_API BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT 
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
-// User-interface thread. The layer has no waitable objects, so only the queue is waited on.
+// [ui] The layer has no waitable objects, so only the queue is waited on.
 PLATFORM_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL,
                                                     DWORD milliseconds, DWORD wakeMask) {
     if (count != 0) {
@@ -130,7 +130,7 @@ PLATFORM_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE*, 
     return waitForMessages(milliseconds, wakeMask, true);
 }
 
-// User-interface thread. Key-downs of letters, digits, space and return post WM_CHAR.
+// [ui] Key-downs of letters, digits, space and return post WM_CHAR.
 PLATFORM_API BOOL WINAPI TranslateMessage(const MSG* msg) {
     if (!msg || msg->message != WM_KEYDOWN) return FALSE;
     const WPARAM vk = msg->wParam;
@@ -145,7 +145,7 @@ PLATFORM_API BOOL WINAPI TranslateMessage(const MSG* msg) {
     return TRUE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     if (!msg || !msg->hwnd) return 0;
     return deliverMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);

@@ -6,9 +6,9 @@
 
 #include "platform/User.h"
 
-// User-interface thread. Calls the window procedure; 0 for a dead window.
+// [ui] Calls the window procedure; 0 for a dead window.
 LRESULT deliverMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// User-interface thread. Posts the button message to the deepest window under the screen
+// [ui] Posts the button message to the deepest window under the screen
 // point, with client coordinates and the MK_ flags; the window hit, or null. When holder is
 // given (the display's window the event came to, or the one holding the pointer during a
 // press), a point over no window of holder's top-level window goes to holder: the display

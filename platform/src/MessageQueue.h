@@ -12,7 +12,7 @@
 
 class MessageQueue {
 public:
-    // Any thread for all below; one internal lock.
+    // [any; takes its own lock] This and every member below.
     static MessageQueue& instance();
 
     void addWindow(HWND hwnd, std::thread::id owner);

@@ -9,10 +9,10 @@ namespace {
 thread_local LONG oleInitCount = 0;
 }  // namespace
 
-// User-interface thread; per-thread count, no lock.
+// [ui, per-thread count; no lock]
 PLATFORM_API HRESULT WINAPI OleInitialize(LPVOID) { return oleInitCount++ == 0 ? S_OK : S_FALSE; }
 
-// User-interface thread; per-thread count, no lock. An unbalanced call does nothing.
+// [ui, per-thread count; no lock] An unbalanced call does nothing.
 PLATFORM_API void WINAPI OleUninitialize(void) {
     if (oleInitCount > 0) --oleInitCount;
 }
@@ -21,10 +21,10 @@ PLATFORM_API void WINAPI OleUninitialize(void) {
 PLATFORM_API HRESULT WINAPI CoInitialize(LPVOID reserved) { return OleInitialize(reserved); }
 PLATFORM_API void WINAPI CoUninitialize(void) { OleUninitialize(); }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API LONG DesktopOleInitializeCount(void) { return oleInitCount; }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API HRESULT WINAPI RegisterDragDrop(HWND hwnd, IDropTarget* target) {
     Window* w = WindowTree::instance().find(hwnd);
     if (!w || w->destroying) return DRAGDROP_E_INVALIDHWND;
@@ -35,7 +35,7 @@ PLATFORM_API HRESULT WINAPI RegisterDragDrop(HWND hwnd, IDropTarget* target) {
     return S_OK;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API HRESULT WINAPI RevokeDragDrop(HWND hwnd) {
     Window* w = WindowTree::instance().find(hwnd);
     if (!w) return DRAGDROP_E_INVALIDHWND;
@@ -46,13 +46,13 @@ PLATFORM_API HRESULT WINAPI RevokeDragDrop(HWND hwnd) {
     return S_OK;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API IDropTarget* DesktopDropTargetOf(HWND hwnd) {
     Window* w = WindowTree::instance().find(hwnd);
     return w ? w->dropTarget : nullptr;
 }
 
-// Any thread; frees through the global memory lock.
+// [any; takes its own lock] Frees it.
 PLATFORM_API void WINAPI ReleaseStgMedium(STGMEDIUM* medium) {
     if (!medium) return;
     if (medium->pUnkForRelease) {
@@ -65,7 +65,7 @@ PLATFORM_API void WINAPI ReleaseStgMedium(STGMEDIUM* medium) {
     medium->pUnkForRelease = nullptr;
 }
 
-// Any thread; no lock.
+// [any; no lock]
 PLATFORM_API HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context,
                                              REFIID iid, LPVOID* object) {
     if (!object) return E_POINTER;

@@ -8,7 +8,7 @@
 #include "platform/Gdi.h"
 #include "platform/Kernel.h"
 
-// User-interface thread; no lock. NULL window: every top-level window and its children.
+// [ui; no lock] NULL window: every top-level window and its children.
 PLATFORM_API BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     WindowTree& tree = WindowTree::instance();
     if (!hwnd) {
@@ -24,7 +24,7 @@ PLATFORM_API BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
     return TRUE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
     Window* w = WindowTree::instance().find(hwnd);
     if (!w) {
@@ -35,7 +35,7 @@ PLATFORM_API BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
     return TRUE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
     Window* w = WindowTree::instance().find(hwnd);
     if (rect) *rect = RECT{0, 0, 0, 0};
@@ -53,7 +53,7 @@ PLATFORM_API BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
     return TRUE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API BOOL WINAPI UpdateWindow(HWND hwnd) {
     Window* w = WindowTree::instance().find(hwnd);
     if (!w) {
@@ -64,7 +64,7 @@ PLATFORM_API BOOL WINAPI UpdateWindow(HWND hwnd) {
     return TRUE;
 }
 
-// User-interface thread; takes the drawing lock through the paint context.
+// [ui; takes the drawing lock]
 PLATFORM_API HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     Window* w = WindowTree::instance().find(hwnd);
     if (!w || !paint) {
@@ -85,7 +85,7 @@ PLATFORM_API HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     return dc;
 }
 
-// User-interface thread; takes the drawing lock to release the context.
+// [ui; takes the drawing lock]
 PLATFORM_API BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     if (!paint) return FALSE;
     ReleaseDC(hwnd, paint->hdc);

@@ -4,7 +4,7 @@
 
 #include "platform/WinTypes.h"
 
-// User-interface thread; takes the drawing lock. A context whose drawing is also cut to
+// [ui; takes the drawing lock] A context whose drawing is also cut to
 // clipInClient (client coordinates; null: no extra cut). Free it with ReleaseDC. Null for a
 // window that is not alive; a hidden window's context draws nothing.
 HDC platformCreatePaintDC(HWND hwnd, const RECT* clipInClient);

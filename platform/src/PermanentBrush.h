@@ -3,6 +3,6 @@
 
 #include "platform/WinTypes.h"
 
-// Any thread; takes the drawing lock. A solid brush that DeleteObject never frees (as with
+// [any; takes the drawing lock] A solid brush that DeleteObject never frees (as with
 // stock objects); it can be selected and used like any brush.
 HBRUSH platformCreatePermanentBrush(COLORREF color);

@@ -11,7 +11,7 @@
 
 class ResourceRegistry {
 public:
-    // Any thread; every operation takes the registry's own lock. Modules register while they
+    // [any; takes its own lock] Modules register while they
     // load, where nothing may throw: instance and add never do.
     static ResourceRegistry& instance() noexcept;
     // False, with nothing stored under the number, when the copy cannot be made.

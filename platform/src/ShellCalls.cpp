@@ -60,7 +60,7 @@ bool readDropList(HDROP drop, size_t wanted, size_t* count, std::string* name) {
 }
 }  // namespace
 
-// Any thread; reads the block under the global memory lock.
+// [any; takes its own lock] Reads the block.
 PLATFORM_API UINT WINAPI DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT bufferChars) {
     size_t count = 0;
     std::string name;
@@ -75,5 +75,5 @@ PLATFORM_API UINT WINAPI DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UI
     return static_cast<UINT>(n);
 }
 
-// Any thread. Frees the drop list block.
+// [any] Frees the drop list block.
 PLATFORM_API void WINAPI DragFinish(HDROP drop) { GlobalFree(reinterpret_cast<HGLOBAL>(drop)); }

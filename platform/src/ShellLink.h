@@ -10,7 +10,7 @@
 
 class ShellLink final : public IShellLinkA, public IPersistFile {
 public:
-    // Any thread; starts with one reference.
+    // [any] Starts with one reference.
     ShellLink() = default;
 
     // IUnknown (shared by both interfaces); any thread, atomic count.

@@ -12,6 +12,6 @@ struct ShellLinkData {
     std::string path;      // ANSI (1252) bytes, as the file holds them
     std::string pathUtf8;  // the same path as the file system names it
 
-    // Any thread; pure. False when the bytes are not a well-formed shortcut.
+    // [any; no lock] Pure. False when the bytes are not a well-formed shortcut.
     static bool parse(const unsigned char* bytes, size_t size, ShellLinkData* out);
 };

@@ -17,7 +17,7 @@ struct Surface {
     Surface() = default;
     Surface(int w, int h, uint32_t fill = 0) { resize(w, h, fill); }
 
-    // Any thread that owns the surface; no lock. Negative sizes give an empty surface.
+    // [any, owns the surface; no lock] Negative sizes give an empty surface.
     void resize(int w, int h, uint32_t fill = 0) {
         width = std::max(0, w);
         height = std::max(0, h);

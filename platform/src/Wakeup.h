@@ -8,10 +8,10 @@
 
 class Wakeup {
 public:
-    // Any thread; async-signal-safe. Wakes the thread if it waits (or makes its next wait
+    // [any] Async-signal-safe. Wakes the thread if it waits (or makes its next wait
     // return at once).
     static void wake(std::thread::id thread);
-    // Any thread; async-signal-safe. Wakes every waiting thread.
+    // [any] Async-signal-safe. Wakes every waiting thread.
     static void wakeAll();
     // The calling thread can be woken from now on; a wait loop calls it before it first looks
     // at what it waits for, so a wake in between is not lost.

@@ -97,7 +97,7 @@ HBRUSH classBrush(const Window* w) {
 
 // ---- Classes ------------------------------------------------------------------------------
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
     if (!wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -107,12 +107,12 @@ PLATFORM_API ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
     return c ? c->atom : 0;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
     return ClassRegistry::instance().remove(className, instance) ? TRUE : FALSE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API BOOL WINAPI GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* out) {
     auto c = ClassRegistry::instance().find(className, instance);
     if (!c || !out) {
@@ -125,7 +125,7 @@ PLATFORM_API BOOL WINAPI GetClassInfoA(HINSTANCE instance, LPCSTR className, WND
     return TRUE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API int WINAPI GetClassNameA(HWND hwnd, LPSTR buffer, int bufferChars) {
     Window* w = liveWindow(hwnd);
     return w ? copyText(w->windowClass->name, buffer, bufferChars) : 0;
@@ -133,7 +133,7 @@ PLATFORM_API int WINAPI GetClassNameA(HWND hwnd, LPSTR buffer, int bufferChars) 
 
 // ---- Creation and destruction ---------------------------------------------------------------
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName,
                                          DWORD style, int x, int y, int width, int height,
                                          HWND parent, HMENU menu, HINSTANCE instance,
@@ -199,7 +199,7 @@ PLATFORM_API HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR
     return hwnd;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API BOOL WINAPI DestroyWindow(HWND hwnd) {
     Window* w = liveWindow(hwnd);
     if (!w) return FALSE;
@@ -222,18 +222,18 @@ PLATFORM_API BOOL WINAPI DestroyWindow(HWND hwnd) {
 
 // ---- Queries and geometry ---------------------------------------------------------------------
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API BOOL WINAPI IsWindow(HWND hwnd) {
     return WindowTree::instance().find(hwnd) ? TRUE : FALSE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API BOOL WINAPI IsWindowVisible(HWND hwnd) {
     Window* w = WindowTree::instance().find(hwnd);
     return w && WindowTree::shownOnScreen(w) ? TRUE : FALSE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API BOOL WINAPI IsChild(HWND parent, HWND hwnd) {
     Window* w = WindowTree::instance().find(hwnd);
     for (Window* p = w ? w->parent : nullptr; p; p = p->parent)
@@ -241,13 +241,13 @@ PLATFORM_API BOOL WINAPI IsChild(HWND parent, HWND hwnd) {
     return FALSE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API HWND WINAPI GetParent(HWND hwnd) {
     Window* w = liveWindow(hwnd);
     return w && w->parent ? w->parent->handle : nullptr;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API HWND WINAPI GetWindow(HWND hwnd, UINT relation) {
     Window* w = liveWindow(hwnd);
     if (!w) return nullptr;
@@ -263,7 +263,7 @@ PLATFORM_API HWND WINAPI GetWindow(HWND hwnd, UINT relation) {
     }
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API BOOL WINAPI ShowWindow(HWND hwnd, int command) {
     Window* w = liveWindow(hwnd);
     if (!w) return FALSE;
@@ -283,7 +283,7 @@ PLATFORM_API BOOL WINAPI ShowWindow(HWND hwnd, int command) {
     return wasVisible ? TRUE : FALSE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     Window* w = liveWindow(hwnd);
     if (!w) return FALSE;
@@ -307,7 +307,7 @@ PLATFORM_API BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int heig
     return TRUE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
     Window* w = liveWindow(hwnd);
     if (!w || !rect) return FALSE;
@@ -315,7 +315,7 @@ PLATFORM_API BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
     return TRUE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
     Window* w = liveWindow(hwnd);
     if (!w || !rect) return FALSE;
@@ -323,7 +323,7 @@ PLATFORM_API BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
     return TRUE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) {
     Window* w = liveWindow(hwnd);
     if (!w || !point) return FALSE;
@@ -333,7 +333,7 @@ PLATFORM_API BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) {
     return TRUE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point) {
     Window* w = liveWindow(hwnd);
     if (!w || !point) return FALSE;
@@ -343,14 +343,14 @@ PLATFORM_API BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point) {
     return TRUE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int bufferChars) {
     Window* w = liveWindow(hwnd);
     if (buffer && bufferChars > 0) buffer[0] = '\0';
     return w ? copyText(w->title, buffer, bufferChars) : 0;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text) {
     Window* w = liveWindow(hwnd);
     if (!w) return FALSE;
@@ -358,10 +358,10 @@ PLATFORM_API BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text) {
     return TRUE;
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API HWND WINAPI GetFocus(void) { return WindowTree::instance().focus; }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API HWND WINAPI SetFocus(HWND hwnd) {
     WindowTree& tree = WindowTree::instance();
     const HWND previous = tree.focus;
@@ -373,7 +373,7 @@ PLATFORM_API HWND WINAPI SetFocus(HWND hwnd) {
     return previous;
 }
 
-// User-interface thread (the desktop sets the screen size there); no lock.
+// [ui; no lock] The desktop sets the screen size there.
 PLATFORM_API int WINAPI GetSystemMetrics(int index) {
     const SIZE s = WindowTree::instance().screen;
     return index == SM_CXSCREEN ? s.cx : index == SM_CYSCREEN ? s.cy : 0;
@@ -456,29 +456,29 @@ LONG_PTR setLong(HWND hwnd, int index, LONG_PTR value, size_t width) {
 }
 }  // namespace
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API LONG WINAPI GetWindowLongA(HWND hwnd, int index) {
     return static_cast<LONG>(getLong(hwnd, index, sizeof(LONG)));
 }
 
-// User-interface thread; no lock. A 32-bit value, sign-extended into pointer-sized slots.
+// [ui; no lock] A 32-bit value, sign-extended into pointer-sized slots.
 PLATFORM_API LONG WINAPI SetWindowLongA(HWND hwnd, int index, LONG value) {
     return static_cast<LONG>(setLong(hwnd, index, value, sizeof(LONG)));
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index) {
     return getLong(hwnd, index, sizeof(LONG_PTR));
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     return setLong(hwnd, index, value, sizeof(LONG_PTR));
 }
 
 // ---- Default processing -----------------------------------------------------------------------
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = WindowTree::instance().find(hwnd);
     if (!w) return 0;
@@ -511,7 +511,7 @@ PLATFORM_API LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wPara
     }
 }
 
-// User-interface thread; no lock.
+// [ui; no lock]
 PLATFORM_API LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam,
                                             LPARAM lParam) {
     return proc ? proc(hwnd, message, wParam, lParam) : 0;

@@ -5,7 +5,7 @@
 
 #include "Surface.h"
 
-// User-interface thread. False for a dead window, or one that is hidden itself or through
+// [ui] False for a dead window, or one that is hidden itself or through
 // an ancestor. The surface pointer stays valid until the top-level window is resized or
 // destroyed.
 bool platformWindowTarget(HWND hwnd, Surface** surface, POINT* clientOriginInSurface,

@@ -14,7 +14,7 @@
 
 class WindowTree {
 public:
-    // User-interface thread for all below (the thread that creates the windows); no lock.
+    // [ui; no lock] This and every member below (ui: the thread that creates the windows).
     static WindowTree& instance();
 
     // A live window (also while it is being destroyed), or null.

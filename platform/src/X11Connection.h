@@ -20,7 +20,7 @@ public:
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;
 
-    // Any thread. Set inside whichever Xlib call found the connection broken.
+    // [any] Set inside whichever Xlib call found the connection broken.
     bool lost() const { return lost_.load(); }
     // The code of the last protocol error since clearError (0: none).
     static int lastError();

@@ -13,7 +13,7 @@
 
 class X11Display : public DisplayBackend {
 public:
-    // User-interface thread. A connection to the named display (null: $DISPLAY), or null
+    // [ui] A connection to the named display (null: $DISPLAY), or null
     // when it cannot be opened or shows a visual the layer cannot draw (*why says which).
     // Without allowSharedMemory every update goes as a plain image.
     static std::unique_ptr<X11Display> open(const char* displayName, bool allowSharedMemory,
@@ -31,12 +31,12 @@ public:
     bool nextInput(InputEvent* out) override;
     int inputDescriptor() const override;
 
-    // Any thread. Updates go through shared memory (false before the first window shows).
+    // [any] Updates go through shared memory (false before the first window shows).
     bool usesSharedMemory() const;
-    // Any thread. The connection broke (the server went away): every call above does nothing
+    // [any] The connection broke (the server went away): every call above does nothing
     // from then on, and Xlib does not end the process.
     bool lost() const override;
-    // User-interface thread. Requests sent to the server so far.
+    // [ui] Requests sent to the server so far.
     unsigned long long requestCount() const;
 
 private:

@@ -43,7 +43,7 @@ public:
     const LV2_Feature* const* features() const { return withSchedule.data(); }
     bool available() const { return iface != nullptr && iface->work != nullptr; }
 
-    // [audio thread] Hands the responses waiting to the instance; answers the allocations
+    // [audio] Hands the responses waiting to the instance; answers the allocations
     // the instance made while taking them.
     int64_t deliver() {
         std::deque<std::vector<uint8_t>> ready;

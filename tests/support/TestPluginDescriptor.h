@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-// [any thread, before main returns] Clears d, then gives it the signature, the given entries,
+// [any, before main returns] Clears d, then gives it the signature, the given entries,
 // one parameter, two inputs and two outputs, no programs, the flags given, and the base
 // layer's identifier at version 1.
 inline void fillTestPluginDescriptor(PluginDescriptor& d, DispatchEntry dispatch,

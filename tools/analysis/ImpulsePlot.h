@@ -12,6 +12,6 @@
 // would meet (a missing folder, say).
 void checkPlotPath(const std::string& path);
 
-// [main thread] Draws interleaved samples and their figures into path; throws ToolError.
+// [main] Draws interleaved samples and their figures into path; throws ToolError.
 void writeImpulsePlot(const std::string& path, const std::vector<float>& interleaved, int channels,
                       int sampleRate, const std::string& title, const ResponseFigures& figures);

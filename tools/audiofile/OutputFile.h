@@ -12,7 +12,7 @@
 
 class OutputFile {
 public:
-    // [main thread] Opens path for writing; throws ToolError (processing) when it cannot be.
+    // [main] Opens path for writing; throws ToolError (processing) when it cannot be.
     explicit OutputFile(const std::string& path);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -50,15 +50,15 @@ void refuseTerminalOutput(const std::string& path);
 // Writes bytes as one whole output file; throws ToolError.
 void writeOutputFile(const std::string& path, const void* data, size_t size);
 
-// [main thread] Makes folder and any missing folder above it, each remembered as a new
+// [main] Makes folder and any missing folder above it, each remembered as a new
 // output: a command that fails removes them again when they hold nothing. Throws ToolError.
 void makeOutputFolder(const std::string& folder);
 
-// [main thread] The command succeeded: every finished output takes its name. Throws ToolError
+// [main] The command succeeded: every finished output takes its name. Throws ToolError
 // when a rename fails (the outputs not yet renamed are then dropped).
 void commitFinishedOutputs();
-// [main thread] The command failed: the finished outputs are dropped, with their temporary
+// [main] The command failed: the finished outputs are dropped, with their temporary
 // files, and the new folders that are left empty go too.
 void discardFinishedOutputs();
-// [main thread, in a new child process] The parent's finished outputs stay the parent's.
+// [main, in a new child process] The parent's finished outputs stay the parent's.
 void forgetInheritedOutputs();

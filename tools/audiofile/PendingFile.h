@@ -9,7 +9,7 @@
 
 class PendingFile {
 public:
-    // [main thread] Creates the temporary file beside finalPath's target; throws ToolError when
+    // [main] Creates the temporary file beside finalPath's target; throws ToolError when
     // the target is a folder or a read-only file, or the folder cannot be written.
     explicit PendingFile(const std::string& finalPath);
     ~PendingFile();

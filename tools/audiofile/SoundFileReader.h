@@ -16,7 +16,7 @@ constexpr int highestSampleRate = 768000;
 
 class SoundFileReader {
 public:
-    // [main thread] Opens path; throws ToolError (processing) when it is missing, unreadable,
+    // [main] Opens path; throws ToolError (processing) when it is missing, unreadable,
     // not a sound file libsndfile knows, or at a sample rate outside the range above.
     explicit SoundFileReader(const std::string& path);
     ~SoundFileReader();

@@ -17,7 +17,7 @@
 
 class SoundFileWriter {
 public:
-    // [main thread] Opens the output with the given libsndfile format word; expectedFrames
+    // [main] Opens the output with the given libsndfile format word; expectedFrames
     // (negative when unknown) lets a WAV output start as RF64 when it may pass the 4 GiB
     // limit of plain WAV. Throws ToolError when the output cannot be written or the format
     // cannot be made.

@@ -10,6 +10,6 @@ struct EditorBounds {
 };
 static_assert(sizeof(EditorBounds) == 8, "four 16-bit edges");
 
-// [main thread] The editor's width and height; false when the plug-in reports no editor, no
+// [main] The editor's width and height; false when the plug-in reports no editor, no
 // rectangle or an empty one.
 bool readEditorSize(HostedEffect& host, int& width, int& height);

@@ -21,7 +21,7 @@ struct HostCommand {
     const char* synopsis;  // "render IN OUT [options]"
     const char* details;   // the rest of the command's help, options explained
     std::vector<OptionRule> options;
-    // [main thread] Runs the command; answers the exit code or throws ToolError.
+    // [main] Runs the command; answers the exit code or throws ToolError.
     int (*run)(const CommandLine& line);
 };
 

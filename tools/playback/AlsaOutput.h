@@ -10,16 +10,16 @@ typedef struct _snd_pcm snd_pcm_t;
 
 class AlsaOutput {
 public:
-    // [main thread] Opens the device; throws ToolError (processing) naming the device and why.
+    // [main] Opens the device; throws ToolError (processing) naming the device and why.
     AlsaOutput(const std::string& device, int sampleRate);
     ~AlsaOutput();
     AlsaOutput(const AlsaOutput&) = delete;
     AlsaOutput& operator=(const AlsaOutput&) = delete;
 
-    // [audio thread] Writes frames stereo frames, waiting while the device is full. An
+    // [audio] Writes frames stereo frames, waiting while the device is full. An
     // underrun is recovered and counted in *underruns; false when the device failed for good.
     bool write(const float* interleaved, int frames, int64_t* underruns);
-    // [main thread, audio thread stopped] Lets what was written play out, or throws it away.
+    // [main, audio stopped] Lets what was written play out, or throws it away.
     void drain();
     void drop();
 

@@ -40,29 +40,29 @@ public:
         std::string recordingError;
     };
 
-    // [main thread] The effect must be started for the setup's rate, block and channels;
+    // [main] The effect must be started for the setup's rate, block and channels;
     // take may be null. Nothing runs until start.
     RealtimePlayer(HostedEffect& effect, AlsaOutput& device, Setup given, SoundFileWriter* take);
     ~RealtimePlayer();
     RealtimePlayer(const RealtimePlayer&) = delete;
     RealtimePlayer& operator=(const RealtimePlayer&) = delete;
 
-    // [main thread] Starts the audio thread (and the recording thread).
+    // [main] Starts the audio thread (and the recording thread).
     void start();
-    // [any thread] Bypass: the file goes to the device as it is and the effect is not called.
+    // [any] Bypass: the file goes to the device as it is and the effect is not called.
     void setBypass(bool on) { bypass.store(on); }
     bool bypassed() const { return bypass.load(); }
-    // [any thread] The file (and its tail) has been sent, or the device failed.
+    // [any] The file (and its tail) has been sent, or the device failed.
     bool finished() const { return finished_.load(); }
     int64_t framesPlayed() const { return framesPlayed_.load(); }
-    // [main thread] Stops the threads (early when stopNow, else once the sound has played
+    // [main] Stops the threads (early when stopNow, else once the sound has played
     // out), finishes the recording's writes and answers what happened.
     Report stop(bool stopNow);
 
 private:
     void audioLoop();
     void recordLoop();
-    // [audio thread] Fills the next input block; answers its frames (0: nothing left).
+    // [audio] Fills the next input block; answers its frames (0: nothing left).
     int nextBlock(float* in);
 
     HostedEffect& host;

@@ -8,12 +8,12 @@
 
 class SampleRing {
 public:
-    // [main thread] Room for capacity samples.
+    // [main] Room for capacity samples.
     explicit SampleRing(size_t capacity);
 
-    // [writer thread] Adds all count samples, or none when they do not fit (answers false).
+    // [writer] Adds all count samples, or none when they do not fit (answers false).
     bool push(const float* samples, size_t count);
-    // [reader thread] Takes up to count samples; answers how many.
+    // [reader] Takes up to count samples; answers how many.
     size_t pop(float* samples, size_t count);
 
 private:

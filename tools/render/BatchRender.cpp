@@ -175,7 +175,7 @@ public:
     size_t running() const { return children.size(); }
     size_t failures() const { return failed; }
 
-    // [main thread] Starts the render of input index; throws ToolError when it cannot.
+    // [main] Starts the render of input index; throws ToolError when it cannot.
     void start(const RenderJob& options, size_t index) {
         int ends[2];
         if (pipe(ends) != 0)
@@ -206,7 +206,7 @@ public:
         children.push_back({pid, ends[0], index});
     }
 
-    // [main thread] Waits a moment for reports; collects the renders that ended.
+    // [main] Waits a moment for reports; collects the renders that ended.
     void follow() {
         std::vector<pollfd> fds;
         for (const Child& c : children) fds.push_back({c.fd, POLLIN, 0});

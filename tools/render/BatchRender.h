@@ -6,6 +6,6 @@
 class CommandLine;
 struct RenderJob;
 
-// [main thread] Renders every positional argument into the output folder; answers the exit
+// [main] Renders every positional argument into the output folder; answers the exit
 // code (2 when any file failed). Throws ToolError for the command line.
 int renderMany(const CommandLine& line, const RenderJob& options);

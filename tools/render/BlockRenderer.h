@@ -13,7 +13,7 @@ public:
     // host may be null for a plain copy. channels is 1 or 2.
     BlockRenderer(HostedEffect* host, int channels, int blockFrames, bool replacing);
 
-    // [main thread] Processes frames interleaved frames from in to out, in blocks of at most
+    // [main] Processes frames interleaved frames from in to out, in blocks of at most
     // blockFrames; in and out may be the same memory.
     void run(const float* in, float* out, int64_t frames);
 

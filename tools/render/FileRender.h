@@ -38,7 +38,7 @@ public:
 
 // The render options of the command line, without the file names; throws ToolError.
 RenderJob readRenderJob(const CommandLine& line);
-// [main thread] Renders job.inPath into job.outPath; prints warnings (clipping, a cut-off
+// [main] Renders job.inPath into job.outPath; prints warnings (clipping, a cut-off
 // input) on stderr, and the summary unless quiet. Throws ToolError; the output is then left
 // as it was.
 void renderFile(const CommandLine& line, const RenderJob& job, RenderProgress& progress);

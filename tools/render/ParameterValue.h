@@ -17,7 +17,7 @@ class HostedEffect;
 // The prefix of the normalized form.
 constexpr char normalizedMark = '@';
 
-// [main thread] Answers the normalized value; may leave the parameter at some trial value.
+// [main] Answers the normalized value; may leave the parameter at some trial value.
 // Throws ToolError (command line) for a value outside the parameter's range, naming the
 // range, or one in another unit.
 float normalizedValueFor(HostedEffect& host, int index, const std::string& value);
@@ -28,9 +28,9 @@ struct ParameterSnapshot {
     std::vector<float> values;
     bool fields = false;
 };
-// [main thread]
+// [main]
 ParameterSnapshot snapshotParameters(HostedEffect& host);
-// [main thread] --set options (" --set 'NAME=VALUE'") for every parameter that differs from
+// [main] --set options (" --set 'NAME=VALUE'") for every parameter that differs from
 // before, each storing what the parameter holds now bit for bit: in its unit where that does,
 // else in the normalized form.
 std::string changedSettings(HostedEffect& host, const ParameterSnapshot& before);

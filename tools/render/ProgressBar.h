@@ -14,9 +14,9 @@ public:
     ProgressBar(double totalSeconds, bool quiet);
     ~ProgressBar();
 
-    // [main thread] The length to render, as it becomes known.
+    // [main] The length to render, as it becomes known.
     void setTotal(double totalSeconds) { total = totalSeconds; }
-    // [main thread] Reports the seconds of audio rendered so far.
+    // [main] Reports the seconds of audio rendered so far.
     void update(double doneSeconds);
     // Completes the line when the bar was shown.
     void finish();

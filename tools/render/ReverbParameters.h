@@ -9,7 +9,7 @@
 
 class HostedEffect;
 
-// [main thread] True when the loaded plug-in is this reverb: its identifier and name are ours
+// [main] True when the loaded plug-in is this reverb: its identifier and name are ours
 // and its twelve parameters carry the table's names in the table's order.
 bool isOwnReverb(HostedEffect& host);
 

@@ -4,5 +4,5 @@
 // Under a sanitizer nothing is installed: it reports crashes better itself.
 #pragma once
 
-// [main thread] Installs handler for the crash signals; the last call wins.
+// [main] Installs handler for the crash signals; the last call wins.
 void installCrashHandler(void (*handler)(int));

@@ -9,17 +9,17 @@
 
 #include <string>
 
-// [main thread] Installs the handlers; once per process, before any output is opened.
+// [main] Installs the handlers; once per process, before any output is opened.
 void installSignalCleanup();
 
-// [any thread] Remembers a file to remove on a signal; answers its slot, -1 when every slot
+// [any] Remembers a file to remove on a signal; answers its slot, -1 when every slot
 // is taken (the file is then only removed by its owner).
 int rememberTemporary(const std::string& path);
-// [any thread] Forgets the file of a slot (committed or removed by its owner).
+// [any] Forgets the file of a slot (committed or removed by its owner).
 void forgetTemporary(int slot);
 
-// [main thread] The render processes a signal is passed on to.
+// [main] The render processes a signal is passed on to.
 void rememberChild(pid_t child);
 void forgetChild(pid_t child);
-// [main thread, in a new child process] Forgets what the parent had remembered.
+// [main, in a new child process] Forgets what the parent had remembered.
 void forgetInheritedCleanup();

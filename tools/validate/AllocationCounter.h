@@ -9,16 +9,16 @@
 
 class AllocationCounter {
 public:
-    // [any thread] Starts or stops counting this thread's allocations and frees.
+    // [any] Starts or stops counting this thread's allocations and frees.
     static void watchThisThread(bool on);
-    // [any thread] Allocations plus frees made by this thread while it was watched.
+    // [any] Allocations plus frees made by this thread while it was watched.
     static int64_t watchedEvents();
-    // [any thread] Bytes the whole process holds on the heap now, and the most since the last
+    // [any] Bytes the whole process holds on the heap now, and the most since the last
     // resetPeak.
     static int64_t liveBytes();
     static int64_t peakBytes();
     static void resetPeak();
-    // [any thread] True when allocations of this process are really seen (checked once, by
+    // [any] True when allocations of this process are really seen (checked once, by
     // making one): false under a tool that takes the heap away from the executable.
     static bool available();
 };

@@ -12,7 +12,7 @@
 
 class EffectInstance : public HostedEffect {
 public:
-    // [any thread] Calls main; throws CheckFailure when it answers null or a record that is
+    // [any] Calls main; throws CheckFailure when it answers null or a record that is
     // not a usable descriptor.
     explicit EffectInstance(const std::shared_ptr<PluginLibrary>& library);
 
@@ -20,6 +20,6 @@ public:
     std::vector<uint8_t> saveChunk(bool oneProgram);
 };
 
-// [main thread] The plug-in library at path; throws CheckFailure when it cannot be opened or
+// [main] The plug-in library at path; throws CheckFailure when it cannot be opened or
 // has no main.
 std::shared_ptr<PluginLibrary> openPluginLibrary(const std::string& path);

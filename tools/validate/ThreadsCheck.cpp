@@ -37,7 +37,7 @@ struct Shared {
     std::mutex failureMutex;
     std::string failure;
 
-    // [interface and automation threads] Waits while thread t is too far ahead of processing.
+    // [any, not audio] Waits while thread t is too far ahead of processing.
     void keepPace(int t) {
         while (!audioDone && progress[t] > mostCallsPerBlock * (progress[0] + 1) + leastOtherCalls)
             std::this_thread::yield();

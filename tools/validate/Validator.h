@@ -13,12 +13,12 @@ struct ValidatorOptions {
     bool quiet = false;  // print only failures (with the seed that replays them) and their count
 };
 
-// [main thread] Answers true when every check that ran passed. A check that crashes the
+// [main] Answers true when every check that ran passed. A check that crashes the
 // process or outlives its time limit prints its FAIL line and ends the process with
 // exitProcessing. Throws ToolError (command line) for an unknown check name.
 bool runValidator(const ValidatorOptions& options);
 
-// [any thread] Prints the running check's FAIL line with the reason and ends the process at
+// [any] Prints the running check's FAIL line with the reason and ends the process at
 // once: for a check whose threads hang and cannot be joined.
 [[noreturn]] void abandonRun(const std::string& reason);
 

@@ -11,15 +11,15 @@
 #include "platform/User.h"
 
 // ---- Screen and host windows ------------------------------------------------------------
-// User-interface thread.
+// [ui]
 PLATFORM_API void DesktopSetScreenSize(LONG width, LONG height);
-// User-interface thread. A visible top-level window whose client area is width x height at
+// [ui] A visible top-level window whose client area is width x height at
 // screen (x, y), what a host hands a plug-in as its parent window. White background,
 // default processing; NULL for a negative size.
 PLATFORM_API HWND DesktopCreateHostWindow(int x, int y, int width, int height, LPCSTR title);
-// User-interface thread. The deepest visible window at the screen point, or NULL.
+// [ui] The deepest visible window at the screen point, or NULL.
 PLATFORM_API HWND DesktopWindowFromPoint(LONG x, LONG y);
-// User-interface thread. Destroys every window (with their messages), empties the queues
+// [ui] Destroys every window (with their messages), empties the queues
 // and resets the clock and the devices: a fresh desktop for the next test.
 PLATFORM_API void DesktopReset(void);
 
@@ -28,29 +28,29 @@ PLATFORM_API void DesktopReset(void);
 // shows each visible window, top-level or child, as a window of its own, its pointer, buttons
 // and keys become the desktop's input and its window manager's close button sends WM_CLOSE.
 #define DESKTOP_X11_NO_SHARED_MEMORY 0x1u
-// User-interface thread, before any window shows. Opens the named X display (NULL or "":
+// [ui, before any window shows] Opens the named X display (NULL or "":
 // the DISPLAY variable) and shows the desktop there from now on, with the real clock;
 // DESKTOP_X11_NO_SHARED_MEMORY sends every update as a plain image. FALSE when the display
 // cannot be opened or shows no true colour of 16 or 32 bits a pixel (DesktopDisplayFailure
 // says which); the desktop stays as it was.
 PLATFORM_API BOOL DesktopUseX11Display(LPCSTR displayName, DWORD flags);
-// User-interface thread. Back to the headless desktop: windows shown on a display leave it.
+// [ui] Back to the headless desktop: windows shown on a display leave it.
 PLATFORM_API void DesktopUseHeadlessDisplay(void);
-// User-interface thread. TRUE when the display takes updates through shared memory (known
+// [ui] TRUE when the display takes updates through shared memory (known
 // once a window has shown).
 PLATFORM_API BOOL DesktopDisplayUsesSharedMemory(void);
-// User-interface thread. TRUE once the X display in use has gone away (its server ended or
+// [ui] TRUE once the X display in use has gone away (its server ended or
 // the connection broke). The process goes on: the windows stay on the desktop but show
 // nowhere and no input comes from the display, until DesktopUseHeadlessDisplay.
 PLATFORM_API BOOL DesktopDisplayLost(void);
 // Why the last DesktopUseX11Display failed ("" when it did not): the display that could not
 // be opened, or the visual it shows that the desktop cannot draw, named.
 PLATFORM_API LPCSTR DesktopDisplayFailure(void);
-// User-interface thread. How many requests the desktop has sent the X display so far (0
+// [ui] How many requests the desktop has sent the X display so far (0
 // headless): what reading the devices or holding still costs the server.
 PLATFORM_API unsigned long long DesktopDisplayRequestCount(void);
 
-// User-interface thread. On the X11 display, the host window (made by DesktopCreateHostWindow)
+// [ui] On the X11 display, the host window (made by DesktopCreateHostWindow)
 // shows inside a window of another program on the same server (an LV2 host's, say) instead of
 // as a top-level window: its X window is a child of parentXWindow at (0, 0) and tells no window
 // manager anything. Input is measured from the host window's own place on the desktop, as for
@@ -58,7 +58,7 @@ PLATFORM_API unsigned long long DesktopDisplayRequestCount(void);
 // host window shows nowhere from then on. FALSE for a window that is not top-level; headless,
 // TRUE and nothing else changes.
 PLATFORM_API BOOL DesktopEmbedHostWindow(HWND hostWindow, unsigned long parentXWindow);
-// User-interface thread. The X window that shows the top-level window (what another program
+// [ui] The X window that shows the top-level window (what another program
 // that embeds it is told), once it has shown; 0 headless, before it shows and once it is gone.
 PLATFORM_API unsigned long DesktopNativeWindow(HWND window);
 
@@ -73,7 +73,7 @@ typedef BOOL (*DesktopWaitYield)(void* context);
 PLATFORM_API void DesktopSetWaitYield(DesktopWaitYield yield, void* context);
 
 // ---- Ending on a signal ------------------------------------------------------------------
-// Any thread, and safe in a signal handler (it stores two numbers and wakes the waiting
+// [any, signal-safe] (it stores two numbers and wakes the waiting
 // threads; PostQuitMessage is not). At the next look at the devices every button and key
 // reads up, so any drag or modal loop ends; at the next look at a message queue (PeekMessageA,
 // GetMessageA, MsgWaitForMultipleObjects) WM_QUIT with exitCode is posted to that thread.
@@ -82,53 +82,53 @@ PLATFORM_API void DesktopSignalQuit(int exitCode);
 // ---- Clock -------------------------------------------------------------------------------
 #define DESKTOP_CLOCK_REAL 0
 #define DESKTOP_CLOCK_VIRTUAL 1
-// Any thread. The real clock follows the system's monotonic time (the default); the
+// [any] The real clock follows the system's monotonic time (the default); the
 // virtual clock starts at startTick and moves only through Sleep and DesktopAdvanceClock.
 // Changing the mode drops scheduled input.
 PLATFORM_API void DesktopSetClockMode(int mode, DWORD startTick);
 PLATFORM_API int DesktopClockMode(void);
-// Any thread. Virtual clock: moves it on, firing scheduled input on the way.
+// [any] Virtual clock: moves it on, firing scheduled input on the way.
 PLATFORM_API void DesktopAdvanceClock(DWORD milliseconds);
 
 // ---- Input ---------------------------------------------------------------------------------
-// Any thread. Immediate changes of the devices, without messages.
+// [any] Immediate changes of the devices, without messages.
 PLATFORM_API void DesktopSetCursorPos(LONG x, LONG y);
 PLATFORM_API void DesktopSetKeyState(int virtualKey, BOOL down);
-// Any thread. Input placed on the clock's timeline, afterMs from now. A mouse button
+// [any] Input placed on the clock's timeline, afterMs from now. A mouse button
 // (VK_LBUTTON, VK_RBUTTON, VK_MBUTTON) that fires also posts its button message to the
 // window under the cursor when the user-interface thread next looks at its queue.
 PLATFORM_API void DesktopScheduleCursorMove(DWORD afterMs, LONG x, LONG y);
 PLATFORM_API void DesktopScheduleKey(DWORD afterMs, int virtualKey, BOOL down);
-// Any thread. Scheduled events not yet fired.
+// [any] Scheduled events not yet fired.
 PLATFORM_API DWORD DesktopPendingInputCount(void);
-// User-interface thread. Presses or releases a mouse button now, at the cursor: the device
+// [ui] Presses or releases a mouse button now, at the cursor: the device
 // changes and the button message is posted to the window under the cursor (returned).
 PLATFORM_API HWND DesktopPressButton(int button);
 PLATFORM_API HWND DesktopReleaseButton(int button);
-// User-interface thread. Moves the cursor to (x, y) and posts a press and a release there;
+// [ui] Moves the cursor to (x, y) and posts a press and a release there;
 // the window hit, or NULL.
 PLATFORM_API HWND DesktopClick(LONG x, LONG y, int button);
-// User-interface thread. Posts WM_MOUSEWHEEL (delta as the message carries it, WHEEL_DELTA
+// [ui] Posts WM_MOUSEWHEEL (delta as the message carries it, WHEEL_DELTA
 // per notch) to the focus
 // window, or the window under the cursor when none has the focus; the window, or NULL.
 PLATFORM_API HWND DesktopWheel(int delta);
-// Any thread. The cursor last set with SetCursor.
+// [any] The cursor last set with SetCursor.
 PLATFORM_API HCURSOR DesktopCurrentCursor(void);
 
 // ---- Messages -------------------------------------------------------------------------------
-// User-interface thread. Dispatches every pending message, paints included, until none is
+// [ui] Dispatches every pending message, paints included, until none is
 // left (at most a safety limit of rounds); answers how many were dispatched.
 PLATFORM_API int DesktopPumpMessages(void);
 
 // ---- OLE ------------------------------------------------------------------------------------
-// User-interface thread. How often OLE is initialised on this thread.
+// [ui] How often OLE is initialised on this thread.
 PLATFORM_API LONG DesktopOleInitializeCount(void);
-// User-interface thread. The drop target registered for exactly this window (no reference
+// [ui] The drop target registered for exactly this window (no reference
 // added), or NULL.
 PLATFORM_API IDropTarget* DesktopDropTargetOf(HWND hwnd);
 
 // ---- Drag and drop --------------------------------------------------------------------------
-// Any thread. Ready-made dragged data with one reference: text (CF_TEXT) when text is not
+// [any] Ready-made dragged data with one reference: text (CF_TEXT) when text is not
 // NULL, a file list (CF_HDROP) when files is not NULL (fileCount names, file-system UTF-8,
 // stored as ANSI or, with wideNames, as 16-bit units). Both NULL: data in no format.
 PLATFORM_API IDataObject* DesktopCreateDataObject(LPCSTR text, const LPCSTR* files, int fileCount,
@@ -143,7 +143,7 @@ struct DesktopDragResult {
     int enterCalls, overCalls, leaveCalls, dropCalls;
 };
 
-// User-interface thread. Drags data along the screen points as OLE would: the cursor moves
+// [ui] Drags data along the screen points as OLE would: the cursor moves
 // to each point; the window under it, or its nearest ancestor with a registered target,
 // gets DragEnter on arrival, DragOver while the cursor stays over it and DragLeave when it
 // leaves; at the last point the target gets Drop when drop is TRUE, else DragLeave. Effects
@@ -166,20 +166,20 @@ struct DesktopBlockTransferStats {
     long long windowPixels;
     RECT windowArea;  // all zero while windowTransfers is 0
 };
-// Any thread. A copy of the counters; DesktopResetBlockTransferStats sets them to zero.
+// [any] A copy of the counters; DesktopResetBlockTransferStats sets them to zero.
 PLATFORM_API void DesktopGetBlockTransferStats(DesktopBlockTransferStats* stats);
 PLATFORM_API void DesktopResetBlockTransferStats(void);
 
 // ---- Capture --------------------------------------------------------------------------------
-// User-interface thread. The window's rectangle as it shows in its top-level surface
+// [ui] The window's rectangle as it shows in its top-level surface
 // (children composed), as RGBA bytes, rows top first. rgba NULL asks for the size: width,
 // height and the bytes needed (returned). 0 for a dead or hidden window or a buffer too
 // small; otherwise the bytes written.
 PLATFORM_API size_t DesktopCaptureWindow(HWND hwnd, BYTE* rgba, size_t capacity, LONG* width,
                                          LONG* height);
-// User-interface thread. The same capture written as a PNG file; FALSE on failure.
+// [ui] The same capture written as a PNG file; FALSE on failure.
 PLATFORM_API BOOL DesktopSaveWindowPng(HWND hwnd, LPCSTR path);
-// User-interface thread. The same capture as the bytes of a PNG file, for a caller that writes
+// [ui] The same capture as the bytes of a PNG file, for a caller that writes
 // them itself. png NULL asks for the size (returned); 0 for a dead, hidden or empty window or
 // a buffer too small; otherwise the bytes written. Two calls without painting in between
 // give the same bytes.

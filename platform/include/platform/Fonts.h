@@ -6,6 +6,6 @@
 
 #include "platform/WinTypes.h"
 
-// [any thread; drawing lock] Looks for font files under root (null or "": the system's own
+// [any; takes the drawing lock] Looks for font files under root (null or "": the system's own
 // folders) from now on; text drawn with a missing file falls back, ending in box glyphs.
 PLATFORM_API void PlatformSetFontRoot(LPCSTR root);

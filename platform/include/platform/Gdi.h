@@ -175,96 +175,96 @@ static_assert(sizeof(TEXTMETRICA) == 56 && offsetof(TEXTMETRICA, tmFirstChar) ==
 
 // ---- Device contexts ------------------------------------------------------------------
 
-// [any thread; drawing lock] A device context of the window's client area (null: the whole
+// [any; takes the drawing lock] A device context of the window's client area (null: the whole
 // screen).
 PLATFORM_API HDC GetDC(HWND hwnd);
-// [any thread; drawing lock] Frees a context from GetDC or BeginPaint; 1 when it was released.
+// [any; takes the drawing lock] Frees a context from GetDC or BeginPaint; 1 when it was released.
 PLATFORM_API int ReleaseDC(HWND hwnd, HDC hdc);
-// [any thread; drawing lock] A memory context holding GDI's 1x1 monochrome bitmap; null hdc:
+// [any; takes the drawing lock] A memory context holding GDI's 1x1 monochrome bitmap; null hdc:
 // the screen's.
 PLATFORM_API HDC CreateCompatibleDC(HDC hdc);
-// [any thread; drawing lock] Deletes a memory context; its selected objects become free again.
+// [any; takes the drawing lock] Deletes a memory context; its selected objects become free again.
 PLATFORM_API BOOL DeleteDC(HDC hdc);
-// [any thread; drawing lock] Puts an object into a context; answers the one it replaces, or
+// [any; takes the drawing lock] Puts an object into a context; answers the one it replaces, or
 // null.
 PLATFORM_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
-// [any thread; drawing lock] Fails (FALSE) for a selected object, leaving it intact; stock
+// [any; takes the drawing lock] Fails (FALSE) for a selected object, leaving it intact; stock
 // objects stay.
 PLATFORM_API BOOL DeleteObject(HGDIOBJ object);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API HGDIOBJ GetStockObject(int which);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API DWORD GetObjectType(HGDIOBJ object);
-// [any thread; drawing lock] Copies at most size bytes of the object's record; null buffer: the
+// [any; takes the drawing lock] Copies at most size bytes of the object's record; null buffer: the
 // size needed.
 PLATFORM_API int GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
 
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API int GetMapMode(HDC hdc);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API int SetMapMode(HDC hdc, int mode);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API BOOL DPtoLP(HDC hdc, LPPOINT points, int count);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API int SetBkMode(HDC hdc, int mode);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API int GetBkMode(HDC hdc);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API COLORREF SetBkColor(HDC hdc, COLORREF color);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API COLORREF GetBkColor(HDC hdc);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API COLORREF SetTextColor(HDC hdc, COLORREF color);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API COLORREF GetTextColor(HDC hdc);
 
 // ---- Objects --------------------------------------------------------------------------
 
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API HPEN CreatePen(int style, int width, COLORREF color);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API HPEN CreatePenIndirect(const LOGPEN* pen);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API HBRUSH CreateSolidBrush(COLORREF color);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
-// [any thread; drawing lock] 1 plane of 1 bit (monochrome) or 32 bits (colour); bits may be
+// [any; takes the drawing lock] 1 plane of 1 bit (monochrome) or 32 bits (colour); bits may be
 // null (black).
 PLATFORM_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
                                   const void* bits);
-// [any thread; drawing lock] Colour, or monochrome when hdc is a memory context holding a
+// [any; takes the drawing lock] Colour, or monochrome when hdc is a memory context holding a
 // monochrome bitmap.
 PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API HFONT CreateFontIndirectA(const LOGFONTA* font);
-// [any thread; drawing lock] A bitmap resource of the module, named by
+// [any; takes the drawing lock] A bitmap resource of the module, named by
 // MAKEINTRESOURCEA(number).
 PLATFORM_API HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 
 // ---- Drawing --------------------------------------------------------------------------
 
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT previous);
-// [any thread; drawing lock] Draws from the pen position up to, not including, (x, y).
+// [any; takes the drawing lock] Draws from the pen position up to, not including, (x, y).
 PLATFORM_API BOOL LineTo(HDC hdc, int x, int y);
-// [any thread; drawing lock] Fills the rectangle, right column and bottom row excluded.
+// [any; takes the drawing lock] Fills the rectangle, right column and bottom row excluded.
 PLATFORM_API int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
-// [any thread; drawing lock] CLR_INVALID outside the context's surface or visible area.
+// [any; takes the drawing lock] CLR_INVALID outside the context's surface or visible area.
 PLATFORM_API COLORREF GetPixel(HDC hdc, int x, int y);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
                          DWORD rop);
 
 // ---- Text (8-bit Windows-1252) ----------------------------------------------------------
 
-// [any thread; drawing lock] Answers the height of the text drawn, 0 on failure; count -1: up
+// [any; takes the drawing lock] Answers the height of the text drawn, 0 on failure; count -1: up
 // to the zero.
 PLATFORM_API int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size);
-// [any thread; drawing lock]
+// [any; takes the drawing lock]
 PLATFORM_API BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* metrics);

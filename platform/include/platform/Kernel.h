@@ -12,22 +12,22 @@ struct CRITICAL_SECTION {
 };
 typedef CRITICAL_SECTION* LPCRITICAL_SECTION;
 
-// Any thread; the record must not be in use.
+// [any] The record must not be in use.
 PLATFORM_API void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs);
-// Any thread; the record must be initialised and owned by nobody.
+// [any] The record must be initialised and owned by nobody.
 PLATFORM_API void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs);
-// Any thread; blocks until the calling thread owns it (again, if it already does).
+// [any] Blocks until the calling thread owns it (again, if it already does).
 PLATFORM_API void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs);
-// Any thread; TRUE when the calling thread now owns it, without waiting.
+// [any] TRUE when the calling thread now owns it, without waiting.
 PLATFORM_API BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs);
 // The owning thread; one call per successful enter.
 PLATFORM_API void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs);
 
 // ---- Time -----------------------------------------------------------------------------
-// Any thread. Milliseconds since an arbitrary start, wrapping at 2^32; follows the
+// [any] Milliseconds since an arbitrary start, wrapping at 2^32; follows the
 // desktop's clock mode (real or virtual, see Desktop.h).
 PLATFORM_API DWORD WINAPI GetTickCount(void);
-// Any thread. In the virtual clock mode this advances the clock instead of waiting.
+// [any] In the virtual clock mode this advances the clock instead of waiting.
 PLATFORM_API void WINAPI Sleep(DWORD milliseconds);
 
 // Results and the endless timeout of the waits.
@@ -52,7 +52,7 @@ PLATFORM_API void WINAPI Sleep(DWORD milliseconds);
 #define ERROR_CANNOT_FIND_WND_CLASS 1407L
 #define ERROR_TLW_WITH_WSCHILD 1406L
 
-// Any thread; the value is per thread.
+// [any, per-thread value]
 PLATFORM_API DWORD WINAPI GetLastError(void);
 PLATFORM_API void WINAPI SetLastError(DWORD error);
 
@@ -63,18 +63,18 @@ PLATFORM_API void WINAPI SetLastError(DWORD error);
 #define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
 
-// Any thread (the block registry is locked internally). A fixed block's handle is its
+// [any; takes its own lock] A fixed block's handle is its
 // address; a moveable block's handle is not and must be locked to reach the memory.
 // A zero-byte moveable block exists but cannot be locked (it is "discarded").
 PLATFORM_API HGLOBAL WINAPI GlobalAlloc(UINT flags, size_t bytes);
-// Any thread. NULL for an unknown handle or a discarded block; counts moveable locks.
+// [any] NULL for an unknown handle or a discarded block; counts moveable locks.
 PLATFORM_API LPVOID WINAPI GlobalLock(HGLOBAL block);
-// Any thread. Nonzero while the block is still locked; zero once unlocked (last error
+// [any] Nonzero while the block is still locked; zero once unlocked (last error
 // NO_ERROR) or on a block that was not locked or is unknown (last error set).
 PLATFORM_API BOOL WINAPI GlobalUnlock(HGLOBAL block);
-// Any thread. The size asked at allocation; 0 for an unknown handle.
+// [any] The size asked at allocation; 0 for an unknown handle.
 PLATFORM_API size_t WINAPI GlobalSize(HGLOBAL block);
-// Any thread. NULL on success; the handle itself when it is unknown.
+// [any] NULL on success; the handle itself when it is unknown.
 PLATFORM_API HGLOBAL WINAPI GlobalFree(HGLOBAL block);
 
 // ---- Code pages -----------------------------------------------------------------------
@@ -85,11 +85,11 @@ PLATFORM_API HGLOBAL WINAPI GlobalFree(HGLOBAL block);
 #define CP_WINDOWS_1252 1252u
 #define MB_ERR_INVALID_CHARS 0x00000008u
 
-// Any thread. Length -1 converts through the terminating zero (counted in the answer);
+// [any] Length -1 converts through the terminating zero (counted in the answer);
 // an output length of 0 asks for the size needed. 0 on failure, with the last error.
 PLATFORM_API int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source,
                                             int sourceBytes, LPWSTR target, int targetUnits);
-// Any thread. Characters that the code page lacks become defaultChar (or '?') and set
+// [any] Characters that the code page lacks become defaultChar (or '?') and set
 // *usedDefault. Same length and size-query rules as MultiByteToWideChar.
 PLATFORM_API int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source,
                                             int sourceUnits, LPSTR target, int targetBytes,

@@ -189,13 +189,13 @@ protected:
 };
 
 // ---- Calls ----------------------------------------------------------------------------------
-// User-interface thread. Counted per thread: S_OK the first time, S_FALSE after that.
+// [ui] Counted per thread: S_OK the first time, S_FALSE after that.
 PLATFORM_API HRESULT WINAPI OleInitialize(LPVOID reserved);
 PLATFORM_API void WINAPI OleUninitialize(void);
 PLATFORM_API HRESULT WINAPI CoInitialize(LPVOID reserved);
 PLATFORM_API void WINAPI CoUninitialize(void);
 
-// User-interface thread. The registration holds one reference on the target: AddRef here,
+// [ui] The registration holds one reference on the target: AddRef here,
 // Release at RevokeDragDrop or when the window is destroyed.
 PLATFORM_API HRESULT WINAPI RegisterDragDrop(HWND hwnd, IDropTarget* target);
 PLATFORM_API HRESULT WINAPI RevokeDragDrop(HWND hwnd);
@@ -203,6 +203,6 @@ PLATFORM_API HRESULT WINAPI RevokeDragDrop(HWND hwnd);
 // Releases through pUnkForRelease when it is set, else frees what the medium holds.
 PLATFORM_API void WINAPI ReleaseStgMedium(STGMEDIUM* medium);
 
-// Any thread. Knows CLSID_ShellLink (Shell.h); no aggregation.
+// [any] Knows CLSID_ShellLink (Shell.h); no aggregation.
 PLATFORM_API HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context,
                                              REFIID iid, LPVOID* object);

@@ -25,7 +25,7 @@ struct DROPFILES {
 static_assert(sizeof(DROPFILES) == 20 && offsetof(DROPFILES, pt) == 4 &&
               offsetof(DROPFILES, fNC) == 12 && offsetof(DROPFILES, fWide) == 16);
 
-// Any thread. Index 0xFFFFFFFF answers the number of names. A NULL buffer answers the
+// [any] Index 0xFFFFFFFF answers the number of names. A NULL buffer answers the
 // length of name `index` without its terminator; otherwise copies at most bufferChars - 1
 // characters and a terminator and answers the characters copied. 0 for a bad handle or
 // index, or a list that runs past its block.

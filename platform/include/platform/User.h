@@ -267,7 +267,7 @@ PLATFORM_API LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT messag
                                             LPARAM lParam);
 
 // ---- Messages and the queue -------------------------------------------------------------
-// Any thread: queues for the thread that owns the window (NULL: the calling thread).
+// [any] Queues for the thread that owns the window (NULL: the calling thread).
 PLATFORM_API BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Calls the window procedure at once and answers its result (0 for a dead window).
 PLATFORM_API LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -329,9 +329,9 @@ PLATFORM_API HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint);
 PLATFORM_API BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 
 // ---- Cursor, input state, system colours ------------------------------------------------
-// Any thread. Screen coordinates of the desktop's cursor.
+// [any] Screen coordinates of the desktop's cursor.
 PLATFORM_API BOOL WINAPI GetCursorPos(LPPOINT point);
-// Any thread. High bit set while the key or button is down; VK_SHIFT, VK_CONTROL and
+// [any] High bit set while the key or button is down; VK_SHIFT, VK_CONTROL and
 // VK_MENU also report their left and right keys.
 PLATFORM_API SHORT WINAPI GetAsyncKeyState(int virtualKey);
 // The same state as GetAsyncKeyState: on this desktop neither runs ahead of the messages the
