@@ -430,6 +430,31 @@ TEST_F(PanelUi, ADragInOnePanelOutlivesAnotherPanelsClose) {
     EXPECT_TRUE(host.events.empty());
 }
 
+// The gate button held down waits for its release without any edit begun: the panel closed
+// then ends that wait with it, and the other panel, whose idle calls go on, is left with
+// nothing of the closed one suspended.
+TEST_F(PanelUi, AHeldButtonOfAClosingPanelEndsWithItAndTheOtherPanelGoesOn) {
+    auto held = std::make_unique<UiTestHost>(display, 0, 0);
+    UiTestHost other(display, 500, 0);
+    ASSERT_TRUE(held->open()) << held->log;
+    ASSERT_TRUE(other.open()) << other.log;
+    held->idleFor(100);
+    ASSERT_EQ(moveTo(393, 258), 0);
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    held->idleFor(150);
+    held->close();
+    held.reset();
+    other.idleFor(150);
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    other.idleFor(150);
+    // The other panel still takes its own input.
+    ASSERT_EQ(moveTo(500 + faderX[4] + 18, 150), 0);
+    ASSERT_EQ(xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"}), 0);
+    other.idleFor(300);
+    ASSERT_FALSE(other.events.empty());
+    EXPECT_EQ(other.events.back().port, decayPort);
+}
+
 // The X server goes away under an open panel: the idle call says so, and the cleanup and a
 // later panel on another server work.
 TEST(PanelUiDisplay, ALostDisplayEndsNothing) {
