@@ -70,7 +70,8 @@ std::set<std::string> optionsTabled(const std::string& help) {
     std::set<std::string> found;
     std::istringstream in(help);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("  -", 0) == 0) found.merge(optionsNamed(line.substr(0, line.find("  ", 2))));
+        if (line.rfind("  -", 0) == 0)
+            found.merge(optionsNamed(line.substr(0, line.find("  ", 2))));
     return found;
 }
 
