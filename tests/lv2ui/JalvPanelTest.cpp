@@ -5,7 +5,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
@@ -125,11 +124,6 @@ bool writePng(const std::string& path, const std::vector<uint32_t>& pixels, int 
     return ok;
 }
 
-// A module built with the address sanitizer loads only into a process that has its runtime
-// first; jalv with the runtime preloaded does not start on this system, so a sanitized build
-// checks the module in our own hosts (PanelUi) only.
-bool sanitizedBuild() { return dlsym(RTLD_DEFAULT, "__asan_init") != nullptr; }
-
 std::string fileText(const std::string& path) {
     std::ifstream in(path);
     std::ostringstream text;
@@ -138,7 +132,11 @@ std::string fileText(const std::string& path) {
 }
 
 TEST(JalvPanel, JalvShowsThePanelAsTheHeadlessCaptureAndADragMovesIt) {
-    if (sanitizedBuild()) GTEST_SKIP() << "jalv cannot run a sanitized module";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // jalv is not built with the sanitizer, so it cannot load a module that is: the sanitizer's
+    // runtime must come first in the process. The plain build runs this test.
+    GTEST_SKIP() << "jalv cannot load a sanitized UI module";
+#endif
     const std::vector<uint32_t> expected = headlessCapture({});
     ASSERT_EQ(expected.size(), size_t(panelW) * panelH);
     XvfbServer server(1024, 768, 24);
