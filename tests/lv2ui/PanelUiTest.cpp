@@ -430,29 +430,55 @@ TEST_F(PanelUi, ADragInOnePanelOutlivesAnotherPanelsClose) {
     EXPECT_TRUE(host.events.empty());
 }
 
-// The gate button held down waits for its release without any edit begun: the panel closed
-// then ends that wait with it, and the other panel, whose idle calls go on, is left with
-// nothing of the closed one suspended.
-TEST_F(PanelUi, AHeldButtonOfAClosingPanelEndsWithItAndTheOtherPanelGoesOn) {
-    auto held = std::make_unique<UiTestHost>(display, 0, 0);
-    UiTestHost other(display, 500, 0);
-    ASSERT_TRUE(held->open()) << held->log;
-    ASSERT_TRUE(other.open()) << other.log;
-    held->idleFor(100);
-    ASSERT_EQ(moveTo(393, 258), 0);
+// A panel opened while another's drag has the thread given back shows, takes the host's values
+// and its own input, and leaves that drag going on to its release.
+TEST_F(PanelUi, APanelOpenedDuringAnothersDragWorksAndLeavesTheDragGoing) {
+    UiTestHost dragged(display, 0, 0);
+    ASSERT_TRUE(dragged.open()) << dragged.log;
+    dragged.portEvent(decayPort, portValueAt(paramDecay, 0.5f));
+    dragged.idleFor(100);
+    ASSERT_EQ(moveTo(faderX[4] + 18, middleHandleY), 0);
     ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
-    held->idleFor(150);
-    held->close();
-    held.reset();
-    other.idleFor(150);
+    dragged.idleFor(100);
+    ASSERT_EQ(moveTo(faderX[4] + 18, middleHandleY - 20), 0);
+    dragged.idleFor(150);
+    ASSERT_FALSE(dragged.events.empty());
+
+    UiTestHost opened(display, 500, 0);
+    ASSERT_TRUE(opened.open()) << opened.log;
+    EXPECT_NE(opened.widget, 0u);
+    const size_t beforeMove = dragged.events.size();
+    ASSERT_EQ(moveTo(faderX[4] + 18, middleHandleY - 50), 0);
+    double longest = 0;
+    for (int i = 0; i < 10; ++i) {
+        longest = std::max(longest, opened.idleFor(16));
+        longest = std::max(longest, dragged.idleFor(16));
+    }
+    EXPECT_LT(longest, 250.0) << "the drag holds the host's thread";
+    EXPECT_GT(dragged.events.size(), beforeMove) << "the drag ended with the other's open";
     ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
-    other.idleFor(150);
-    // The other panel still takes its own input.
-    ASSERT_EQ(moveTo(500 + faderX[4] + 18, 150), 0);
-    ASSERT_EQ(xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"}), 0);
-    other.idleFor(300);
-    ASSERT_FALSE(other.events.empty());
-    EXPECT_EQ(other.events.back().port, decayPort);
+    dragged.idleFor(150);
+    EXPECT_EQ(dragged.events.front().kind, UiEvent::Kind::grab);
+    EXPECT_EQ(dragged.events.back().kind, UiEvent::Kind::release);
+    for (size_t i = 1; i + 1 < dragged.events.size(); ++i)
+        EXPECT_EQ(dragged.events[i].kind, UiEvent::Kind::write) << i;
+
+    // The new panel: the host's value moves its handle, and a drag of it is its own.
+    const std::vector<uint32_t> before = shown(opened);
+    opened.portEvent(decayPort, portValueAt(paramDecay, 0.5f));
+    opened.idleFor(200);
+    EXPECT_NE(shown(opened), before);
+    ASSERT_EQ(moveTo(500 + faderX[4] + 18, middleHandleY), 0);
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    opened.idleFor(100);
+    ASSERT_EQ(moveTo(500 + faderX[4] + 18, middleHandleY - 30), 0);
+    opened.idleFor(150);
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    opened.idleFor(150);
+    ASSERT_GE(opened.events.size(), 3u);
+    EXPECT_EQ(opened.events.front().kind, UiEvent::Kind::grab);
+    EXPECT_EQ(opened.events.back().kind, UiEvent::Kind::release);
+    EXPECT_EQ(opened.events.back().port, decayPort);
 }
 
 // The X server goes away under an open panel: the idle call says so, and the cleanup and a
