@@ -1,7 +1,5 @@
 #include "lv2ui/UiDesktop.h"
 
-#include <algorithm>
-
 #include "platform/Desktop.h"
 #include "platform/User.h"
 
