@@ -103,6 +103,20 @@ protected:
         return false;
     }
 
+    // Puts the Decay handle of the panel at left to the middle, presses it and moves it a little
+    // with idle calls between: the drag then has the host's thread given back.
+    void holdDecayDrag(UiTestHost& host, int left = 0) {
+        host.portEvent(decayPort, portValueAt(paramDecay, 0.5f));
+        host.idleFor(100);
+        ASSERT_EQ(moveTo(left + faderX[4] + 18, middleHandleY), 0);
+        ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+        host.idleFor(100);
+        ASSERT_EQ(moveTo(left + faderX[4] + 18, middleHandleY - 20), 0);
+        host.idleFor(150);
+        ASSERT_FALSE(host.events.empty());
+        ASSERT_EQ(host.events.front().kind, UiEvent::Kind::grab);
+    }
+
     static XvfbServer* server;
     Display* display = nullptr;
 };
@@ -396,16 +410,7 @@ TEST_F(PanelUi, ADragInOnePanelOutlivesAnotherPanelsClose) {
         auto other = std::make_unique<UiTestHost>(display, 500, 0);
         ASSERT_TRUE(dragged.open()) << dragged.log;
         ASSERT_TRUE(other->open()) << other->log;
-        dragged.portEvent(decayPort, portValueAt(paramDecay, 0.5f));
-        dragged.idleFor(100);
-        other->idleFor(50);
-        ASSERT_EQ(moveTo(faderX[4] + 18, middleHandleY), 0);
-        ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
-        dragged.idleFor(100);
-        ASSERT_EQ(moveTo(faderX[4] + 18, middleHandleY - 20), 0);
-        dragged.idleFor(150);
-        ASSERT_FALSE(dragged.events.empty());
-        ASSERT_EQ(dragged.events.front().kind, UiEvent::Kind::grab);
+        ASSERT_NO_FATAL_FAILURE(holdDecayDrag(dragged));
         other->close();
         other.reset();
         const size_t beforeMove = dragged.events.size();
@@ -435,14 +440,7 @@ TEST_F(PanelUi, ADragInOnePanelOutlivesAnotherPanelsClose) {
 TEST_F(PanelUi, APanelOpenedDuringAnothersDragWorksAndLeavesTheDragGoing) {
     UiTestHost dragged(display, 0, 0);
     ASSERT_TRUE(dragged.open()) << dragged.log;
-    dragged.portEvent(decayPort, portValueAt(paramDecay, 0.5f));
-    dragged.idleFor(100);
-    ASSERT_EQ(moveTo(faderX[4] + 18, middleHandleY), 0);
-    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
-    dragged.idleFor(100);
-    ASSERT_EQ(moveTo(faderX[4] + 18, middleHandleY - 20), 0);
-    dragged.idleFor(150);
-    ASSERT_FALSE(dragged.events.empty());
+    ASSERT_NO_FATAL_FAILURE(holdDecayDrag(dragged));
 
     UiTestHost opened(display, 500, 0);
     ASSERT_TRUE(opened.open()) << opened.log;
