@@ -177,17 +177,39 @@ protected:
                                                                   jalvClient, "-x",
                                                                   "urn:hollowmar:lirandomere"},
                                          jalvEnvironment, jalvLog);
+        // The host maps, reparents and resizes its windows while it starts, so a read of the
+        // panel can miss; Xlib's own handler would end the test process then (and leave the
+        // servers running). A miss reads as no picture, and the waits below try again.
+        previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         connection.reset(XOpenDisplay(server->name().c_str()));
         display = connection.get();
         ASSERT_NE(display, nullptr);
         EXPECT_TRUE(waitFor(
             [&] { return (panel = findPanel(display, DefaultRootWindow(display))); }, 20000));
         ASSERT_NE(panel, 0u) << fileText(jalvLog);
+        locatePanel();
+    }
+
+    // Where the panel is on the screen.
+    void locatePanel() {
         Window child = 0;
         XTranslateCoordinates(display, panel, DefaultRootWindow(display), 0, 0, &x, &y, &child);
     }
+    // The panel's pixels; when the window could not be read, it is looked for again.
+    std::vector<uint32_t> panelPixels() {
+        std::vector<uint32_t> pixels = serverPixels(display, panel, panelW, panelH);
+        if (pixels.empty()) {
+            if (const Window found = findPanel(display, DefaultRootWindow(display))) {
+                panel = found;
+                locatePanel();
+            }
+        }
+        return pixels;
+    }
 
     void TearDown() override {
+        connection.reset();
+        if (previousHandler) XSetErrorHandler(previousHandler);
         if (!jalv) return;
         EXPECT_TRUE(jalv->running()) << "jalv ended";
         jalv->stop();
@@ -214,15 +236,20 @@ protected:
     void dragDecay(float v, int dy) {
         const int handleX = x + 180 + 18;
         const int handleY = y + 24 + static_cast<int>(147.0f * (1.0f - v)) + 12;
-        const std::vector<uint32_t> before = serverPixels(display, panel, panelW, panelH);
+        std::vector<uint32_t> before;
+        ASSERT_TRUE(waitFor([&] { return !(before = panelPixels()).empty(); }, 10000));
         ASSERT_EQ(server->run({"xdotool", "mousemove", std::to_string(handleX),
                                std::to_string(handleY), "mousedown", "1"}),
                   0);
         ASSERT_EQ(server->run({"xdotool", "mousemove", std::to_string(handleX),
                                std::to_string(handleY + dy)}),
                   0);
-        EXPECT_TRUE(
-            waitFor([&] { return serverPixels(display, panel, panelW, panelH) != before; }, 10000));
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const std::vector<uint32_t> now = panelPixels();
+                return !now.empty() && now != before;
+            },
+            10000));
         ASSERT_EQ(server->run({"xdotool", "mouseup", "1"}), 0);
     }
 
@@ -236,6 +263,7 @@ protected:
     // Closed before the server stops, however the test ends.
     std::unique_ptr<Display, int (*)(Display*)> connection{nullptr, XCloseDisplay};
     Display* display = nullptr;
+    int (*previousHandler)(Display*, XErrorEvent*) = nullptr;
     Window panel = 0;
     int x = 0, y = 0;  // the panel's place on the screen
 };
@@ -245,8 +273,7 @@ float defaultDecay() { return normalizedNearestTo(parameterTable[paramDecay], 2.
 
 TEST_F(JalvPanel, JalvShowsThePanelAsTheHeadlessCaptureAndADragMovesIt) {
     std::vector<uint32_t> shown;
-    EXPECT_TRUE(waitFor(
-        [&] { return (shown = serverPixels(display, panel, panelW, panelH)) == expected; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return (shown = panelPixels()) == expected; }, 5000));
 
     // The host's whole window, for the README's picture.
     if (const char* shot = std::getenv("LRM_JALV_SCREENSHOT")) {
@@ -257,8 +284,12 @@ TEST_F(JalvPanel, JalvShowsThePanelAsTheHeadlessCaptureAndADragMovesIt) {
     }
 
     ASSERT_NO_FATAL_FAILURE(dragDecay(defaultDecay(), -60));
-    EXPECT_TRUE(
-        waitFor([&] { return serverPixels(display, panel, panelW, panelH) != expected; }, 3000));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const std::vector<uint32_t> now = panelPixels();
+            return !now.empty() && now != expected;
+        },
+        3000));
 }
 
 // Both channels of a recording summed into energies of 10 ms blocks, the first skipFrames left
