@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -46,6 +47,33 @@ bool allZero(const float* samples, int32_t frames) {
     uint32_t bits = 0;
     for (int32_t j = 0; j < frames; ++j) bits |= std::bit_cast<uint32_t>(samples[j]) << 1;
     return bits == 0;
+}
+
+// One look at a channel's comb stores: whether every one is +0.0 (a condition of exact
+// silence) and whether one is a NaN or an infinity (the channel then starts again from
+// silence). One pass, since both are asked after every comb kernel.
+struct StoresLook {
+    bool positiveZero;
+    bool nonFinite;
+};
+
+StoresLook lookAtStores(const float* stores) {
+    // Two stores to a 64-bit word. A magnitude's bits at an infinity's or above reach the
+    // sign bit when the smallest exponent step is added; the low half's sum never carries
+    // into the high half.
+    constexpr uint64_t magnitudes = 0x7fffffff7fffffffu;
+    constexpr uint64_t exponentStep = 0x0080000000800000u;
+    constexpr uint64_t signs = 0x8000000080000000u;
+    static_assert(tuning::combCount % 2 == 0);
+    uint64_t bits = 0;
+    uint64_t over = 0;
+    for (int32_t k = 0; k < tuning::combCount; k += 2) {
+        uint64_t word;
+        std::memcpy(&word, stores + k, sizeof word);
+        bits |= word;
+        over |= (word & magnitudes) + exponentStep;
+    }
+    return {bits == 0, (over & signs) != 0};
 }
 
 constexpr int32_t inputSlots = tuning::channelMax;
@@ -183,6 +211,7 @@ void ReverbEngine::loadProgram(const ProgramRecord& source) {
 void ReverbEngine::takeTanks() {
     for (int32_t c = 0; c < tuning::channelMax; ++c) {
         tanks[c].take(&combs[c * tuning::combCount]);
+        storesNonFinite[c] = lookAtStores(tanks[c].store).nonFinite;
         combsBehind[c] = false;
     }
 }
@@ -402,7 +431,9 @@ void ReverbEngine::keepCombs(int32_t channel, const float* combIn, int32_t frame
     const CombLanes& lanes = tanks[channel];
     combsBehind[channel] = true;
     bool& silent = combsSilent[channel];
-    silent = allPositiveZero(lanes.store, tuning::combCount) && allZero(combIn, frames);
+    const StoresLook look = lookAtStores(lanes.store);
+    storesNonFinite[channel] = look.nonFinite;
+    silent = look.positiveZero && allZero(combIn, frames);
     for (int32_t k = 0; k < tuning::combCount && silent; ++k) {
         DelayLine& line = tank[k].line;
         silent = allPositiveZero(line.data(), line.length());
@@ -416,13 +447,13 @@ void ReverbEngine::runAllpasses(int32_t channel, float* acc, int32_t frames) {
     AllpassLanes::advance(chain, frames);
 }
 
-void ReverbEngine::recoverIfNonFinite(int32_t channel, bool wetNonFinite) {
-    if (wetNonFinite) {
+[[gnu::always_inline]] inline void ReverbEngine::recoverIfNonFinite(int32_t channel,
+                                                                    bool wetNonFinite) {
+    if (wetNonFinite || storesNonFinite[channel]) {
         silenceChannel(channel);
         return;
     }
     double sum = 0.0;  // NaN and infinity survive the products, finite values give 0
-    for (int32_t k = 0; k < tuning::combCount; ++k) sum += tanks[channel].store[k] * 0.0;
     const BiquadFilter& hp = filters[channel].highPass;
     const BiquadFilter& lp = filters[channel].lowPass;
     sum += (hp.y1 + hp.y2 + lp.y1 + lp.y2) * 0.0;
@@ -439,6 +470,7 @@ void ReverbEngine::silenceChannel(int32_t channel) {
     }
     combsSilent[channel] = true;
     tanks[channel].take(&combs[channel * tuning::combCount]);
+    storesNonFinite[channel] = false;
     for (int32_t k = 0; k < tuning::allpassCount; ++k)
         allpasses[channel * tuning::allpassCount + k].reset();
     preDelays[channel].reset();

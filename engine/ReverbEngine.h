@@ -153,6 +153,9 @@ private:
     // changes them.
     CombLanes tanks[tuning::channelMax]{};
     mutable bool combsBehind[tuning::channelMax] = {false, false};
+    // Per channel, whether a store in its lanes is a NaN or an infinity: looked at whenever
+    // the stores change (after a comb kernel, on taking the combs), read after the mix.
+    bool storesNonFinite[tuning::channelMax] = {false, false};
     BlockPlan plan{};
 
     // Snapshot of the inputs and one channel's intermediate signals, one piece at a time.
