@@ -61,7 +61,8 @@ private=usr/lib/$multiarch/lirandomere
 bundle=usr/lib/lv2/lirandomere.lv2
 for f in usr/bin/lirandomere-host "$private/lirandomere.so" "$private/libplatform.so" \
          "$bundle/lirandomere.so" "$bundle/manifest.ttl" "$bundle/lirandomere.ttl" \
-         "$bundle/presets.ttl" usr/share/man/man1/lirandomere-host.1.gz \
+         "$bundle/presets.ttl" "$bundle/lirandomere_ui.so" "$bundle/lirandomere_ui.ttl" \
+         usr/share/man/man1/lirandomere-host.1.gz \
          usr/share/doc/lirandomere-host/copyright usr/share/doc/lirandomere-lv2/copyright; do
   [ -f "$root/$f" ] || fail "missing /$f"
 done
@@ -70,6 +71,25 @@ lv2deb=$(ls "$work"/lirandomere-lv2_*.deb)
 dpkg -c "$lv2deb" | awk '{print $6}' | grep -v -E '^\./usr/(lib/lv2/(lirandomere\.lv2/.*)?|share/doc/.*|lib/|share/|)$|^\./$' &&
   fail "lirandomere-lv2 holds more than the bundle"
 dpkg -I "$lv2deb" | grep -q 'Depends:.*lirandomere-host' && fail "lirandomere-lv2 depends on the host"
+# The panel draws with its own copy of the platform layer, which opens the same font files as
+# the host's editor: the LV2 package needs every font package the host package names.
+hostdeb=$(ls "$work"/lirandomere-host_*.deb)
+for field in Depends Recommends; do
+  for font in $(dpkg-deb -f "$hostdeb" "$field" | tr ',' '\n' | awk '$1 ~ /^fonts-|^xfonts-/ {print $1}'); do
+    dpkg-deb -f "$lv2deb" "$field" | tr ',' '\n' | awk '{print $1}' | grep -q -x "$font" ||
+      fail "lirandomere-lv2 does not name $font in $field, which the panel's fonts come from"
+  done
+done
+
+echo "-- the bundle's modules"
+# Each exports its one entry point and nothing else; the panel carries its platform layer
+# inside, so it needs no library from the host package.
+for module in lirandomere.so:lv2_descriptor lirandomere_ui.so:lv2ui_descriptor; do
+  file=$root/$bundle/${module%%:*}
+  exported=$(nm -D --defined-only "$file" 2>&1 | awk '{print $NF}' | sort | tr '\n' ' ')
+  [ "$exported" = "${module#*:} " ] || fail "${module%%:*} exports '$exported', not only ${module#*:}"
+  readelf -d "$file" | grep -E 'NEEDED.*libplatform|R(UN)?PATH' && fail "${module%%:*} needs the private folder"
+done
 
 echo "-- the unpacked host program"
 host=$root/usr/bin/lirandomere-host
@@ -78,8 +98,20 @@ printed=$(env -u LD_LIBRARY_PATH "$host" --version 2>&1)
 env -u LD_LIBRARY_PATH "$host" programs >"$work/programs.txt" 2>&1 &&
   grep -q '^31  ' "$work/programs.txt" || { cat "$work/programs.txt"; fail "programs from $private"; }
 
-echo "-- lv2ls"
+echo "-- lv2ls and lv2info"
 LV2_PATH=$root/usr/lib/lv2 lv2ls | grep -q -x 'urn:hollowmar:lirandomere' || fail lv2ls
+# The Turtle as a host reads it: the plug-in with its presets and the panel, an X11 UI whose
+# binary is the module in the unpacked bundle.
+LV2_PATH=$root/usr/lib/lv2 lv2info urn:hollowmar:lirandomere >"$work/lv2info.txt" 2>&1 || fail lv2info
+grep -q 'Class: *http://lv2plug.in/ns/extensions/ui#X11UI' "$work/lv2info.txt" &&
+  grep -q "Binary: *file://$root/$bundle/lirandomere_ui.so\$" "$work/lv2info.txt" &&
+  grep -q 'urn:hollowmar:lirandomere:ui' "$work/lv2info.txt" ||
+  { cat "$work/lv2info.txt"; fail "lv2info shows no panel in the bundle"; }
+presets=$(awk '/Presets:/ {p = 1; next} p && /^\t +[^ ]/ {n++; next} {p = 0} END {print n + 0}' \
+          "$work/lv2info.txt")
+declared=$(grep -c 'a pset:Preset' "$root/$bundle/manifest.ttl")
+[ "$presets" -eq "$declared" ] && [ "$presets" -gt 0 ] ||
+  fail "lv2info shows $presets presets, the manifest declares $declared"
 
 echo "-- the manual page"
 page=$root/usr/share/man/man1/lirandomere-host.1.gz

@@ -122,6 +122,11 @@ bool writePng(const std::string& path, const std::vector<uint32_t>& pixels, int 
 }
 
 TEST(JalvPanel, JalvShowsThePanelAsTheHeadlessCaptureAndADragMovesIt) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // jalv is not built with the sanitizer, so it cannot load a module that is: the sanitizer's
+    // runtime must come first in the process. The plain build runs this test.
+    GTEST_SKIP() << "jalv cannot load a sanitized UI module";
+#endif
     const std::vector<uint32_t> expected = headlessCapture({});
     ASSERT_EQ(expected.size(), size_t(panelW) * panelH);
     XvfbServer server(1024, 768, 24);

@@ -53,13 +53,13 @@ TEST_F(InstalledTree, HoldsTheProgramItsPrivateLibrariesTheBundleAndThePage) {
         bundle + "manifest.ttl",
         bundle + "lirandomere.ttl",
         bundle + "presets.ttl",
+        bundle + "lirandomere_ui.so",
+        bundle + "lirandomere_ui.ttl",
     };
-    // Whatever else the bundle holds belongs to it (a UI module joins it so); nothing else may
-    // be installed, tests and benchmarks above all.
-    std::set<std::string> found = filesUnder(installed);
-    for (auto it = found.begin(); it != found.end();)
-        it = it->rfind(bundle, 0) == 0 && !expected.count(*it) ? found.erase(it) : std::next(it);
-    EXPECT_EQ(found, expected);
+    // Exactly these: the panel's module and its Turtle with the bundle (the manifest names
+    // them, so a bundle without them fails in every host), and nothing else, tests and
+    // benchmarks above all.
+    EXPECT_EQ(filesUnder(installed), expected);
     EXPECT_EQ(readBytes(installed + "/" INSTALL_MANDIR "/man1/lirandomere-host.1"),
               readBytes(MANUAL_PAGE));
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -64,7 +65,69 @@ std::vector<std::string> commandsListed(const std::string& programHelp) {
     return commands;
 }
 
+// The options a help's table lists: its lines that begin "  -", up to the column of texts.
+std::set<std::string> optionsTabled(const std::string& help) {
+    std::set<std::string> found;
+    std::istringstream in(help);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("  -", 0) == 0)
+            found.merge(optionsNamed(line.substr(0, line.find("  ", 2))));
+    return found;
+}
+
+// The options each part of the page lists as items (the line after each .TP), by the part's
+// name: a command's ".SS", or a ".SH" such as OPTIONS and EFFECT OPTIONS.
+std::map<std::string, std::set<std::string>> itemsByPart(const std::string& page) {
+    std::map<std::string, std::set<std::string>> items;
+    std::string part;
+    std::istringstream in(page);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".SS ", 0) == 0 || line.rfind(".SH ", 0) == 0) {
+            part = line.substr(4);
+            if (part.size() >= 2 && part.front() == '"') part = part.substr(1, part.size() - 2);
+            items[part];
+        } else if (line == ".TP" && std::getline(in, line)) {
+            items[part].merge(optionsNamed(line));
+        }
+    }
+    return items;
+}
+
 }  // namespace
+
+// Each option a command's help tables is an item of that command's part of the page, or of
+// EFFECT OPTIONS where that part points there; the program's own options are items of OPTIONS.
+// Named somewhere in passing is not enough: a reader looks an option up where it belongs.
+TEST(ManualPage, ListsEachOptionWhereItsCommandIsDescribed) {
+    const std::string page = pageText();
+    std::map<std::string, std::set<std::string>> items = itemsByPart(page);
+    const HostResult programHelp = runHost({"--help"});
+    ASSERT_EQ(programHelp.exitCode, 0);
+    for (const std::string& option : optionsNamed(programHelp.out))
+        EXPECT_TRUE(items["OPTIONS"].count(option)) << option << " (the program's help)";
+    for (const char* general : {"--help", "-h", "--version"})
+        EXPECT_TRUE(items["OPTIONS"].count(general)) << general;
+    const std::set<std::string>& effectItems = items["EFFECT OPTIONS"];
+    EXPECT_TRUE(effectItems.count("--program") && effectItems.count("--set")) << page;
+
+    for (const std::string& command : commandsListed(programHelp.out)) {
+        const HostResult help = runHost({command, "--help"});
+        ASSERT_EQ(help.exitCode, 0) << command;
+        const std::set<std::string> tabled = optionsTabled(help.out);
+        EXPECT_TRUE(tabled.count("--quiet")) << command << ":\n" << help.out;
+        const size_t from = page.find(".SS \"" + command + "\"\n");
+        ASSERT_NE(from, std::string::npos) << command;
+        const std::string part = page.substr(from, page.find("\n.S", from + 1) - from);
+        const bool pointsToEffect = part.find("(see EFFECT OPTIONS)") != std::string::npos;
+        for (const std::string& option : tabled)
+            EXPECT_TRUE(items[command].count(option) ||
+                        (pointsToEffect && effectItems.count(option)))
+                << option << " (" << command << " --help)";
+        // And the other way: the page lists no option for a command that its help does not.
+        for (const std::string& option : items[command])
+            EXPECT_TRUE(tabled.count(option)) << option << " (the page's " << command << ")";
+    }
+}
 
 TEST(ManualPage, NamesEveryCommandAndEveryOptionTheHelpNames) {
     const std::string page = pageText();
