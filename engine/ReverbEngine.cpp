@@ -301,8 +301,14 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     }
     for (int32_t i = 0; i < channelCount; ++i) {
         if (!plan.pairedCombs) {
-            kernels->preDelay(preDelays[i], x[i], plan.inputGain, work.combIn[i], frames);
-            runCombs(i, work.combIn[i], work.wet[i], frames);
+            if (combsSilent[i]) {
+                kernels->preDelay(preDelays[i], x[i], plan.inputGain, work.combIn[i], frames);
+                runCombs(i, work.combIn[i], work.wet[i], frames);
+            } else {  // sounding combs are run whatever the input: both stages in one call
+                kernels->preDelayCombs(preDelays[i], x[i], plan.inputGain, work.combIn[i], tanks[i],
+                                       work.wet[i], frames);
+                keepCombs(i, work.combIn[i], frames);
+            }
         }
         runAllpasses(i, work.wet[i], frames);
         const bool nonFinite =

@@ -47,6 +47,11 @@
     attributes void combs_##table(CombLanes& c, const float* input, float* sum, int32_t n) {       \
         combsBody<width>(c, input, sum, n);                                                        \
     }                                                                                              \
+    attributes void preDelayCombs_##table(PreDelayLine& p, const float* x, float gain,             \
+                                          float* combIn, CombLanes& c, float* sum, int32_t n) {    \
+        preDelayBody<width>(p, x, gain, combIn, n);                                                \
+        combsBody<width>(c, combIn, sum, n);                                                       \
+    }                                                                                              \
     attributes void allpasses_##table(const AllpassLanes& a, float* acc, int32_t n) {              \
         allpassesBody<width>(a, acc, n);                                                           \
     }                                                                                              \
@@ -69,6 +74,7 @@
                                      .gatePair = gatePair_##table,                                 \
                                      .preDelay = preDelay_##table,                                 \
                                      .combs = combs_##table,                                       \
+                                     .preDelayCombs = preDelayCombs_##table,                       \
                                      .allpasses = allpasses_##table,                               \
                                      .mixWet = mixWet_##table,                                     \
                                      .copyChecked = copyChecked_##table,                           \

@@ -286,6 +286,51 @@ TEST_P(KernelOracle, PreDelayGivesTheStepsBits) {
     }
 }
 
+// The pre-delay and the combs in one call: what the pre-delay's step, scaled, fed into the
+// combs' steps gives, and the pre-delay's input in combIn as the combs heard it. Pre-delays
+// shorter and longer than a piece meet the short and long comb lines.
+TEST_P(KernelOracle, PreDelayAndCombsInOneCallGiveTheStepsBits) {
+    std::mt19937 rng(testSeed(64));
+    SignalSource signal{rng};
+    struct Case {
+        int32_t preLength;
+        float ms;
+        const CombCase& combs;
+    };
+    for (Case c : {Case{1, 0.0f, combCases[0]}, Case{300, 2.0f, combCases[2]},
+                   Case{4411, 37.0f, combCases[3]}, Case{4411, 0.0f, combCases[4]}}) {
+        SCOPED_TRACE(testing::Message() << "pre-delay line " << c.preLength << ", " << c.ms
+                                        << " ms, comb lines from " << c.combs.lengths[0]);
+        PreDelayLine kernelPre, stepPre;
+        for (PreDelayLine* p : {&kernelPre, &stepPre}) {
+            p->line.resize(c.preLength);
+            p->setDelay(44100.0f, c.ms);
+        }
+        CombTank kernelSide(c.combs.lengths, c.combs.feedback, c.combs.damping);
+        CombTank stepSide(c.combs.lengths, c.combs.feedback, c.combs.damping);
+        std::vector<float> x, combIn, sum;
+        for (int32_t piece = 0; piece < 40; ++piece) {
+            const int32_t n = pieceSize(rng, std::min(c.preLength, tuning::pieceFrames));
+            signal.fill(x, n, signalOf(piece));
+            combIn.assign(static_cast<size_t>(n), 1.0f);
+            sum.assign(static_cast<size_t>(n), 1.0f);
+            const float gain = piece % 2 ? 0.025f : 0.0125f;
+            CombLanes lanes(kernelSide.combs);
+            table().preDelayCombs(kernelPre, x.data(), gain, combIn.data(), lanes, sum.data(), n);
+            lanes.giveBack(kernelSide.combs);
+            for (int32_t t = 0; t < n; ++t) {
+                const float in = stepPre.step(x[t]) * gain;
+                ASSERT_EQ(bitsOf(combIn[t]), bitsOf(in)) << "piece " << piece << " sample " << t;
+                ASSERT_EQ(bitsOf(sum[t]), bitsOf(stepSide.step(in)))
+                    << "piece " << piece << " sample " << t;
+            }
+            ASSERT_EQ(kernelPre.readIndex, stepPre.readIndex);
+            ASSERT_EQ(kernelPre.line.cursor(), stepPre.line.cursor());
+            ASSERT_NO_FATAL_FAILURE(expectSameCombs(kernelSide, stepSide)) << "piece " << piece;
+        }
+    }
+}
+
 // A channel's input stages through the filters' steps: the cross-feed, then the high-pass,
 // then the low-pass, each where `stages` names it.
 float inputStep(int32_t stages, InputFilters& f, float mix, float own, float other) {
