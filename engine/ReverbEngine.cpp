@@ -310,9 +310,19 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
                 keepCombs(i, work.combIn[i], frames);
             }
         }
-        runAllpasses(i, work.wet[i], frames);
-        const bool nonFinite =
-            mixOutputs(i, plan, outputs, start, frames, replacing, outputCount, gainsVary[i]);
+        bool nonFinite;
+        if (float* out = soleOutput(i, plan, outputs, start, outputCount)) {
+            // One output for the wet part: the all-passes and the mix in one call.
+            WetMix mix = wetMixOf(i, plan, gainsVary[i], false);
+            mix.out = out;
+            AllpassFilter* chain = &allpasses[i * tuning::allpassCount];
+            nonFinite = kernels->allpassesMix(AllpassLanes(chain, frames), mix, replacing, frames);
+            AllpassLanes::advance(chain, frames);
+        } else {
+            runAllpasses(i, work.wet[i], frames);
+            nonFinite =
+                mixOutputs(i, plan, outputs, start, frames, replacing, outputCount, gainsVary[i]);
+        }
         recoverIfNonFinite(i, nonFinite);
     }
 }
@@ -330,6 +340,31 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     }
 }
 
+// The channel's mix of its wet part, an output still to be named.
+[[gnu::always_inline]] inline WetMix ReverbEngine::wetMixOf(int32_t channel, const BlockPlan& plan,
+                                                            bool perSample, bool keepWet) const {
+    const ChannelSettings& s = plan.channel[channel];
+    return WetMix{work.wet[channel],
+                  perSample ? work.gains[channel] : nullptr,
+                  gates[channel].gain,
+                  s.wet,
+                  s.dry,
+                  work.snapshot[channel],
+                  nullptr,
+                  keepWet};
+}
+
+// The channel's one output where its wet part goes to that alone (no mirrored second one),
+// else null.
+[[gnu::always_inline]] inline float* ReverbEngine::soleOutput(int32_t channel,
+                                                              const BlockPlan& plan,
+                                                              float* const* outputs, int32_t start,
+                                                              int32_t outputCount) const {
+    if ((channel == 0 && plan.mirrorMono) || channel >= outputCount) return nullptr;
+    float* out = outputs[channel];
+    return out == nullptr ? nullptr : out + start;
+}
+
 // The tank's output through the gate and the wet gain into the channel's outputs. The first
 // output gets the fused gate, wet gain and mix; a mirrored second one reuses the wet part
 // the first left in the buffer. Answers whether the wet part held a NaN or an infinity.
@@ -341,14 +376,7 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     const float* own = work.snapshot[channel];
     // A mirrored second output takes the wet part the first one leaves in the buffer.
     const int32_t targets = (channel == 0 && plan.mirrorMono) ? 2 : 1;
-    WetMix mix{work.wet[channel],
-               perSample ? work.gains[channel] : nullptr,
-               gates[channel].gain,
-               s.wet,
-               s.dry,
-               own,
-               nullptr,
-               targets > 1};
+    WetMix mix = wetMixOf(channel, plan, perSample, targets > 1);
     bool mixed = false;
     bool nonFinite = false;
     for (int32_t t = 0; t < targets; ++t) {

@@ -136,6 +136,8 @@ struct KernelTable {
     // n samples of wet = (acc x gain) x wet, stored back into acc when keepWet, and
     // out = dry x own + wet (replacing) or out + wet (adding). Answers whether any wet sample is a NaN or an
     // infinity.
+    // allpasses over mix.acc, then mixWet, in one call.
+    bool (*allpassesMix)(const AllpassLanes& lanes, const WetMix& mix, bool replacing, int32_t n);
     bool (*mixWet)(const WetMix& mix, bool replacing, int32_t n);
     // Copies n samples; answers whether any is a NaN or an infinity.
     bool (*copyChecked)(float* to, const float* from, int32_t n);

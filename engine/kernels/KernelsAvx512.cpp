@@ -60,6 +60,12 @@ LRM_AVX512 void allpasses_avx512(const AllpassLanes& a, float* acc, int32_t n) {
     allpassesBody<timeLanes>(a, acc, n);
 }
 
+LRM_AVX512 bool allpassesMix_avx512(const AllpassLanes& a, const WetMix& m, bool replacing,
+                                    int32_t n) {
+    allpassesBody<timeLanes>(a, m.acc, n);
+    return mixWetAny<timeLanes>(m, replacing, n);
+}
+
 LRM_AVX512 bool mixWet_avx512(const WetMix& m, bool replacing, int32_t n) {
     return mixWetAny<timeLanes>(m, replacing, n);
 }
@@ -90,6 +96,7 @@ const KernelTable kernels::avx512{.name = "avx512",
                                   .combs = combs_avx512,
                                   .preDelayCombs = preDelayCombs_avx512,
                                   .allpasses = allpasses_avx512,
+                                  .allpassesMix = allpassesMix_avx512,
                                   .mixWet = mixWet_avx512,
                                   .copyChecked = copyChecked_avx512,
                                   .scale = scale_avx512,

@@ -55,6 +55,11 @@
     attributes void allpasses_##table(const AllpassLanes& a, float* acc, int32_t n) {              \
         allpassesBody<width>(a, acc, n);                                                           \
     }                                                                                              \
+    attributes bool allpassesMix_##table(const AllpassLanes& a, const WetMix& m, bool replacing,   \
+                                         int32_t n) {                                              \
+        allpassesBody<width>(a, m.acc, n);                                                         \
+        return mixWetAny<width>(m, replacing, n);                                                  \
+    }                                                                                              \
     attributes bool mixWet_##table(const WetMix& m, bool replacing, int32_t n) {                   \
         return mixWetAny<width>(m, replacing, n);                                                  \
     }                                                                                              \
@@ -76,6 +81,7 @@
                                      .combs = combs_##table,                                       \
                                      .preDelayCombs = preDelayCombs_##table,                       \
                                      .allpasses = allpasses_##table,                               \
+                                     .allpassesMix = allpassesMix_##table,                         \
                                      .mixWet = mixWet_##table,                                     \
                                      .copyChecked = copyChecked_##table,                           \
                                      .scale = scale_##table};
