@@ -64,6 +64,7 @@ PanelUi* PanelUi::open(const Host& host, std::string* why) {
         delete ui;
         return nullptr;
     }
+    desktop.addWindow(ui->window, ui);
     DesktopPumpMessages();
     ui->nativeWindow = DesktopNativeWindow(ui->window);
     if (host.resize != nullptr && host.resize->ui_resize != nullptr)
@@ -75,13 +76,20 @@ PanelUi::~PanelUi() {
     closing = true;
     UiDesktop& desktop = UiDesktop::instance();
     // A drag of this panel that gave the thread back ends now: its next idle request closes
-    // the editor and the effect, once the loop has let go of them.
-    if (desktop.suspended() && desktop.editing == this) desktop.finishSuspended();
+    // the editor and the effect, once the loop has let go of them. Another panel's drag stays
+    // suspended and goes on at the next idle call.
+    if (desktop.suspendedPanel() == this || (desktop.suspended() && desktop.editing == this))
+        desktop.finishSuspended();
     destroyEffect();
-    if (window != nullptr) DestroyWindow(window);
+    if (window != nullptr) {
+        desktop.removeWindow(window);
+        DestroyWindow(window);
+    }
     desktop.releaseSlot(slot);
     if (joined) {
-        DesktopPumpMessages();
+        // Not while another panel's drag is suspended: a press taken here would start a drag
+        // off the context, which would hold the host's thread to its end.
+        if (!desktop.suspended()) DesktopPumpMessages();
         desktop.leave();
     }
     if (registered != nullptr) panels().erase(registered);
@@ -120,8 +128,13 @@ void PanelUi::portEvent(uint32_t port, uint32_t bufferSize, uint32_t format, con
 void PanelUi::edited(int32_t index, float normalized) {
     if (closing || effect == nullptr || index < 0 || index >= parameterCountTotal) return;
     written[index] = portValueOf(index, normalized);
-    host.write(host.controller, uiFirstControlPort + static_cast<uint32_t>(index), sizeof(float), 0,
-               &written[index]);
+    const uint32_t port = uiFirstControlPort + static_cast<uint32_t>(index);
+    // A turn of the wheel is an edit of its own: hosts pair grab and release around it, as
+    // around a drag, to record automation.
+    const bool lone = editDepth == 0 && UiDesktop::instance().wheelTurning && host.touch != nullptr;
+    if (lone) host.touch->touch(host.touch->handle, port, true);
+    host.write(host.controller, port, sizeof(float), 0, &written[index]);
+    if (lone) host.touch->touch(host.touch->handle, port, false);
 }
 
 int PanelUi::idle() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The memory and undefined-behaviour sanitizers over every test suite and a quick validator
 # run; the thread sanitizer over the validator's thread check; valgrind over a quick validator
-# run of the normal build. Each part runs even when an earlier one failed; any report fails the
+# run of the normal build and over the LV2 panel opened and closed 200 times in our UI host. Each part runs even when an earlier one failed; any report fails the
 # stage, which names the parts that failed.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -54,6 +54,18 @@ valgrind --quiet --fair-sched=yes --error-exitcode=3 --leak-check=full \
   --soname-synonyms=somalloc=nouserintercept \
   build/lirandomere-host validate --quick --time-limit 900 build/lirandomere.so ||
   failed+=("valgrind")
+
+echo "-- valgrind memcheck: the LV2 panel opened and closed 200 times"
+# The suite starts its own X server (not traced); the module, its platform copy and the panel
+# are what is watched.
+if cmake --build build --target lv2ui_panel_tests lirandomere_lv2ui; then
+  valgrind --quiet --error-exitcode=3 --leak-check=full --errors-for-leak-kinds=definite \
+    --show-leak-kinds=definite build/lv2ui_panel_tests \
+    --gtest_filter='PanelUi.OpensAndClosesTwoHundredTimes*:PanelUi.ClosedMidDrag*' ||
+    failed+=("valgrind lv2 panel")
+else
+  failed+=("lv2 panel build")
+fi
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "sanitizer stage failed: ${failed[*]}"

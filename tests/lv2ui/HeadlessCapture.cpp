@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 
 #include "tests/support/PngFile.h"
 
 std::vector<uint32_t> headlessCapture(const std::vector<std::string>& options) {
-    const std::string path = ::testing::TempDir() + "lv2ui-capture.png";
+    // Per process: the suites run side by side, and other checkouts' too.
+    const std::string path =
+        ::testing::TempDir() + "lv2ui-capture-" + std::to_string(getpid()) + ".png";
     std::string command = std::string("'") + LRM_HOST_PROGRAM + "' editor -q '" + path + "'";
     for (const std::string& o : options) command += " " + o;
     if (std::system(command.c_str()) != 0) return {};

@@ -13,7 +13,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +124,13 @@ bool writePng(const std::string& path, const std::vector<uint32_t>& pixels, int 
     return ok;
 }
 
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 TEST(JalvPanel, JalvShowsThePanelAsTheHeadlessCaptureAndADragMovesIt) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // jalv is not built with the sanitizer, so it cannot load a module that is: the sanitizer's
@@ -131,7 +141,7 @@ TEST(JalvPanel, JalvShowsThePanelAsTheHeadlessCaptureAndADragMovesIt) {
     ASSERT_EQ(expected.size(), size_t(panelW) * panelH);
     XvfbServer server(1024, 768, 24);
     ASSERT_TRUE(server.ok()) << server.error();
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = ::testing::TempDir() + "lv2ui-" + std::to_string(getpid()) + "-";
     const std::string jackName = "lrm-lv2ui-" + std::to_string(getpid());
     Program jackd(
         {"jackd", "--no-realtime", "-n", jackName, "-d", "dummy", "-r", "48000", "-p", "256"}, {},
@@ -143,11 +153,15 @@ TEST(JalvPanel, JalvShowsThePanelAsTheHeadlessCaptureAndADragMovesIt) {
     std::system(("rm -rf '" + path + "' && mkdir -p '" + path +
                  "' && ln -s '" LRM_LV2_BUNDLE "' '" + path + "/lirandomere.lv2'")
                     .c_str());
-    Program jalv({"jalv.gtk3", "urn:hollowmar:lirandomere"},
-                 {"DISPLAY=" + server.name(), "LV2_PATH=" + path + ":/usr/lib/lv2",
-                  "JACK_DEFAULT_SERVER=" + jackName, "JACK_NO_START_SERVER=1"},
-                 dir + "lv2ui-jalv.log");
-    Display* display = XOpenDisplay(server.name().c_str());
+    std::vector<std::string> environment{
+        "DISPLAY=" + server.name(), "LV2_PATH=" + path + ":/usr/lib/lv2",
+        "JACK_DEFAULT_SERVER=" + jackName, "JACK_NO_START_SERVER=1"};
+    const std::string jalvLog = dir + "lv2ui-jalv.log";
+    Program jalv({"jalv.gtk3", "urn:hollowmar:lirandomere"}, environment, jalvLog);
+    // Closed however the test ends.
+    const std::unique_ptr<Display, int (*)(Display*)> connection(
+        XOpenDisplay(server.name().c_str()), XCloseDisplay);
+    Display* display = connection.get();
     ASSERT_NE(display, nullptr);
     Window panel = 0;
     EXPECT_TRUE(
@@ -184,8 +198,11 @@ TEST(JalvPanel, JalvShowsThePanelAsTheHeadlessCaptureAndADragMovesIt) {
     EXPECT_TRUE(
         waitFor([&] { return serverPixels(display, panel, panelW, panelH) != expected; }, 3000));
     EXPECT_TRUE(jalv.running()) << "jalv ended";
-    XCloseDisplay(display);
     jalv.stop();
+    const std::string said = fileText(jalvLog);
+    // No X error printed by the host's toolkit on our account.
+    EXPECT_EQ(said.find("X Error"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Gdk-ERROR"), std::string::npos) << said;
     jackd.stop();
 }
 

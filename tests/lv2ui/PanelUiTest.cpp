@@ -10,10 +10,13 @@
 #include <thread>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "HeadlessCapture.h"
+#include "LilvHost.h"
 #include "UiTestHost.h"
 #include "engine/ParameterTable.h"
 #include "tests/support/X11Probe.h"
@@ -100,6 +103,20 @@ protected:
         return false;
     }
 
+    // Puts the Decay handle of the panel at left to the middle, presses it and moves it a little
+    // with idle calls between: the drag then has the host's thread given back.
+    void holdDecayDrag(UiTestHost& host, int left = 0) {
+        host.portEvent(decayPort, portValueAt(paramDecay, 0.5f));
+        host.idleFor(100);
+        ASSERT_EQ(moveTo(left + faderX[4] + 18, middleHandleY), 0);
+        ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+        host.idleFor(100);
+        ASSERT_EQ(moveTo(left + faderX[4] + 18, middleHandleY - 20), 0);
+        host.idleFor(150);
+        ASSERT_FALSE(host.events.empty());
+        ASSERT_EQ(host.events.front().kind, UiEvent::Kind::grab);
+    }
+
     static XvfbServer* server;
     Display* display = nullptr;
 };
@@ -182,6 +199,62 @@ TEST_F(PanelUi, ADragOfEachFaderWritesUnitsBracketedByTouchAndLeavesTheHostsThre
             EXPECT_LE(host.events[i].value, high);
         }
     }
+}
+
+// The host of both: the plug-in loaded through lilv, the UI in the same process, and every
+// write of the UI passed to the plug-in's control port. What a drag of Decay writes changes
+// the plug-in's sound, to exactly what the plug-in renders at the written value.
+TEST_F(PanelUi, ADragOfAFaderChangesWhatThePluginRendersToItsSoundAtTheWrittenValue) {
+    constexpr double rate = 48000.0;
+    constexpr unsigned seed = 28;
+    SCOPED_TRACE("noise seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    std::vector<float> in(static_cast<size_t>(rate) / 4 * 2);
+    for (float& x : in) x = noise(random);
+    const auto render = [&](Lv2Instance& plugin) {
+        return plugin.render(in, Wiring::separate, 256, static_cast<int>(rate));
+    };
+    LilvHost& lv2 = LilvHost::shared();
+    Lv2Instance live(lv2, rate);
+    const std::vector<float> before = render(live);
+
+    UiTestHost host(display, 0, 0);
+    host.onWrite = [&](uint32_t port, float value) {
+        if (port >= firstControl && port < firstControl + parameterCountTotal)
+            live.control[port - firstControl] = value;
+    };
+    ASSERT_TRUE(host.open()) << host.log;
+    // As a host does: the plug-in's port values to the UI first.
+    for (int32_t p = 0; p < parameterCountTotal; ++p)
+        host.portEvent(firstControl + static_cast<uint32_t>(p), live.control[p]);
+    host.idleFor(150);
+    const float v = normalizedNearestTo(parameterTable[paramDecay], live.control[paramDecay]);
+    const int handleY = handleTop0 + static_cast<int>(travel * (1.0f - v)) + 12;
+    ASSERT_EQ(moveTo(faderX[4] + 18, handleY), 0);
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    host.idleFor(150);
+    ASSERT_EQ(moveTo(faderX[4] + 18, handleY - 50), 0);
+    host.idleFor(250);
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    host.idleFor(150);
+    host.close();
+
+    float lastDecay = std::numeric_limits<float>::quiet_NaN();
+    for (const UiEvent& e : host.events) {
+        if (e.kind != UiEvent::Kind::write) continue;
+        EXPECT_EQ(e.port, decayPort);
+        lastDecay = e.value;
+    }
+    ASSERT_FALSE(std::isnan(lastDecay)) << "the drag wrote nothing";
+    Lv2Instance defaults(lv2, rate);
+    EXPECT_GT(lastDecay, defaults.control[paramDecay]);
+    const std::vector<float> after = render(live);
+    EXPECT_NE(after, before);
+    Lv2Instance atWritten(lv2, rate);
+    atWritten.control[paramDecay] = lastDecay;
+    EXPECT_TRUE(render(atWritten) == after) << "decay " << lastDecay;
+    EXPECT_TRUE(render(defaults) == before);
 }
 
 TEST_F(PanelUi, CtrlClickResetsTheGateTogglesAndTheHostsValuesMoveTheHandles) {
@@ -304,8 +377,9 @@ TEST_F(PanelUi, ClosedMidDragItReleasesTheTouchAndAGoneParentEndsNothing) {
     host.idleFor(100);
 }
 
-// The wheel over a fader writes its port; the host's window then gets a reply at once.
-TEST_F(PanelUi, TheWheelOverAFaderWritesItsPort) {
+// The wheel over a fader writes its port, each turn between a touch grab and release as a drag's
+// writes are (hosts pair them to record automation).
+TEST_F(PanelUi, TheWheelOverAFaderWritesItsPortBracketedByTouch) {
     UiTestHost host(display, 0, 0);
     ASSERT_TRUE(host.open()) << host.log;
     host.portEvent(decayPort, portValueAt(paramDecay, 0.5f));
@@ -315,11 +389,94 @@ TEST_F(PanelUi, TheWheelOverAFaderWritesItsPort) {
         host.events.clear();
         ASSERT_EQ(xdotool({"click", button}), 0);
         host.idleFor(150);
-        bool wrote = false;
-        for (const UiEvent& e : host.events)
-            wrote = wrote || (e.kind == UiEvent::Kind::write && e.port == decayPort);
-        EXPECT_TRUE(wrote) << "button " << button;
+        SCOPED_TRACE(std::string("button ") + button);
+        ASSERT_EQ(host.events.size(), 3u);
+        const UiEvent::Kind kinds[] = {UiEvent::Kind::grab, UiEvent::Kind::write,
+                                       UiEvent::Kind::release};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(host.events[i].kind, kinds[i]) << i;
+            EXPECT_EQ(host.events[i].port, decayPort) << i;
+        }
     }
+}
+
+// One process, one message queue, one context: a drag suspended in one panel while another
+// panel closes stays a drag (it goes on writing and ends with its release), and the panel
+// whose drag it is can then close mid-drag too.
+TEST_F(PanelUi, ADragInOnePanelOutlivesAnotherPanelsClose) {
+    for (const bool dragCloses : {false, true}) {
+        SCOPED_TRACE(dragCloses ? "then the dragged panel closes" : "then released");
+        UiTestHost dragged(display, 0, 0);
+        auto other = std::make_unique<UiTestHost>(display, 500, 0);
+        ASSERT_TRUE(dragged.open()) << dragged.log;
+        ASSERT_TRUE(other->open()) << other->log;
+        ASSERT_NO_FATAL_FAILURE(holdDecayDrag(dragged));
+        other->close();
+        other.reset();
+        const size_t beforeMove = dragged.events.size();
+        ASSERT_EQ(moveTo(faderX[4] + 18, middleHandleY - 50), 0);
+        const double longest = dragged.idleFor(250);
+        EXPECT_LT(longest, 250.0) << "the drag holds the host's thread";
+        EXPECT_GT(dragged.events.size(), beforeMove) << "the drag ended with the other's close";
+        for (size_t i = 1; i < dragged.events.size(); ++i)
+            EXPECT_EQ(dragged.events[i].kind, UiEvent::Kind::write) << i;
+        if (dragCloses) dragged.close();
+        ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+        dragged.idleFor(150);
+        ASSERT_GE(dragged.events.size(), 3u);
+        EXPECT_EQ(dragged.events.back().kind, UiEvent::Kind::release);
+        EXPECT_EQ(dragged.events.back().port, decayPort);
+        dragged.close();
+    }
+    // The module goes on working after both.
+    UiTestHost host(display, 0, 0);
+    ASSERT_TRUE(host.open());
+    host.idleFor(100);
+    EXPECT_TRUE(host.events.empty());
+}
+
+// A panel opened while another's drag has the thread given back shows, takes the host's values
+// and its own input, and leaves that drag going on to its release.
+TEST_F(PanelUi, APanelOpenedDuringAnothersDragWorksAndLeavesTheDragGoing) {
+    UiTestHost dragged(display, 0, 0);
+    ASSERT_TRUE(dragged.open()) << dragged.log;
+    ASSERT_NO_FATAL_FAILURE(holdDecayDrag(dragged));
+
+    UiTestHost opened(display, 500, 0);
+    ASSERT_TRUE(opened.open()) << opened.log;
+    EXPECT_NE(opened.widget, 0u);
+    const size_t beforeMove = dragged.events.size();
+    ASSERT_EQ(moveTo(faderX[4] + 18, middleHandleY - 50), 0);
+    double longest = 0;
+    for (int i = 0; i < 10; ++i) {
+        longest = std::max(longest, opened.idleFor(16));
+        longest = std::max(longest, dragged.idleFor(16));
+    }
+    EXPECT_LT(longest, 250.0) << "the drag holds the host's thread";
+    EXPECT_GT(dragged.events.size(), beforeMove) << "the drag ended with the other's open";
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    dragged.idleFor(150);
+    EXPECT_EQ(dragged.events.front().kind, UiEvent::Kind::grab);
+    EXPECT_EQ(dragged.events.back().kind, UiEvent::Kind::release);
+    for (size_t i = 1; i + 1 < dragged.events.size(); ++i)
+        EXPECT_EQ(dragged.events[i].kind, UiEvent::Kind::write) << i;
+
+    // The new panel: the host's value moves its handle, and a drag of it is its own.
+    const std::vector<uint32_t> before = shown(opened);
+    opened.portEvent(decayPort, portValueAt(paramDecay, 0.5f));
+    opened.idleFor(200);
+    EXPECT_NE(shown(opened), before);
+    ASSERT_EQ(moveTo(500 + faderX[4] + 18, middleHandleY), 0);
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    opened.idleFor(100);
+    ASSERT_EQ(moveTo(500 + faderX[4] + 18, middleHandleY - 30), 0);
+    opened.idleFor(150);
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    opened.idleFor(150);
+    ASSERT_GE(opened.events.size(), 3u);
+    EXPECT_EQ(opened.events.front().kind, UiEvent::Kind::grab);
+    EXPECT_EQ(opened.events.back().kind, UiEvent::Kind::release);
+    EXPECT_EQ(opened.events.back().port, decayPort);
 }
 
 // The X server goes away under an open panel: the idle call says so, and the cleanup and a

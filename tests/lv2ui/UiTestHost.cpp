@@ -95,7 +95,9 @@ void UiTestHost::write(LV2UI_Controller controller, uint32_t port, uint32_t size
         self->log += "bad write\n";
         return;
     }
-    self->events.push_back({UiEvent::Kind::write, port, *static_cast<const float*>(buffer)});
+    const float value = *static_cast<const float*>(buffer);
+    self->events.push_back({UiEvent::Kind::write, port, value});
+    if (self->onWrite) self->onWrite(port, value);
 }
 
 void UiTestHost::touch(LV2UI_Feature_Handle h, uint32_t port, bool grabbed) {

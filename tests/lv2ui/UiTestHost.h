@@ -9,6 +9,7 @@
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +51,8 @@ public:
     Window parent = 0;
     Window widget = 0;
     std::vector<UiEvent> events;
+    // When set, every port write also goes here (a host passing it to the plug-in's port).
+    std::function<void(uint32_t port, float value)> onWrite;
     std::string log;
     int resizedWidth = 0, resizedHeight = 0;
 
