@@ -460,7 +460,8 @@ bool ReverbEngine::skipSilentCombs(int32_t channel, const float* combIn, float* 
 
 // After a comb kernel: the channel's combs behind their lanes, and whether they are now in
 // exact silence (the lines' contents are the combs' own, only the cursors lag).
-void ReverbEngine::keepCombs(int32_t channel, const float* combIn, int32_t frames) {
+[[gnu::always_inline]] inline void ReverbEngine::keepCombs(int32_t channel, const float* combIn,
+                                                           int32_t frames) {
     CombFilter* tank = &combs[channel * tuning::combCount];
     const CombLanes& lanes = tanks[channel];
     combsBehind[channel] = true;
