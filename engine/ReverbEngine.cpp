@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -46,6 +47,33 @@ bool allZero(const float* samples, int32_t frames) {
     uint32_t bits = 0;
     for (int32_t j = 0; j < frames; ++j) bits |= std::bit_cast<uint32_t>(samples[j]) << 1;
     return bits == 0;
+}
+
+// One look at a channel's comb stores: whether every one is +0.0 (a condition of exact
+// silence) and whether one is a NaN or an infinity (the channel then starts again from
+// silence). One pass, since both are asked after every comb kernel.
+struct StoresLook {
+    bool positiveZero;
+    bool nonFinite;
+};
+
+StoresLook lookAtStores(const float* stores) {
+    // Two stores to a 64-bit word. A magnitude's bits at an infinity's or above reach the
+    // sign bit when the smallest exponent step is added; the low half's sum never carries
+    // into the high half.
+    constexpr uint64_t magnitudes = 0x7fffffff7fffffffu;
+    constexpr uint64_t exponentStep = 0x0080000000800000u;
+    constexpr uint64_t signs = 0x8000000080000000u;
+    static_assert(tuning::combCount % 2 == 0);
+    uint64_t bits = 0;
+    uint64_t over = 0;
+    for (int32_t k = 0; k < tuning::combCount; k += 2) {
+        uint64_t word;
+        std::memcpy(&word, stores + k, sizeof word);
+        bits |= word;
+        over |= (word & magnitudes) + exponentStep;
+    }
+    return {bits == 0, (over & signs) != 0};
 }
 
 constexpr int32_t inputSlots = tuning::channelMax;
@@ -183,6 +211,7 @@ void ReverbEngine::loadProgram(const ProgramRecord& source) {
 void ReverbEngine::takeTanks() {
     for (int32_t c = 0; c < tuning::channelMax; ++c) {
         tanks[c].take(&combs[c * tuning::combCount]);
+        storesNonFinite[c] = lookAtStores(tanks[c].store).nonFinite;
         combsBehind[c] = false;
     }
 }
@@ -272,12 +301,28 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     }
     for (int32_t i = 0; i < channelCount; ++i) {
         if (!plan.pairedCombs) {
-            kernels->preDelay(preDelays[i], x[i], plan.inputGain, work.combIn[i], frames);
-            runCombs(i, work.combIn[i], work.wet[i], frames);
+            if (combsSilent[i]) {
+                kernels->preDelay(preDelays[i], x[i], plan.inputGain, work.combIn[i], frames);
+                runCombs(i, work.combIn[i], work.wet[i], frames);
+            } else {  // sounding combs are run whatever the input: both stages in one call
+                kernels->preDelayCombs(preDelays[i], x[i], plan.inputGain, work.combIn[i], tanks[i],
+                                       work.wet[i], frames);
+                keepCombs(i, work.combIn[i], frames);
+            }
         }
-        runAllpasses(i, work.wet[i], frames);
-        const bool nonFinite =
-            mixOutputs(i, plan, outputs, start, frames, replacing, outputCount, gainsVary[i]);
+        bool nonFinite;
+        if (float* out = soleOutput(i, plan, outputs, start, outputCount)) {
+            // One output for the wet part: the all-passes and the mix in one call.
+            WetMix mix = wetMixOf(i, plan, gainsVary[i], false);
+            mix.out = out;
+            AllpassFilter* chain = &allpasses[i * tuning::allpassCount];
+            nonFinite = kernels->allpassesMix(AllpassLanes(chain, frames), mix, replacing, frames);
+            AllpassLanes::advance(chain, frames);
+        } else {
+            runAllpasses(i, work.wet[i], frames);
+            nonFinite =
+                mixOutputs(i, plan, outputs, start, frames, replacing, outputCount, gainsVary[i]);
+        }
         recoverIfNonFinite(i, nonFinite);
     }
 }
@@ -295,6 +340,31 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     }
 }
 
+// The channel's mix of its wet part, an output still to be named.
+[[gnu::always_inline]] inline WetMix ReverbEngine::wetMixOf(int32_t channel, const BlockPlan& plan,
+                                                            bool perSample, bool keepWet) const {
+    const ChannelSettings& s = plan.channel[channel];
+    return WetMix{work.wet[channel],
+                  perSample ? work.gains[channel] : nullptr,
+                  gates[channel].gain,
+                  s.wet,
+                  s.dry,
+                  work.snapshot[channel],
+                  nullptr,
+                  keepWet};
+}
+
+// The channel's one output where its wet part goes to that alone (no mirrored second one),
+// else null.
+[[gnu::always_inline]] inline float* ReverbEngine::soleOutput(int32_t channel,
+                                                              const BlockPlan& plan,
+                                                              float* const* outputs, int32_t start,
+                                                              int32_t outputCount) const {
+    if ((channel == 0 && plan.mirrorMono) || channel >= outputCount) return nullptr;
+    float* out = outputs[channel];
+    return out == nullptr ? nullptr : out + start;
+}
+
 // The tank's output through the gate and the wet gain into the channel's outputs. The first
 // output gets the fused gate, wet gain and mix; a mirrored second one reuses the wet part
 // the first left in the buffer. Answers whether the wet part held a NaN or an infinity.
@@ -306,14 +376,7 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     const float* own = work.snapshot[channel];
     // A mirrored second output takes the wet part the first one leaves in the buffer.
     const int32_t targets = (channel == 0 && plan.mirrorMono) ? 2 : 1;
-    WetMix mix{work.wet[channel],
-               perSample ? work.gains[channel] : nullptr,
-               gates[channel].gain,
-               s.wet,
-               s.dry,
-               own,
-               nullptr,
-               targets > 1};
+    WetMix mix = wetMixOf(channel, plan, perSample, targets > 1);
     bool mixed = false;
     bool nonFinite = false;
     for (int32_t t = 0; t < targets; ++t) {
@@ -397,12 +460,15 @@ bool ReverbEngine::skipSilentCombs(int32_t channel, const float* combIn, float* 
 
 // After a comb kernel: the channel's combs behind their lanes, and whether they are now in
 // exact silence (the lines' contents are the combs' own, only the cursors lag).
-void ReverbEngine::keepCombs(int32_t channel, const float* combIn, int32_t frames) {
+[[gnu::always_inline]] inline void ReverbEngine::keepCombs(int32_t channel, const float* combIn,
+                                                           int32_t frames) {
     CombFilter* tank = &combs[channel * tuning::combCount];
     const CombLanes& lanes = tanks[channel];
     combsBehind[channel] = true;
     bool& silent = combsSilent[channel];
-    silent = allPositiveZero(lanes.store, tuning::combCount) && allZero(combIn, frames);
+    const StoresLook look = lookAtStores(lanes.store);
+    storesNonFinite[channel] = look.nonFinite;
+    silent = look.positiveZero && allZero(combIn, frames);
     for (int32_t k = 0; k < tuning::combCount && silent; ++k) {
         DelayLine& line = tank[k].line;
         silent = allPositiveZero(line.data(), line.length());
@@ -416,13 +482,13 @@ void ReverbEngine::runAllpasses(int32_t channel, float* acc, int32_t frames) {
     AllpassLanes::advance(chain, frames);
 }
 
-void ReverbEngine::recoverIfNonFinite(int32_t channel, bool wetNonFinite) {
-    if (wetNonFinite) {
+[[gnu::always_inline]] inline void ReverbEngine::recoverIfNonFinite(int32_t channel,
+                                                                    bool wetNonFinite) {
+    if (wetNonFinite || storesNonFinite[channel]) {
         silenceChannel(channel);
         return;
     }
     double sum = 0.0;  // NaN and infinity survive the products, finite values give 0
-    for (int32_t k = 0; k < tuning::combCount; ++k) sum += tanks[channel].store[k] * 0.0;
     const BiquadFilter& hp = filters[channel].highPass;
     const BiquadFilter& lp = filters[channel].lowPass;
     sum += (hp.y1 + hp.y2 + lp.y1 + lp.y2) * 0.0;
@@ -439,6 +505,7 @@ void ReverbEngine::silenceChannel(int32_t channel) {
     }
     combsSilent[channel] = true;
     tanks[channel].take(&combs[channel * tuning::combCount]);
+    storesNonFinite[channel] = false;
     for (int32_t k = 0; k < tuning::allpassCount; ++k)
         allpasses[channel * tuning::allpassCount + k].reset();
     preDelays[channel].reset();

@@ -126,6 +126,9 @@ private:
     void takeInputs(const float* const* inputs, int32_t start, int32_t frames);
     bool mixOutputs(int32_t channel, const BlockPlan& plan, float* const* outputs, int32_t start,
                     int32_t frames, bool replacing, int32_t outputCount, bool perSample);
+    WetMix wetMixOf(int32_t channel, const BlockPlan& plan, bool perSample, bool keepWet) const;
+    float* soleOutput(int32_t channel, const BlockPlan& plan, float* const* outputs, int32_t start,
+                      int32_t outputCount) const;
     void runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
     void runCombPair(const float* const combIn[2], float* const sum[2], int32_t frames);
     bool skipSilentCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
@@ -153,6 +156,9 @@ private:
     // changes them.
     CombLanes tanks[tuning::channelMax]{};
     mutable bool combsBehind[tuning::channelMax] = {false, false};
+    // Per channel, whether a store in its lanes is a NaN or an infinity: looked at whenever
+    // the stores change (after a comb kernel, on taking the combs), read after the mix.
+    bool storesNonFinite[tuning::channelMax] = {false, false};
     BlockPlan plan{};
 
     // Snapshot of the inputs and one channel's intermediate signals, one piece at a time.

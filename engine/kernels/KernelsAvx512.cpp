@@ -45,6 +45,12 @@ LRM_AVX512 void combs_avx512(CombLanes& c, const float* input, float* sum, int32
     combsBody<combLanes>(c, input, sum, n);
 }
 
+LRM_AVX512 void preDelayCombs_avx512(PreDelayLine& p, const float* x, float gain, float* combIn,
+                                     CombLanes& c, float* sum, int32_t n) {
+    preDelayBody<timeLanes>(p, x, gain, combIn, n);
+    combsBody<combLanes>(c, combIn, sum, n);
+}
+
 LRM_AVX512 void combsPair_avx512(CombLanes (&c)[2], const float* const input[2],
                                  float* const sum[2], int32_t n) {
     combPairAny(c, input, sum, n);
@@ -52,6 +58,12 @@ LRM_AVX512 void combsPair_avx512(CombLanes (&c)[2], const float* const input[2],
 
 LRM_AVX512 void allpasses_avx512(const AllpassLanes& a, float* acc, int32_t n) {
     allpassesBody<timeLanes>(a, acc, n);
+}
+
+LRM_AVX512 bool allpassesMix_avx512(const AllpassLanes& a, const WetMix& m, bool replacing,
+                                    int32_t n) {
+    allpassesBody<timeLanes>(a, m.acc, n);
+    return mixWetAny<timeLanes>(m, replacing, n);
 }
 
 LRM_AVX512 bool mixWet_avx512(const WetMix& m, bool replacing, int32_t n) {
@@ -82,7 +94,9 @@ const KernelTable kernels::avx512{.name = "avx512",
                                   .gatePair = gatePair_avx512,
                                   .preDelay = preDelay_avx512,
                                   .combs = combs_avx512,
+                                  .preDelayCombs = preDelayCombs_avx512,
                                   .allpasses = allpasses_avx512,
+                                  .allpassesMix = allpassesMix_avx512,
                                   .mixWet = mixWet_avx512,
                                   .copyChecked = copyChecked_avx512,
                                   .scale = scale_avx512,

@@ -47,8 +47,18 @@
     attributes void combs_##table(CombLanes& c, const float* input, float* sum, int32_t n) {       \
         combsBody<width>(c, input, sum, n);                                                        \
     }                                                                                              \
+    attributes void preDelayCombs_##table(PreDelayLine& p, const float* x, float gain,             \
+                                          float* combIn, CombLanes& c, float* sum, int32_t n) {    \
+        preDelayBody<width>(p, x, gain, combIn, n);                                                \
+        combsBody<width>(c, combIn, sum, n);                                                       \
+    }                                                                                              \
     attributes void allpasses_##table(const AllpassLanes& a, float* acc, int32_t n) {              \
         allpassesBody<width>(a, acc, n);                                                           \
+    }                                                                                              \
+    attributes bool allpassesMix_##table(const AllpassLanes& a, const WetMix& m, bool replacing,   \
+                                         int32_t n) {                                              \
+        allpassesBody<width>(a, m.acc, n);                                                         \
+        return mixWetAny<width>(m, replacing, n);                                                  \
     }                                                                                              \
     attributes bool mixWet_##table(const WetMix& m, bool replacing, int32_t n) {                   \
         return mixWetAny<width>(m, replacing, n);                                                  \
@@ -69,7 +79,9 @@
                                      .gatePair = gatePair_##table,                                 \
                                      .preDelay = preDelay_##table,                                 \
                                      .combs = combs_##table,                                       \
+                                     .preDelayCombs = preDelayCombs_##table,                       \
                                      .allpasses = allpasses_##table,                               \
+                                     .allpassesMix = allpassesMix_##table,                         \
                                      .mixWet = mixWet_##table,                                     \
                                      .copyChecked = copyChecked_##table,                           \
                                      .scale = scale_##table};

@@ -252,6 +252,74 @@ TEST_P(KernelOracle, AllpassesGiveTheStepsBits) {
     }
 }
 
+// The all-passes and the mix in one call: the all-passes' steps, then the mix's formula, and
+// the answer whether a wet sample was a NaN or an infinity. The plain mix, the gate's gains
+// per sample, adding, and a tank output the all-passes turn into an infinity.
+TEST_P(KernelOracle, AllpassesAndMixInOneCallGiveTheStepsBits) {
+    std::mt19937 rng(testSeed(67));
+    SignalSource signal{rng};
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int32_t lengths[tuning::allpassCount];
+        bool perSample, replacing;
+        float gain, wet, dry;
+        float odd;  // a sample put into the tank's output, or 0 for none
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 5}, false, true, 1.0f, 1.0f, 1.0f, 0.0f},
+        {{556, 441, 341, 225}, false, true, 0.7f, 0.4f, 0.9f, 0.0f},
+        {{8, 16, 17, 40}, true, false, 1.0f, 0.5f, 1.0f, 0.0f},
+        {{556, 441, 341, 225}, false, false, 1.0f, 1.0f, 1.0f, 3e38f},
+        {{4, 7, 8, 9}, true, true, 1.0f, 1.0f, 1.0f, -inf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "all-pass lines from " << c.lengths[0] << ", per sample "
+                                        << c.perSample << ", replacing " << c.replacing);
+        AllpassChain kernelSide(c.lengths), stepSide(c.lengths);
+        for (int32_t piece = 0; piece < 40; ++piece) {
+            const int32_t n = pieceSize(rng, tuning::pieceFrames);
+            std::vector<float> acc, gains, own, out;
+            signal.fill(acc, n, signalOf(piece));
+            signal.fill(gains, n, Signal::Loud);
+            signal.fill(own, n, Signal::Loud);
+            signal.fill(out, n, Signal::Loud);
+            if (c.odd != 0.0f && piece % 8 == 7) acc[static_cast<size_t>(piece % n)] = c.odd;
+            std::vector<float> expectedOut = out;
+            bool nonFinite = false;
+            for (int32_t t = 0; t < n; ++t) {
+                const float tank = stepSide.step(acc[t]);
+                const float wet = (tank * (c.perSample ? gains[t] : c.gain)) * c.wet;
+                expectedOut[t] = c.replacing ? c.dry * own[t] + wet : out[t] + wet;
+                nonFinite = nonFinite || !std::isfinite(wet);
+            }
+            const WetMix mix{acc.data(), c.perSample ? gains.data() : nullptr,
+                             c.gain,     c.wet,
+                             c.dry,      own.data(),
+                             out.data(), false};
+            EXPECT_EQ(
+                table().allpassesMix(AllpassLanes(kernelSide.filters, n), mix, c.replacing, n),
+                nonFinite)
+                << "piece " << piece;
+            AllpassLanes::advance(kernelSide.filters, n);
+            for (int32_t t = 0; t < n; ++t)
+                ASSERT_EQ(bitsOf(out[t]), bitsOf(expectedOut[t]))
+                    << "piece " << piece << " sample " << t;
+            if (nonFinite) {  // the engine starts such a channel again from silence
+                for (AllpassFilter* chain : {kernelSide.filters, stepSide.filters})
+                    for (int32_t k = 0; k < tuning::allpassCount; ++k) chain[k].reset();
+                continue;
+            }
+            for (int32_t k = 0; k < tuning::allpassCount; ++k) {
+                const float* a = kernelSide.filters[k].line.readPosition();
+                const float* b = stepSide.filters[k].line.readPosition();
+                for (int32_t i = 0; i < c.lengths[k]; ++i)
+                    ASSERT_EQ(bitsOf(a[i]), bitsOf(b[i]))
+                        << "piece " << piece << " all-pass " << k << " sample " << i;
+            }
+        }
+    }
+}
+
 TEST_P(KernelOracle, PreDelayGivesTheStepsBits) {
     std::mt19937 rng(testSeed(63));
     SignalSource signal{rng};
@@ -282,6 +350,51 @@ TEST_P(KernelOracle, PreDelayGivesTheStepsBits) {
             ASSERT_EQ(kernelSide.line.cursor(), stepSide.line.cursor());
             for (int32_t i = 0; i < c.length; ++i)
                 ASSERT_EQ(bitsOf(kernelSide.line.at(i)), bitsOf(stepSide.line.at(i))) << i;
+        }
+    }
+}
+
+// The pre-delay and the combs in one call: what the pre-delay's step, scaled, fed into the
+// combs' steps gives, and the pre-delay's input in combIn as the combs heard it. Pre-delays
+// shorter and longer than a piece meet the short and long comb lines.
+TEST_P(KernelOracle, PreDelayAndCombsInOneCallGiveTheStepsBits) {
+    std::mt19937 rng(testSeed(64));
+    SignalSource signal{rng};
+    struct Case {
+        int32_t preLength;
+        float ms;
+        const CombCase& combs;
+    };
+    for (Case c : {Case{1, 0.0f, combCases[0]}, Case{300, 2.0f, combCases[2]},
+                   Case{4411, 37.0f, combCases[3]}, Case{4411, 0.0f, combCases[4]}}) {
+        SCOPED_TRACE(testing::Message() << "pre-delay line " << c.preLength << ", " << c.ms
+                                        << " ms, comb lines from " << c.combs.lengths[0]);
+        PreDelayLine kernelPre, stepPre;
+        for (PreDelayLine* p : {&kernelPre, &stepPre}) {
+            p->line.resize(c.preLength);
+            p->setDelay(44100.0f, c.ms);
+        }
+        CombTank kernelSide(c.combs.lengths, c.combs.feedback, c.combs.damping);
+        CombTank stepSide(c.combs.lengths, c.combs.feedback, c.combs.damping);
+        std::vector<float> x, combIn, sum;
+        for (int32_t piece = 0; piece < 40; ++piece) {
+            const int32_t n = pieceSize(rng, std::min(c.preLength, tuning::pieceFrames));
+            signal.fill(x, n, signalOf(piece));
+            combIn.assign(static_cast<size_t>(n), 1.0f);
+            sum.assign(static_cast<size_t>(n), 1.0f);
+            const float gain = piece % 2 ? 0.025f : 0.0125f;
+            CombLanes lanes(kernelSide.combs);
+            table().preDelayCombs(kernelPre, x.data(), gain, combIn.data(), lanes, sum.data(), n);
+            lanes.giveBack(kernelSide.combs);
+            for (int32_t t = 0; t < n; ++t) {
+                const float in = stepPre.step(x[t]) * gain;
+                ASSERT_EQ(bitsOf(combIn[t]), bitsOf(in)) << "piece " << piece << " sample " << t;
+                ASSERT_EQ(bitsOf(sum[t]), bitsOf(stepSide.step(in)))
+                    << "piece " << piece << " sample " << t;
+            }
+            ASSERT_EQ(kernelPre.readIndex, stepPre.readIndex);
+            ASSERT_EQ(kernelPre.line.cursor(), stepPre.line.cursor());
+            ASSERT_NO_FATAL_FAILURE(expectSameCombs(kernelSide, stepSide)) << "piece " << piece;
         }
     }
 }

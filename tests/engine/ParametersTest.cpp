@@ -259,9 +259,11 @@ TEST(ParameterTable, NearestNormalizedValueHasNoNearerNeighbour) {
             auto distance = [&](float v) {
                 return std::fabs(p.display(p.fromNormalized(v)) - shown);
             };
-            for (float neighbour : {std::nextafter(x, 2.0f), std::nextafter(x, -1.0f)})
-                if (neighbour >= 0.0f && neighbour <= 1.0f)
+            for (float neighbour : {std::nextafter(x, 2.0f), std::nextafter(x, -1.0f)}) {
+                if (neighbour >= 0.0f && neighbour <= 1.0f) {
                     EXPECT_LE(distance(x), distance(neighbour)) << p.name << " " << shown;
+                }
+            }
         }
     }
     EXPECT_EQ(normalizedNearestTo(parameterTable[paramGate], 0.001), 1.0f);
