@@ -112,7 +112,9 @@ TEST_F(OutputSafetyTest, EveryWritingCommandOnEveryKindOfOutput) {
             EXPECT_EQ(r.exitCode, 0) << r.err;
             EXPECT_NE(readBytes(out), "old");
             EXPECT_GT(readBytes(out).size(), 16u);
-            if (c.companion) EXPECT_TRUE(exists(companion));
+            if (c.companion) {
+                EXPECT_TRUE(exists(companion));
+            }
             EXPECT_FALSE(anyTemporary());
             std::filesystem::remove(out);
             if (c.companion) std::filesystem::remove(companion);
@@ -181,7 +183,7 @@ TEST_F(OutputSafetyTest, EveryWritingCommandOnEveryKindOfOutput) {
 
 // Standard output behind a full device fails too, whatever the command printed.
 TEST_F(OutputSafetyTest, AFullStandardOutputIsAFailure) {
-    for (const std::string& command : {"programs", "params", "render - - -q"}) {
+    for (const std::string command : {"programs", "params", "render - - -q"}) {
         SCOPED_TRACE(command);
         HostResult r =
             runShell("\"$HOST\" " + command + " < " + shellQuoted(path("in.wav")) + " > /dev/full");

@@ -215,8 +215,8 @@ TEST_F(StreamInputTest, BatchFromFifosIntoANewFolder) {
 
 // On a response ir wrote from a plain impulse, ir --measure prints the figures ir printed.
 TEST_F(StreamInputTest, MeasureAgreesWithIr) {
-    for (const std::string& program : {"Standard", "Hall", "Gated drums", "Cathedral"})
-        for (const std::string& mode : {"replace", "add"}) {
+    for (const std::string program : {"Standard", "Hall", "Gated drums", "Cathedral"})
+        for (const std::string mode : {"replace", "add"}) {
             SCOPED_TRACE(program + ", " + mode);
             HostResult ir =
                 runHost({"ir", path("r.wav"), "--program", program, "--mode", mode, "--json"});
