@@ -3,6 +3,7 @@
 #include "tools/audiofile/OutputFile.h"
 #include "tools/audiofile/OutputName.h"
 #include "tools/support/ToolError.h"
+#include "tools/support/LowerCase.h"
 
 #include <sndfile.h>
 
@@ -29,12 +30,6 @@ const Container containers[] = {
     {"mp3", {"mp3", nullptr, nullptr}, SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III},
     {"opus", {"opus", nullptr, nullptr}, SF_FORMAT_OGG, SF_FORMAT_OPUS},
 };
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 const Container* byName(const std::string& name) {
     for (const auto& c : containers)

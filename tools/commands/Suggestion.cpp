@@ -1,15 +1,10 @@
 #include "tools/commands/Suggestion.h"
+#include "tools/support/LowerCase.h"
 
 #include <algorithm>
 #include <cctype>
 
 namespace {
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 // Edits (insertions, deletions, substitutions, swaps of neighbours) from a to b.
 size_t editDistance(const std::string& a, const std::string& b) {

@@ -9,6 +9,7 @@
 #include "hostkit/PluginLibrary.h"
 #include "tools/commands/Suggestion.h"
 #include "tools/support/ToolError.h"
+#include "tools/support/LowerCase.h"
 
 #include <unistd.h>
 
@@ -36,12 +37,6 @@ constexpr std::streamoff maxChunkFileBytes = 64 * 1024 * 1024;
 constexpr double fallbackTailSeconds = 2.0;
 constexpr double shortestTailSeconds = 0.1;
 constexpr double longestTailSeconds = 60.0;
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 std::vector<uint8_t> readChunkFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);

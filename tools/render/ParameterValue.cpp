@@ -7,6 +7,7 @@
 #include "tools/commands/CommandLine.h"
 #include "hostkit/HostedEffect.h"
 #include "tools/support/ToolError.h"
+#include "tools/support/LowerCase.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,12 +22,6 @@ namespace {
 // Trial values across the range; the search then narrows between two neighbours.
 constexpr int gridSteps = 1000;
 constexpr int bisections = 40;
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 std::string trimmed(const std::string& s) {
     size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");

@@ -6,6 +6,7 @@
 #include "tools/render/ParameterValue.h"
 #include "tools/support/NumberText.h"
 #include "tools/support/ToolError.h"
+#include "tools/support/LowerCase.h"
 
 #include <algorithm>
 #include <bit>
@@ -28,12 +29,6 @@ constexpr size_t recordImageBytes =
 constexpr double pairRounding = 1.0;
 // Typed values this close to a range end (relative to the range) count as the end.
 constexpr double rangeTolerance = 1e-6;
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 // The factor from a unit the user typed to the parameter's display unit; 0 when the unit is
 // of another kind. No unit means the display unit itself.
