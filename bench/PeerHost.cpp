@@ -1,6 +1,7 @@
 // One small host for the side-by-side with other reverbs: it runs one plug-in, an LV2 plug-in
 // through lilv or ours through its binary interface, over a stereo noise file in blocks of
-// 512 frames (or --block=N) at 44.1 kHz, and reports the CPU time spent inside the processing calls alone.
+// 512 frames (or --block=N) at 44.1 kHz, and reports the CPU time of the loop of processing
+// calls (with what a host does between them: connecting the ports, the worker's jobs).
 // Under callgrind (started with --collect-atstart=no) collection is on around those calls
 // only, so the instruction count is theirs too.
 // Usage: lrm-peer-host [--block=N] lv2 URI NOISE [SECONDS]
@@ -8,7 +9,7 @@
 // NOISE is raw interleaved stereo float32 (sox ... -t raw -e floating-point -b 32 -c 2);
 // SECONDS limits the measured part to the file's first seconds. Prints
 // "frames=N cpu_seconds=S checksum=C" on success. Control ports take their default values;
-// the worker's jobs run between blocks, outside the measured calls, as a host's worker
+// the worker's jobs run between blocks, outside the counted calls, as a host's worker
 // thread would; the answers go back inside them, where a host's audio thread delivers them.
 #include "hostkit/HostedEffect.h"
 
@@ -400,17 +401,20 @@ int main(int argc, char** argv) {
         processor->run();
         processor->between();
     }
-    double seconds = 0.0, checksum = 0.0;
+    // One clock read before the loop and one after: this clock is a system call of about
+    // 0.4 us here, which read around every call would add 12 ns a frame at block 32. The
+    // loop's own work between the calls (connecting the ports, the worker) is a host's.
+    double checksum = 0.0;
+    const double start = threadSeconds();
     for (int64_t at = 0; at < frames; at += blockFrames) {
         processor->prepare(&noise.left[at], &noise.right[at]);
         LRM_COLLECT();
-        const double start = threadSeconds();
         processor->run();
-        seconds += threadSeconds() - start;
         LRM_COLLECT();
         processor->between();
         checksum += double(processor->left()[0]) + double(processor->left()[blockFrames - 1]);
     }
+    const double seconds = threadSeconds() - start;
     std::printf("frames=%lld cpu_seconds=%.6f checksum=%.6g\n", static_cast<long long>(frames),
                 seconds, checksum);
     processor.reset();

@@ -5,9 +5,10 @@
 # (lrm-peer-host: lilv, blocks of each size in BLOCKS, the options, buffer-size, URID and worker features
 # the peers ask for); ours runs through its LV2 bundle and through its binary interface.
 #   instructions: callgrind, counted inside the processing call only, per stereo frame
-#   time: CPU time inside the processing call per frame, ROUNDS alternating rounds (every other
-#         round in reverse order), the median; the ratio to ours is taken in each round, then
-#         the median of those ratios
+#   time: CPU time of the loop of processing calls per frame (one clock read before it and
+#         one after: the clock is a system call, which read around each call would swamp
+#         block 32), ROUNDS alternating rounds (every other round in reverse order), the
+#         median; the ratio to ours is taken in each round, then the median of those ratios
 # sox is counted as a whole command (reverb minus a plain copy of the same file), as
 # bench/compare-sox.sh does, because it has no processing call of its own to time.
 # Installs the peers' packages when they are missing (apt-get: run as root, after apt-get
