@@ -159,15 +159,26 @@ template <class Run>
     for (int32_t l = 0; l < pairCombs; ++l) c[l / K].lines.cursor[l % K] = cursor[l];
 }
 
+// The smaller magnitude of a and b lane by lane, without sign, in one instruction (the
+// range operation's minimum of magnitudes with the sign cleared), where magnitude and a
+// comparison took three. Written out as an instruction because the bodies carry no processor
+// target for its builtin; the kernels that use it run on processors that have it.
+[[gnu::always_inline]] inline Floatx16 smallerMagnitude(Floatx16 a, Floatx16 b) {
+    Floatx16 m;
+    __asm__("vrangeps $0x0a, %2, %1, %0" : "=v"(m) : "v"(a), "v"(b));
+    return m;
+}
+
 // The smallest magnitude of each lane of v[0 .. N - 1], in a tree.
 template <int N> [[gnu::always_inline]] inline Floatx16 lowestMagnitude(const Floatx16 (&v)[N]) {
-    Floatx16 m[N];
+    static_assert(N >= 2 && (N & (N - 1)) == 0);
+    Floatx16 m[N / 2];
 #pragma GCC unroll 8
-    for (int k = 0; k < N; ++k) m[k] = magnitude<16>(v[k]);
+    for (int k = 0; k < N / 2; ++k) m[k] = smallerMagnitude(v[k], v[k + N / 2]);
 #pragma GCC unroll 4
-    for (int half = N / 2; half >= 1; half /= 2) {
+    for (int half = N / 4; half >= 1; half /= 2) {
 #pragma GCC unroll 4
-        for (int k = 0; k < half; ++k) m[k] = m[k + half] < m[k] ? m[k + half] : m[k];
+        for (int k = 0; k < half; ++k) m[k] = smallerMagnitude(m[k], m[k + half]);
     }
     return m[0];
 }
