@@ -54,7 +54,13 @@ constexpr int32_t pairCombs = 2 * tuning::combCount;
            __builtin_shufflevector(half, half, 4, 5, 6, 7);
 }
 
-[[gnu::always_inline]] inline bool anySign(Intx16 v) { return anyLane(Int4(folded(v) >> 31)); }
+// The sign bits into a mask register and its test, two instructions where folding the
+// vector took five (written out for the reason smallerMagnitude is).
+[[gnu::always_inline]] inline bool anySign(Intx16 v) {
+    bool any;
+    __asm__("vpmovd2m %1, %%k7\n\tkortestw %%k7, %%k7" : "=@ccnz"(any) : "v"(v) : "k7");
+    return any;
+}
 
 [[gnu::always_inline]] inline bool anyBits(Intx16 v) { return anyBits(folded(v)); }
 
