@@ -106,6 +106,7 @@ const CombFilter& ReverbEngine::comb(int32_t channel, int32_t k) const {
 }
 
 const AllpassFilter& ReverbEngine::allpass(int32_t channel, int32_t k) const {
+    giveBackTanks();
     return allpasses[channel * tuning::allpassCount + k];
 }
 
@@ -213,6 +214,7 @@ void ReverbEngine::takeTanks() {
         tanks[c].take(&combs[c * tuning::combCount]);
         storesNonFinite[c] = lookAtStores(tanks[c].store).nonFinite;
         combsBehind[c] = false;
+        allpassLanes[c].take(&allpasses[c * tuning::allpassCount]);
     }
 }
 
@@ -220,6 +222,7 @@ void ReverbEngine::giveBackTanks() const {
     for (int32_t c = 0; c < tuning::channelMax; ++c) {
         if (combsBehind[c]) tanks[c].giveBack(&combs[c * tuning::combCount]);
         combsBehind[c] = false;
+        allpassLanes[c].giveBack(&allpasses[c * tuning::allpassCount]);
     }
 }
 
@@ -315,9 +318,10 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
             // One output for the wet part: the all-passes and the mix in one call.
             WetMix mix = wetMixOf(i, plan, gainsVary[i], false);
             mix.out = out;
-            AllpassFilter* chain = &allpasses[i * tuning::allpassCount];
-            nonFinite = kernels->allpassesMix(AllpassLanes(chain, frames), mix, replacing, frames);
-            AllpassLanes::advance(chain, frames);
+            AllpassLanes& lanes = allpassLanes[i];
+            lanes.roomFor(&allpasses[i * tuning::allpassCount], frames);
+            nonFinite = kernels->allpassesMix(lanes, mix, replacing, frames);
+            lanes.advanceBy(frames);
         } else {
             runAllpasses(i, work.wet[i], frames);
             nonFinite =
@@ -477,9 +481,10 @@ bool ReverbEngine::skipSilentCombs(int32_t channel, const float* combIn, float* 
 
 // The four all-passes in series, over the whole piece at once.
 void ReverbEngine::runAllpasses(int32_t channel, float* acc, int32_t frames) {
-    AllpassFilter* chain = &allpasses[channel * tuning::allpassCount];
-    kernels->allpasses(AllpassLanes(chain, frames), acc, frames);
-    AllpassLanes::advance(chain, frames);
+    AllpassLanes& lanes = allpassLanes[channel];
+    lanes.roomFor(&allpasses[channel * tuning::allpassCount], frames);
+    kernels->allpasses(lanes, acc, frames);
+    lanes.advanceBy(frames);
 }
 
 [[gnu::always_inline]] inline void ReverbEngine::recoverIfNonFinite(int32_t channel,
@@ -508,6 +513,7 @@ void ReverbEngine::silenceChannel(int32_t channel) {
     storesNonFinite[channel] = false;
     for (int32_t k = 0; k < tuning::allpassCount; ++k)
         allpasses[channel * tuning::allpassCount + k].reset();
+    allpassLanes[channel].take(&allpasses[channel * tuning::allpassCount]);
     preDelays[channel].reset();
     filters[channel].highPass.reset();
     filters[channel].lowPass.reset();

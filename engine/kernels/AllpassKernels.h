@@ -19,8 +19,8 @@ template <int W>
     float feedback[tuning::allpassCount];
 #pragma GCC unroll 4
     for (int k = 0; k < tuning::allpassCount; ++k) {
-        reads[k] = a.reads[k];
-        writes[k] = a.writes[k];
+        reads[k] = a.reads[k] + a.done;
+        writes[k] = a.writes[k] + a.done;
         feedback[k] = a.feedback[k];
     }
     int32_t t = 0;

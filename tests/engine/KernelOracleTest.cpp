@@ -222,6 +222,25 @@ struct AllpassChain {
     }
 };
 
+// The kernel side's lines as the lanes see them (the lanes run on from one piece to the next
+// and give the lines back every third piece, as the engine does when it is looked at) hold
+// what the steps wrote.
+void expectSameAllpasses(AllpassChain& kernelSide, AllpassLanes& lanes, AllpassChain& stepSide,
+                         int32_t piece) {
+    if (piece % 3 == 2) lanes.giveBack(kernelSide.filters);
+    for (int32_t k = 0; k < tuning::allpassCount; ++k) {
+        const SlidingDelayLine& line = kernelSide.filters[k].line;
+        const float* a = lanes.reads[k] + lanes.done;
+        if (lanes.done == 0) {
+            ASSERT_EQ(a, line.readPosition()) << "all-pass " << k;
+        }
+        const float* b = stepSide.filters[k].line.readPosition();
+        for (int32_t i = 0; i < line.length(); ++i)
+            ASSERT_EQ(bitsOf(a[i]), bitsOf(b[i]))
+                << "piece " << piece << " all-pass " << k << " sample " << i;
+    }
+}
+
 TEST_P(KernelOracle, AllpassesGiveTheStepsBits) {
     std::mt19937 rng(testSeed(62));
     SignalSource signal{rng};
@@ -231,23 +250,19 @@ TEST_P(KernelOracle, AllpassesGiveTheStepsBits) {
         SCOPED_TRACE(testing::Message() << "lengths " << lengths[0] << ", " << lengths[1] << ", "
                                         << lengths[2] << ", " << lengths[3]);
         AllpassChain kernelSide(lengths), stepSide(lengths);
+        AllpassLanes lanes(kernelSide.filters);
         std::vector<float> acc;
         for (int32_t piece = 0; piece < 80; ++piece) {
             const int32_t n = pieceSize(rng, tuning::pieceFrames);
             signal.fill(acc, n, signalOf(piece));
             const std::vector<float> in = acc;
-            table().allpasses(AllpassLanes(kernelSide.filters, n), acc.data(), n);
-            AllpassLanes::advance(kernelSide.filters, n);
+            lanes.roomFor(kernelSide.filters, n);
+            table().allpasses(lanes, acc.data(), n);
+            lanes.advanceBy(n);
             for (int32_t t = 0; t < n; ++t)
                 ASSERT_EQ(bitsOf(acc[t]), bitsOf(stepSide.step(in[t])))
                     << "piece " << piece << " sample " << t;
-            for (int32_t k = 0; k < tuning::allpassCount; ++k) {
-                const float* a = kernelSide.filters[k].line.readPosition();
-                const float* b = stepSide.filters[k].line.readPosition();
-                for (int32_t i = 0; i < lengths[k]; ++i)
-                    ASSERT_EQ(bitsOf(a[i]), bitsOf(b[i]))
-                        << "piece " << piece << " all-pass " << k << " sample " << i;
-            }
+            ASSERT_NO_FATAL_FAILURE(expectSameAllpasses(kernelSide, lanes, stepSide, piece));
         }
     }
 }
@@ -276,6 +291,7 @@ TEST_P(KernelOracle, AllpassesAndMixInOneCallGiveTheStepsBits) {
         SCOPED_TRACE(testing::Message() << "all-pass lines from " << c.lengths[0] << ", per sample "
                                         << c.perSample << ", replacing " << c.replacing);
         AllpassChain kernelSide(c.lengths), stepSide(c.lengths);
+        AllpassLanes lanes(kernelSide.filters);
         for (int32_t piece = 0; piece < 40; ++piece) {
             const int32_t n = pieceSize(rng, tuning::pieceFrames);
             std::vector<float> acc, gains, own, out;
@@ -296,26 +312,20 @@ TEST_P(KernelOracle, AllpassesAndMixInOneCallGiveTheStepsBits) {
                              c.gain,     c.wet,
                              c.dry,      own.data(),
                              out.data(), false};
-            EXPECT_EQ(
-                table().allpassesMix(AllpassLanes(kernelSide.filters, n), mix, c.replacing, n),
-                nonFinite)
+            lanes.roomFor(kernelSide.filters, n);
+            EXPECT_EQ(table().allpassesMix(lanes, mix, c.replacing, n), nonFinite)
                 << "piece " << piece;
-            AllpassLanes::advance(kernelSide.filters, n);
+            lanes.advanceBy(n);
             for (int32_t t = 0; t < n; ++t)
                 ASSERT_EQ(bitsOf(out[t]), bitsOf(expectedOut[t]))
                     << "piece " << piece << " sample " << t;
             if (nonFinite) {  // the engine starts such a channel again from silence
                 for (AllpassFilter* chain : {kernelSide.filters, stepSide.filters})
                     for (int32_t k = 0; k < tuning::allpassCount; ++k) chain[k].reset();
+                lanes.take(kernelSide.filters);
                 continue;
             }
-            for (int32_t k = 0; k < tuning::allpassCount; ++k) {
-                const float* a = kernelSide.filters[k].line.readPosition();
-                const float* b = stepSide.filters[k].line.readPosition();
-                for (int32_t i = 0; i < c.lengths[k]; ++i)
-                    ASSERT_EQ(bitsOf(a[i]), bitsOf(b[i]))
-                        << "piece " << piece << " all-pass " << k << " sample " << i;
-            }
+            ASSERT_NO_FATAL_FAILURE(expectSameAllpasses(kernelSide, lanes, stepSide, piece));
         }
     }
 }
