@@ -134,16 +134,17 @@ struct KernelTable {
     // n samples of all eight combs, each fed input[t]; sum[t] = their outputs added in comb
     // order.
     void (*combs)(CombLanes& lanes, const float* input, float* sum, int32_t n);
-    // n samples of the four all-passes in series, acc filtered in place.
     // preDelay into combIn, then combs from it into sum, in one call.
     void (*preDelayCombs)(PreDelayLine& pre, const float* x, float gain, float* combIn,
                           CombLanes& lanes, float* sum, int32_t n);
+    // n samples of the four all-passes in series, acc filtered in place.
     void (*allpasses)(const AllpassLanes& lanes, float* acc, int32_t n);
-    // n samples of wet = (acc x gain) x wet, stored back into acc when keepWet, and
-    // out = dry x own + wet (replacing) or out + wet (adding). Answers whether any wet sample is a NaN or an
-    // infinity.
-    // allpasses over mix.acc, then mixWet, in one call.
+    // allpasses over mix.acc, then mixWet, in one call: in one loop, acc left as it was
+    // unless keepWet.
     bool (*allpassesMix)(const AllpassLanes& lanes, const WetMix& mix, bool replacing, int32_t n);
+    // n samples of wet = (acc x gain) x wet, stored back into acc when keepWet, and
+    // out = dry x own + wet (replacing) or out + wet (adding). Answers whether any wet sample
+    // is a NaN or an infinity.
     bool (*mixWet)(const WetMix& mix, bool replacing, int32_t n);
     // Copies n samples; answers whether any is a NaN or an infinity.
     bool (*copyChecked)(float* to, const float* from, int32_t n);

@@ -268,8 +268,9 @@ TEST_P(KernelOracle, AllpassesGiveTheStepsBits) {
 }
 
 // The all-passes and the mix in one call: the all-passes' steps, then the mix's formula, and
-// the answer whether a wet sample was a NaN or an infinity. The plain mix, the gate's gains
-// per sample, adding, and a tank output the all-passes turn into an infinity.
+// the answer whether a wet sample was a NaN or an infinity, and the wet part kept where it is
+// asked for. The plain mix, fixed and per-sample gains, replacing and adding, lines shorter
+// than a vector, and a tank output the all-passes turn into an infinity.
 TEST_P(KernelOracle, AllpassesAndMixInOneCallGiveTheStepsBits) {
     std::mt19937 rng(testSeed(67));
     SignalSource signal{rng};
@@ -278,18 +279,23 @@ TEST_P(KernelOracle, AllpassesAndMixInOneCallGiveTheStepsBits) {
         int32_t lengths[tuning::allpassCount];
         bool perSample, replacing;
         float gain, wet, dry;
-        float odd;  // a sample put into the tank's output, or 0 for none
+        float odd;     // a sample put into the tank's output, or 0 for none
+        bool keepWet;  // the wet part asked for in acc afterwards
     };
     const Case cases[] = {
-        {{1, 2, 3, 5}, false, true, 1.0f, 1.0f, 1.0f, 0.0f},
-        {{556, 441, 341, 225}, false, true, 0.7f, 0.4f, 0.9f, 0.0f},
-        {{8, 16, 17, 40}, true, false, 1.0f, 0.5f, 1.0f, 0.0f},
-        {{556, 441, 341, 225}, false, false, 1.0f, 1.0f, 1.0f, 3e38f},
-        {{4, 7, 8, 9}, true, true, 1.0f, 1.0f, 1.0f, -inf},
+        {{1, 2, 3, 5}, false, true, 1.0f, 1.0f, 1.0f, 0.0f, false},
+        {{556, 441, 341, 225}, false, true, 0.7f, 0.4f, 0.9f, 0.0f, false},
+        {{8, 16, 17, 40}, true, false, 1.0f, 0.5f, 1.0f, 0.0f, false},
+        {{556, 441, 341, 225}, false, false, 1.0f, 1.0f, 1.0f, 3e38f, false},
+        {{4, 7, 8, 9}, true, true, 1.0f, 1.0f, 1.0f, -inf, false},
+        {{341, 556, 225, 441}, false, false, 0.6f, 0.8f, 1.0f, 0.0f, false},
+        {{556, 441, 341, 225}, false, true, 1.0f, 1.0f, 1.0f, 0.0f, true},
+        {{16, 17, 40, 33}, true, true, 1.0f, 0.6f, 0.8f, 0.0f, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "all-pass lines from " << c.lengths[0] << ", per sample "
-                                        << c.perSample << ", replacing " << c.replacing);
+        SCOPED_TRACE(testing::Message()
+                     << "all-pass lines from " << c.lengths[0] << ", per sample " << c.perSample
+                     << ", replacing " << c.replacing << ", kept " << c.keepWet);
         AllpassChain kernelSide(c.lengths), stepSide(c.lengths);
         AllpassLanes lanes(kernelSide.filters);
         for (int32_t piece = 0; piece < 40; ++piece) {
@@ -300,18 +306,19 @@ TEST_P(KernelOracle, AllpassesAndMixInOneCallGiveTheStepsBits) {
             signal.fill(own, n, Signal::Loud);
             signal.fill(out, n, Signal::Loud);
             if (c.odd != 0.0f && piece % 8 == 7) acc[static_cast<size_t>(piece % n)] = c.odd;
-            std::vector<float> expectedOut = out;
+            std::vector<float> expectedOut = out, expectedWet(static_cast<size_t>(n));
             bool nonFinite = false;
             for (int32_t t = 0; t < n; ++t) {
                 const float tank = stepSide.step(acc[t]);
                 const float wet = (tank * (c.perSample ? gains[t] : c.gain)) * c.wet;
                 expectedOut[t] = c.replacing ? c.dry * own[t] + wet : out[t] + wet;
+                expectedWet[t] = wet;
                 nonFinite = nonFinite || !std::isfinite(wet);
             }
             const WetMix mix{acc.data(), c.perSample ? gains.data() : nullptr,
                              c.gain,     c.wet,
                              c.dry,      own.data(),
-                             out.data(), false};
+                             out.data(), c.keepWet};
             lanes.roomFor(kernelSide.filters, n);
             EXPECT_EQ(table().allpassesMix(lanes, mix, c.replacing, n), nonFinite)
                 << "piece " << piece;
@@ -319,6 +326,9 @@ TEST_P(KernelOracle, AllpassesAndMixInOneCallGiveTheStepsBits) {
             for (int32_t t = 0; t < n; ++t)
                 ASSERT_EQ(bitsOf(out[t]), bitsOf(expectedOut[t]))
                     << "piece " << piece << " sample " << t;
+            for (int32_t t = 0; t < n && c.keepWet; ++t)
+                ASSERT_EQ(bitsOf(acc[t]), bitsOf(expectedWet[t]))
+                    << "kept, piece " << piece << " sample " << t;
             if (nonFinite) {  // the engine starts such a channel again from silence
                 for (AllpassFilter* chain : {kernelSide.filters, stepSide.filters})
                     for (int32_t k = 0; k < tuning::allpassCount; ++k) chain[k].reset();
