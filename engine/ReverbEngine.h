@@ -133,7 +133,7 @@ private:
     void runCombPair(const float* const combIn[2], float* const sum[2], int32_t frames);
     bool skipSilentCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
     void keepCombs(int32_t channel, const float* combIn, int32_t frames);
-    void runAllpasses(int32_t channel, float* acc, int32_t frames);
+    bool runAllpassesMix(int32_t channel, const WetMix& mix, bool replacing, int32_t frames);
     void recoverIfNonFinite(int32_t channel, bool wetNonFinite);
     void silenceChannel(int32_t channel);
     void writeDryOnly(const float* const* inputs, float* const* outputs, int32_t sampleFrames,
