@@ -103,12 +103,11 @@ private:
         int32_t pieceLimit;
     };
     // One piece's buffers inside the scratch memory, one per channel of each: the inputs'
-    // snapshot, the filtered inputs, the gate gains, the tanks' input and their wet parts.
+    // snapshot, the filtered inputs, the gate gains and the tanks' wet parts.
     struct Work {
         float* snapshot[tuning::channelMax] = {};
         float* x[tuning::channelMax] = {};
         float* gains[tuning::channelMax] = {};
-        float* combIn[tuning::channelMax] = {};
         float* wet[tuning::channelMax] = {};
 
         Work() = default;
@@ -129,8 +128,9 @@ private:
     WetMix wetMixOf(int32_t channel, const BlockPlan& plan, bool perSample, bool keepWet) const;
     float* soleOutput(int32_t channel, const BlockPlan& plan, float* const* outputs, int32_t start,
                       int32_t outputCount) const;
-    void runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
-    void runCombPair(const float* const combIn[2], float* const sum[2], int32_t frames);
+    void runCombs(int32_t channel, const float* combIn, float gain, float* sum, int32_t frames);
+    void runCombPair(const float* const combIn[2], float gain, float* const sum[2],
+                     int32_t frames);
     bool skipSilentCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
     void keepCombs(int32_t channel, const float* combIn, int32_t frames);
     void runAllpasses(int32_t channel, float* acc, int32_t frames);

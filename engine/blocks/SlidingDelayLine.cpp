@@ -22,16 +22,17 @@ SlidingDelayLine& SlidingDelayLine::operator=(SlidingDelayLine&& other) noexcept
     return *this;
 }
 
-bool SlidingDelayLine::resize(int32_t n) {
+bool SlidingDelayLine::resize(int32_t n, int32_t room) {
     n = std::max<int32_t>(n, 1);
-    if (n + slack > allocated) {  // the memory only grows, so a restart allocates nothing
-        std::unique_ptr<float[]> fresh(new (std::nothrow) float[n + slack]);
+    room = std::max<int32_t>(room, tuning::pieceFrames);
+    if (n + room > allocated) {  // the memory only grows, so a restart allocates nothing
+        std::unique_ptr<float[]> fresh(new (std::nothrow) float[n + room]);
         if (!fresh) return false;
         buffer = std::move(fresh);
-        allocated = n + slack;
+        allocated = n + room;
     }
     length_ = n;
-    end = n + slack;
+    end = n + room;
     clear();
     return true;
 }

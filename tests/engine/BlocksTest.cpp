@@ -237,11 +237,11 @@ TEST(PreDelayLine, DelaysByTheMillisecondsPlusOneSampleWithinItsLine) {
     for (const Case& c : cases) {
         for (int32_t advanced : {0, 1234}) {
             PreDelayLine pre;
-            pre.line.resize(4411);
+            ASSERT_TRUE(pre.resize(4411));
             for (int32_t i = 0; i < advanced; ++i) pre.step(0.0f);  // a cursor away from 0
             pre.setDelay(44100.0f, c.ms);
-            EXPECT_GE(pre.readIndex, 0);
-            EXPECT_LT(pre.readIndex, 4411);
+            EXPECT_GE(pre.delay, 1);
+            EXPECT_LE(pre.delay, 4411);
             EXPECT_EQ(preDelayOf(pre), c.samples) << c.ms << " ms after " << advanced;
         }
     }

@@ -239,8 +239,8 @@ TEST(ReverbEngine, FieldsOutsideTheirRangesAreLimitedWhereUsed) {
                 EXPECT_GE(engine->comb(ch, k).line.length(), 1);
                 EXPECT_LE(engine->comb(ch, k).line.capacity(), longestComb);
             }
-            EXPECT_GE(engine->preDelay(ch).readIndex, 0);
-            EXPECT_LT(engine->preDelay(ch).readIndex, engine->preDelay(ch).line.length());
+            EXPECT_GE(engine->preDelay(ch).delay, 1);
+            EXPECT_LE(engine->preDelay(ch).delay, engine->preDelay(ch).line.length());
         }
         Buffers b(20000);
         fillNoise(b, 5);
