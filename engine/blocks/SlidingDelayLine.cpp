@@ -22,17 +22,16 @@ SlidingDelayLine& SlidingDelayLine::operator=(SlidingDelayLine&& other) noexcept
     return *this;
 }
 
-bool SlidingDelayLine::resize(int32_t n, int32_t room) {
+bool SlidingDelayLine::resize(int32_t n) {
     n = std::max<int32_t>(n, 1);
-    room = std::max<int32_t>(room, tuning::pieceFrames);
-    if (n + room > allocated) {  // the memory only grows, so a restart allocates nothing
-        std::unique_ptr<float[]> fresh(new (std::nothrow) float[n + room]);
+    if (n + slack > allocated) {  // the memory only grows, so a restart allocates nothing
+        std::unique_ptr<float[]> fresh(new (std::nothrow) float[n + slack]);
         if (!fresh) return false;
         buffer = std::move(fresh);
-        allocated = n + room;
+        allocated = n + slack;
     }
     length_ = n;
-    end = n + room;
+    end = n + slack;
     clear();
     return true;
 }

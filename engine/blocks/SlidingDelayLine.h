@@ -24,10 +24,9 @@ public:
     ~SlidingDelayLine() = default;
 
     // [any, set-up only, allocates; lock held] New length n (at
-    // least 1), every sample 0, with room for `room` samples past it (at least a piece) before
-    // it slides. The memory only grows. False when memory could not be had: the line stays as
-    // it was.
-    bool resize(int32_t n, int32_t room = slack);
+    // least 1), every sample 0. The memory only grows. False when memory could not be had: the
+    // line stays as it was.
+    bool resize(int32_t n);
     // [any; lock held] Every sample becomes 0.
     void clear();
 
@@ -53,8 +52,6 @@ public:
     int32_t length() const { return length_; }
     // The samples the line holds memory for.
     int32_t capacity() const { return allocated; }
-    // The sample written `back` samples ago (1 .. length()), and the run of them from there on.
-    const float* written(int32_t back) const { return buffer.get() + next - back; }
 
 private:
     void slide();
@@ -62,6 +59,6 @@ private:
     std::unique_ptr<float[]> buffer;
     int32_t length_ = 0;
     int32_t next = 0;  // where the next sample goes, length_ to end
-    int32_t end = 0;   // length_ + the room past it
+    int32_t end = 0;   // length_ + slack
     int32_t allocated = 0;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/blocks/PreDelayLine.h"
+#include "engine/kernels/InputRun.h"
 #include "engine/kernels/KernelTable.h"
 #include "engine/kernels/Lanes.h"
 
@@ -58,16 +59,23 @@ template <int W>
     for (; t < n; ++t) to[t] = from[t] * gain;
 }
 
-// The pre-delay over a piece: its input into the straight line in one run, then where the
-// run of n samples the line gives for it starts (unscaled: the combs scale it as they read).
+// The pre-delay over a piece of n samples: its input into the line first, then where the
+// line's n outputs lie (unscaled: the combs scale them as they read them). The line holds a
+// piece more than the longest delay, so the input overwrites none of the samples still to be
+// read; each side runs in one run but where it meets the line's end.
 template <int W>
-[[gnu::always_inline]] inline const float* preDelayBody(PreDelayLine& pre, const float* x,
-                                                        int32_t n) {
-    SlidingDelayLine& line = pre.line;
-    line.roomFor(n);
-    copyBody<W>(line.writePosition(), x, n);
+[[gnu::always_inline]] inline InputRun preDelayBody(PreDelayLine& pre, const float* x, int32_t n) {
+    DelayLine& line = pre.line;
+    float* buffer = line.data();
+    const int32_t length = line.length();
+    const int32_t write = line.cursor();
+    const int32_t head = std::min(n, length - write);
+    copyBody<W>(buffer + write, x, head);
+    if (head < n) copyBody<W>(buffer, x + head, n - head);
     line.advanceBy(n);
-    return line.written(pre.delay + n);
+    const int32_t read = pre.readIndex;
+    pre.readIndex = read + n >= length ? read + n - length : read + n;
+    return {buffer + read, buffer, std::min(n, length - read)};
 }
 
 // Plain: no gain but 1 anywhere (the gate's, the wet one, the dry one when replacing) and the

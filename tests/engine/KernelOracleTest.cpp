@@ -65,10 +65,9 @@ struct SignalSource {
 
 // Pieces of one run: mostly loud so the lines fill, then a stretch of each other kind.
 Signal signalOf(int32_t piece) {
-    constexpr Signal order[] = {Signal::Loud,         Signal::Loud,      Signal::Tiny,
-                                Signal::Silent,       Signal::Loud,      Signal::NegativeZero,
-                                Signal::Mixed,        Signal::Tiny,      Signal::Silent,
-                                Signal::Vanishing};
+    constexpr Signal order[] = {Signal::Loud,   Signal::Loud,         Signal::Tiny,  Signal::Silent,
+                                Signal::Loud,   Signal::NegativeZero, Signal::Mixed, Signal::Tiny,
+                                Signal::Silent, Signal::Vanishing};
     return order[piece % 10];
 }
 
@@ -160,6 +159,14 @@ float combGainOf(int32_t piece) {
     return gains[piece % 3];
 }
 
+// The samples as a kernel's input in two runs, split anywhere (or not at all), as a ring's end
+// and start would give them.
+InputRun splitRun(std::mt19937& rng, const std::vector<float>& samples) {
+    const int32_t n = static_cast<int32_t>(samples.size());
+    const int32_t split = std::uniform_int_distribution<int32_t>(0, n)(rng);
+    return {samples.data(), samples.data() + split, split};
+}
+
 TEST_P(KernelOracle, CombsGiveTheStepsBits) {
     std::mt19937 rng(testSeed(61));
     SignalSource signal{rng};
@@ -175,7 +182,7 @@ TEST_P(KernelOracle, CombsGiveTheStepsBits) {
             sum.assign(static_cast<size_t>(n), 1.0f);
             const float gain = combGainOf(piece);
             CombLanes lanes(kernelSide.combs);
-            table().combs(lanes, input.data(), gain, sum.data(), n);
+            table().combs(lanes, splitRun(rng, input), gain, sum.data(), n);
             lanes.giveBack(kernelSide.combs);
             for (int32_t t = 0; t < n; ++t)
                 ASSERT_EQ(bitsOf(sum[t]), bitsOf(stepSide.step(input[t] * gain)))
@@ -210,7 +217,7 @@ TEST_P(KernelOracle, CombPairsGiveTheStepsBits) {
                 sum[ch].assign(static_cast<size_t>(n), 1.0f);
             }
             CombLanes lanes[2] = {CombLanes(kernelSide[0].combs), CombLanes(kernelSide[1].combs)};
-            const float* const in[2] = {input[0].data(), input[1].data()};
+            const InputRun in[2] = {splitRun(rng, input[0]), splitRun(rng, input[1])};
             float* const out[2] = {sum[0].data(), sum[1].data()};
             const float gain = combGainOf(piece);
             table().combsPair(lanes, in, gain, out, n);
@@ -336,14 +343,12 @@ TEST_P(KernelOracle, AllpassesAndMixInOneCallGiveTheStepsBits) {
     }
 }
 
-// The pre-delay's samples still to be read, the same on both sides wherever in its memory the
-// line keeps them.
+// The pre-delay's state, the same on both sides.
 void expectSamePreDelay(const PreDelayLine& kernelSide, const PreDelayLine& stepSide) {
-    ASSERT_EQ(kernelSide.delay, stepSide.delay);
-    const int32_t length = stepSide.line.length();
-    for (int32_t back = 1; back <= length; ++back)
-        ASSERT_EQ(bitsOf(*kernelSide.line.written(back)), bitsOf(*stepSide.line.written(back)))
-            << back << " samples back";
+    ASSERT_EQ(kernelSide.readIndex, stepSide.readIndex);
+    ASSERT_EQ(kernelSide.line.cursor(), stepSide.line.cursor());
+    for (int32_t i = 0; i < stepSide.line.length(); ++i)
+        ASSERT_EQ(bitsOf(kernelSide.line.at(i)), bitsOf(stepSide.line.at(i))) << i;
 }
 
 TEST_P(KernelOracle, PreDelayGivesTheStepsBits) {
@@ -363,13 +368,12 @@ TEST_P(KernelOracle, PreDelayGivesTheStepsBits) {
             p->setDelay(44100.0f, c.ms);
         }
         std::vector<float> x;
-        // Enough pieces that the line slides many times.
-        for (int32_t piece = 0; piece < 120; ++piece) {
+        for (int32_t piece = 0; piece < 60; ++piece) {
             const int32_t n = pieceSize(rng, tuning::pieceFrames);
             signal.fill(x, n, signalOf(piece));
-            const float* out = table().preDelay(kernelSide, x.data(), n);
+            const InputRun out = table().preDelay(kernelSide, x.data(), n);
             for (int32_t t = 0; t < n; ++t)
-                ASSERT_EQ(bitsOf(out[t]), bitsOf(stepSide.step(x[t])))
+                ASSERT_EQ(bitsOf(*out.from(t)), bitsOf(stepSide.step(x[t])))
                     << "piece " << piece << " sample " << t;
             ASSERT_NO_FATAL_FAILURE(expectSamePreDelay(kernelSide, stepSide)) << "piece " << piece;
         }
@@ -388,7 +392,8 @@ TEST_P(KernelOracle, PreDelayAndCombsInOneCallGiveTheStepsBits) {
         const CombCase& combs;
     };
     for (Case c : {Case{1, 0.0f, combCases[0]}, Case{300, 2.0f, combCases[2]},
-                   Case{4411, 37.0f, combCases[3]}, Case{4411, 0.0f, combCases[4]}}) {
+                   Case{4411, 37.0f, combCases[3]}, Case{4411, 0.0f, combCases[4]},
+                   Case{4411, 100.0f, combCases[3]}}) {
         SCOPED_TRACE(testing::Message() << "pre-delay line " << c.preLength << ", " << c.ms
                                         << " ms, comb lines from " << c.combs.lengths[0]);
         PreDelayLine kernelPre, stepPre;
@@ -405,12 +410,13 @@ TEST_P(KernelOracle, PreDelayAndCombsInOneCallGiveTheStepsBits) {
             sum.assign(static_cast<size_t>(n), 1.0f);
             const float gain = combGainOf(piece);
             CombLanes lanes(kernelSide.combs);
-            const float* delayed =
+            const InputRun delayed =
                 table().preDelayCombs(kernelPre, x.data(), gain, lanes, sum.data(), n);
             lanes.giveBack(kernelSide.combs);
             for (int32_t t = 0; t < n; ++t) {
                 const float out = stepPre.step(x[t]);
-                ASSERT_EQ(bitsOf(delayed[t]), bitsOf(out)) << "piece " << piece << " sample " << t;
+                ASSERT_EQ(bitsOf(*delayed.from(t)), bitsOf(out))
+                    << "piece " << piece << " sample " << t;
                 ASSERT_EQ(bitsOf(sum[t]), bitsOf(stepSide.step(out * gain)))
                     << "piece " << piece << " sample " << t;
             }

@@ -61,8 +61,8 @@ TEST(ReverbEngineLengths, FollowTheRateAndTheRoom) {
         EXPECT_EQ(engine->comb(0, 7).line.length(), c.comb7);
         EXPECT_EQ(engine->allpass(0, 0).line.length(), c.allpass0);
         EXPECT_EQ(engine->allpass(0, 3).line.length(), c.allpass3);
-        EXPECT_EQ(engine->preDelay(0).line.length(), c.preDelay);
-        EXPECT_EQ(engine->preDelay(1).line.length(), c.preDelay);
+        EXPECT_EQ(engine->preDelay(0).longest, c.preDelay);
+        EXPECT_EQ(engine->preDelay(1).longest, c.preDelay);
     }
 }
 
@@ -239,8 +239,8 @@ TEST(ReverbEngine, FieldsOutsideTheirRangesAreLimitedWhereUsed) {
                 EXPECT_GE(engine->comb(ch, k).line.length(), 1);
                 EXPECT_LE(engine->comb(ch, k).line.capacity(), longestComb);
             }
-            EXPECT_GE(engine->preDelay(ch).delay, 1);
-            EXPECT_LE(engine->preDelay(ch).delay, engine->preDelay(ch).line.length());
+            EXPECT_GE(engine->preDelay(ch).readIndex, 0);
+            EXPECT_LT(engine->preDelay(ch).readIndex, engine->preDelay(ch).line.length());
         }
         Buffers b(20000);
         fillNoise(b, 5);
