@@ -49,11 +49,6 @@ bool allZero(const float* samples, int32_t frames) {
     return bits == 0;
 }
 
-bool allZero(const InputRun& samples, int32_t frames) {
-    const int32_t split = std::min(samples.split, frames);
-    return allZero(samples.first, split) && allZero(samples.rest, frames - split);
-}
-
 // One look at a channel's comb stores: whether every one is +0.0 (a condition of exact
 // silence) and whether one is a NaN or an infinity (the channel then starts again from
 // silence). One pass, since both are asked after every comb kernel.
@@ -83,8 +78,9 @@ StoresLook lookAtStores(const float* stores) {
 
 constexpr int32_t inputSlots = tuning::channelMax;
 // Piece buffers, one per channel of each: the inputs' snapshot, the filtered input, the gate
-// gains and the wet part.
-constexpr int32_t scratchSlots = 8;
+// gains, the tank's input where the pre-delay's line cannot give it in one run, and the wet
+// part.
+constexpr int32_t scratchSlots = 10;
 constexpr int32_t scratchFrames = scratchSlots * tuning::pieceFrames;
 
 // Paired combs run their sixteen lines in one set of runs, which ends wherever any of them
@@ -100,7 +96,8 @@ ReverbEngine::Work::Work(float* base)
     : snapshot{slot(base, 0), slot(base, 1)},
       x{slot(base, 2), slot(base, 3)},
       gains{slot(base, 4), slot(base, 5)},
-      wet{slot(base, 6), slot(base, 7)} {}
+      combIn{slot(base, 6), slot(base, 7)},
+      wet{slot(base, 8), slot(base, 9)} {}
 
 ReverbEngine::ReverbEngine() = default;
 
@@ -300,19 +297,21 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     // combs, else channel by channel; then each channel's all-passes and outputs. The combs
     // read the pre-delay's outputs from its line and scale them themselves.
     if (plan.pairedCombs) {
-        InputRun delayed[inputSlots];
+        const float* delayed[inputSlots];
         for (int32_t i = 0; i < channelCount; ++i)
-            delayed[i] = kernels->preDelay(preDelays[i], x[i], frames);
+            delayed[i] = kernels->preDelay(preDelays[i], x[i], work.combIn[i], frames);
         runCombPair(delayed, plan.inputGain, work.wet, frames);
     }
     for (int32_t i = 0; i < channelCount; ++i) {
         if (!plan.pairedCombs) {
             if (combsSilent[i]) {
-                const InputRun delayed = kernels->preDelay(preDelays[i], x[i], frames);
+                const float* delayed =
+                    kernels->preDelay(preDelays[i], x[i], work.combIn[i], frames);
                 runCombs(i, delayed, plan.inputGain, work.wet[i], frames);
             } else {  // sounding combs are run whatever the input: both stages in one call
-                const InputRun delayed = kernels->preDelayCombs(preDelays[i], x[i], plan.inputGain,
-                                                                tanks[i], work.wet[i], frames);
+                const float* delayed =
+                    kernels->preDelayCombs(preDelays[i], x[i], plan.inputGain, work.combIn[i],
+                                           tanks[i], work.wet[i], frames);
                 keepCombs(i, delayed, frames);
             }
         }
@@ -428,7 +427,7 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
 // input is silent: they give +0.0 and write +0.0 over +0.0, and only their cursors move.
 // Whether they are is looked at only when a silent piece has left every store +0.0, as at the
 // end of a tail.
-void ReverbEngine::runCombs(int32_t channel, const InputRun& combIn, float gain, float* sum,
+void ReverbEngine::runCombs(int32_t channel, const float* combIn, float gain, float* sum,
                             int32_t frames) {
     if (skipSilentCombs(channel, combIn, sum, frames)) return;
     kernels->combs(tanks[channel], combIn, gain, sum, frames);
@@ -437,7 +436,7 @@ void ReverbEngine::runCombs(int32_t channel, const InputRun& combIn, float gain,
 
 // Both channels' combs in one kernel call; a channel in exact silence is skipped as runCombs
 // skips it, and the other then runs alone.
-void ReverbEngine::runCombPair(const InputRun (&combIn)[2], float gain, float* const sum[2],
+void ReverbEngine::runCombPair(const float* const combIn[2], float gain, float* const sum[2],
                                int32_t frames) {
     bool skipped[2];
     for (int32_t c = 0; c < 2; ++c) skipped[c] = skipSilentCombs(c, combIn[c], sum[c], frames);
@@ -455,7 +454,7 @@ void ReverbEngine::runCombPair(const InputRun (&combIn)[2], float gain, float* c
 // While a channel's combs are known to be in exact silence and its input is silent: a sum of
 // +0.0, the cursors moved on, and true. The input is looked at before its gain: a zero stays
 // one, and a sample whose product vanishes only has silent combs run, which leaves them so.
-bool ReverbEngine::skipSilentCombs(int32_t channel, const InputRun& combIn, float* sum,
+bool ReverbEngine::skipSilentCombs(int32_t channel, const float* combIn, float* sum,
                                    int32_t frames) {
     if (!combsSilent[channel] || !allZero(combIn, frames)) return false;
     std::fill(sum, sum + frames, 0.0f);
@@ -470,7 +469,7 @@ bool ReverbEngine::skipSilentCombs(int32_t channel, const InputRun& combIn, floa
 
 // After a comb kernel: the channel's combs behind their lanes, and whether they are now in
 // exact silence (the lines' contents are the combs' own, only the cursors lag).
-[[gnu::always_inline]] inline void ReverbEngine::keepCombs(int32_t channel, const InputRun& combIn,
+[[gnu::always_inline]] inline void ReverbEngine::keepCombs(int32_t channel, const float* combIn,
                                                            int32_t frames) {
     CombFilter* tank = &combs[channel * tuning::combCount];
     const CombLanes& lanes = tanks[channel];

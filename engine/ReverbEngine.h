@@ -103,11 +103,13 @@ private:
         int32_t pieceLimit;
     };
     // One piece's buffers inside the scratch memory, one per channel of each: the inputs'
-    // snapshot, the filtered inputs, the gate gains and the tanks' wet parts.
+    // snapshot, the filtered inputs, the gate gains, the tanks' input where the pre-delay's
+    // line cannot give it in one run, and the tanks' wet parts.
     struct Work {
         float* snapshot[tuning::channelMax] = {};
         float* x[tuning::channelMax] = {};
         float* gains[tuning::channelMax] = {};
+        float* combIn[tuning::channelMax] = {};
         float* wet[tuning::channelMax] = {};
 
         Work() = default;
@@ -128,10 +130,10 @@ private:
     WetMix wetMixOf(int32_t channel, const BlockPlan& plan, bool perSample, bool keepWet) const;
     float* soleOutput(int32_t channel, const BlockPlan& plan, float* const* outputs, int32_t start,
                       int32_t outputCount) const;
-    void runCombs(int32_t channel, const InputRun& combIn, float gain, float* sum, int32_t frames);
-    void runCombPair(const InputRun (&combIn)[2], float gain, float* const sum[2], int32_t frames);
-    bool skipSilentCombs(int32_t channel, const InputRun& combIn, float* sum, int32_t frames);
-    void keepCombs(int32_t channel, const InputRun& combIn, int32_t frames);
+    void runCombs(int32_t channel, const float* combIn, float gain, float* sum, int32_t frames);
+    void runCombPair(const float* const combIn[2], float gain, float* const sum[2], int32_t frames);
+    bool skipSilentCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
+    void keepCombs(int32_t channel, const float* combIn, int32_t frames);
     void runAllpasses(int32_t channel, float* acc, int32_t frames);
     void recoverIfNonFinite(int32_t channel, bool wetNonFinite);
     void silenceChannel(int32_t channel);

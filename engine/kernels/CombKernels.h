@@ -9,7 +9,6 @@
 
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/SampleSteps.h"
-#include "engine/kernels/InputRun.h"
 #include "engine/kernels/KernelTable.h"
 #include "engine/kernels/Lanes.h"
 
@@ -330,24 +329,15 @@ template <int W, bool Silent>
 // The one-pole store of every comb is a serial chain through time, so the combs go side by
 // side in lanes, a tile of W instants at a time. Every product and sum is the one-sample
 // step's, in its order. The combs hear input x gain; a zero input gives a zero product, so
-// the input is looked at for silence unscaled. An input in two runs has the combs run over
-// each in turn, which gives the bits of one run.
+// the input is looked at for silence unscaled.
 template <int W>
-[[gnu::always_inline]] inline void combsBody(CombLanes& c, const InputRun& input, float gain,
+[[gnu::always_inline]] inline void combsBody(CombLanes& c, const float* pieceInput, float gain,
                                              float* pieceSum, int32_t frames) {
     CombRegisters<W> r(c);
-    const int32_t split = std::min(input.split, frames);
-    const bool silent =
-        silentInput<W>(input.first, split) && silentInput<W>(input.rest, frames - split);
-    if (silent) {
-        combRuns<W, true>(r, c, input.first, gain, pieceSum, split);
-        if (split < frames)
-            combRuns<W, true>(r, c, input.rest, gain, pieceSum + split, frames - split);
-    } else {
-        combRuns<W, false>(r, c, input.first, gain, pieceSum, split);
-        if (split < frames)
-            combRuns<W, false>(r, c, input.rest, gain, pieceSum + split, frames - split);
-    }
+    if (silentInput<W>(pieceInput, frames))
+        combRuns<W, true>(r, c, pieceInput, gain, pieceSum, frames);
+    else
+        combRuns<W, false>(r, c, pieceInput, gain, pieceSum, frames);
     r.save(c);
 }
 

@@ -311,28 +311,12 @@ template <bool Silent>
     for (int32_t l = 0; l < pairCombs; ++l) c[l / K].store[l % K] = store_[l];
 }
 
-// The input is looked at for silence unscaled (a zero's product is a zero); where a
-// channel's input lies in two runs, the piece goes in parts that are unbroken in both, which
-// gives the bits of one.
-[[gnu::always_inline]] inline void combPairAny(CombLanes (&c)[2], const InputRun (&input)[2],
+[[gnu::always_inline]] inline void combPairAny(CombLanes (&c)[2], const float* const input[2],
                                                float gain, float* const sum[2], int32_t frames) {
-    const int32_t split[2] = {std::min(input[0].split, frames), std::min(input[1].split, frames)};
-    bool silent = true;
-    for (int32_t ch = 0; ch < 2; ++ch)
-        silent = silent && silentInput<8>(input[ch].first, split[ch]) &&
-                 silentInput<8>(input[ch].rest, frames - split[ch]);
-    for (int32_t at = 0; at < frames;) {
-        int32_t end = frames;
-        for (int32_t ch = 0; ch < 2; ++ch)
-            if (split[ch] > at) end = std::min(end, split[ch]);
-        const float* const in[2] = {input[0].from(at), input[1].from(at)};
-        float* const out[2] = {sum[0] + at, sum[1] + at};
-        if (silent)
-            combPairBody<true>(c, in, gain, out, end - at);
-        else
-            combPairBody<false>(c, in, gain, out, end - at);
-        at = end;
-    }
+    if (silentInput<8>(input[0], frames) && silentInput<8>(input[1], frames))
+        combPairBody<true>(c, input, gain, sum, frames);
+    else
+        combPairBody<false>(c, input, gain, sum, frames);
 }
 
 }  // namespace

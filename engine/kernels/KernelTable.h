@@ -18,7 +18,6 @@
 #include "engine/EngineTuning.h"
 #include "engine/blocks/InputFilters.h"
 #include "engine/blocks/PreDelayLine.h"
-#include "engine/kernels/InputRun.h"
 
 // Delay lines as a kernel runs them: each line's samples, length and cursor. The kernel moves
 // the cursors on; every line has DelayLine::guard samples of room past its end.
@@ -125,14 +124,15 @@ struct KernelTable {
                      float* const gains[2], int32_t n);
     // The pre-delay over a piece of n samples (at most a piece): x[t] goes in, and the
     // answer is where the line's n outputs lie, unscaled (the combs take the gain), until the
-    // line is next written.
-    InputRun (*preDelay)(PreDelayLine& pre, const float* x, int32_t n);
+    // line is next written: in the line, or copied into spare (n samples) where they meet its
+    // end.
+    const float* (*preDelay)(PreDelayLine& pre, const float* x, float* spare, int32_t n);
     // n samples of all eight combs, each fed input[t] x gain; sum[t] = their outputs added in
     // comb order.
-    void (*combs)(CombLanes& lanes, const InputRun& input, float gain, float* sum, int32_t n);
+    void (*combs)(CombLanes& lanes, const float* input, float gain, float* sum, int32_t n);
     // preDelay, then combs from its outputs into sum, in one call; answers what preDelay does.
-    InputRun (*preDelayCombs)(PreDelayLine& pre, const float* x, float gain, CombLanes& lanes,
-                              float* sum, int32_t n);
+    const float* (*preDelayCombs)(PreDelayLine& pre, const float* x, float gain, float* spare,
+                                  CombLanes& lanes, float* sum, int32_t n);
     // n samples of the four all-passes in series, acc filtered in place.
     void (*allpasses)(const AllpassLanes& lanes, float* acc, int32_t n);
     // n samples of wet = (acc x gain) x wet, stored back into acc when keepWet, and
@@ -147,7 +147,7 @@ struct KernelTable {
     void (*scale)(float* to, const float* from, float gain, int32_t n);
     // Both channels' combs at once, as combs does for each: lanes[c] fed input[c] x gain into
     // sum[c]. Null where the table runs the channels one after the other.
-    void (*combsPair)(CombLanes (&lanes)[2], const InputRun (&input)[2], float gain,
+    void (*combsPair)(CombLanes (&lanes)[2], const float* const input[2], float gain,
                       float* const sum[2], int32_t n) = nullptr;
 
     // [any; no lock] The widest table this processor runs, chosen on the first call.

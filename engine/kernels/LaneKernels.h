@@ -40,16 +40,18 @@
                                      float* const gains[2], int32_t n) {                           \
         return gatePairAny(g, left, right, gains, n);                                              \
     }                                                                                              \
-    attributes InputRun preDelay_##table(PreDelayLine& p, const float* x, int32_t n) {             \
-        return preDelayBody<width>(p, x, n);                                                       \
+    attributes const float* preDelay_##table(PreDelayLine& p, const float* x, float* spare,        \
+                                             int32_t n) {                                          \
+        return preDelayBody<width>(p, x, spare, n);                                                \
     }                                                                                              \
-    attributes void combs_##table(CombLanes& c, const InputRun& input, float gain, float* sum,     \
+    attributes void combs_##table(CombLanes& c, const float* input, float gain, float* sum,        \
                                   int32_t n) {                                                     \
         combsBody<width>(c, input, gain, sum, n);                                                  \
     }                                                                                              \
-    attributes InputRun preDelayCombs_##table(PreDelayLine& p, const float* x, float gain,         \
-                                              CombLanes& c, float* sum, int32_t n) {               \
-        const InputRun delayed = preDelayBody<width>(p, x, n);                                     \
+    attributes const float* preDelayCombs_##table(PreDelayLine& p, const float* x, float gain,     \
+                                                  float* spare, CombLanes& c, float* sum,          \
+                                                  int32_t n) {                                     \
+        const float* delayed = preDelayBody<width>(p, x, spare, n);                                \
         combsBody<width>(c, delayed, gain, sum, n);                                                \
         return delayed;                                                                            \
     }                                                                                              \

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "engine/blocks/PreDelayLine.h"
-#include "engine/kernels/InputRun.h"
 #include "engine/kernels/KernelTable.h"
 #include "engine/kernels/Lanes.h"
 
@@ -62,9 +61,11 @@ template <int W>
 // The pre-delay over a piece of n samples: its input into the line first, then where the
 // line's n outputs lie (unscaled: the combs scale them as they read them). The line holds a
 // piece more than the longest delay, so the input overwrites none of the samples still to be
-// read; each side runs in one run but where it meets the line's end.
+// read. The outputs are read where they lie, unless they meet the line's end: then they are
+// copied into spare in one run.
 template <int W>
-[[gnu::always_inline]] inline InputRun preDelayBody(PreDelayLine& pre, const float* x, int32_t n) {
+[[gnu::always_inline]] inline const float* preDelayBody(PreDelayLine& pre, const float* x,
+                                                        float* spare, int32_t n) {
     DelayLine& line = pre.line;
     float* buffer = line.data();
     const int32_t length = line.length();
@@ -74,8 +75,16 @@ template <int W>
     if (head < n) copyBody<W>(buffer, x + head, n - head);
     line.advanceBy(n);
     const int32_t read = pre.readIndex;
-    pre.readIndex = read + n >= length ? read + n - length : read + n;
-    return {buffer + read, buffer, std::min(n, length - read)};
+    const int32_t untilEnd = length - read;
+    if (n < untilEnd) {
+        pre.readIndex = read + n;
+        return buffer + read;
+    }
+    pre.readIndex = n - untilEnd;
+    if (n == untilEnd) return buffer + read;
+    copyBody<W>(spare, buffer + read, untilEnd);
+    copyBody<W>(spare + untilEnd, buffer, n - untilEnd);
+    return spare;
 }
 
 // Plain: no gain but 1 anywhere (the gate's, the wet one, the dry one when replacing) and the

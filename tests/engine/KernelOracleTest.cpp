@@ -159,14 +159,6 @@ float combGainOf(int32_t piece) {
     return gains[piece % 3];
 }
 
-// The samples as a kernel's input in two runs, split anywhere (or not at all), as a ring's end
-// and start would give them.
-InputRun splitRun(std::mt19937& rng, const std::vector<float>& samples) {
-    const int32_t n = static_cast<int32_t>(samples.size());
-    const int32_t split = std::uniform_int_distribution<int32_t>(0, n)(rng);
-    return {samples.data(), samples.data() + split, split};
-}
-
 TEST_P(KernelOracle, CombsGiveTheStepsBits) {
     std::mt19937 rng(testSeed(61));
     SignalSource signal{rng};
@@ -182,7 +174,7 @@ TEST_P(KernelOracle, CombsGiveTheStepsBits) {
             sum.assign(static_cast<size_t>(n), 1.0f);
             const float gain = combGainOf(piece);
             CombLanes lanes(kernelSide.combs);
-            table().combs(lanes, splitRun(rng, input), gain, sum.data(), n);
+            table().combs(lanes, input.data(), gain, sum.data(), n);
             lanes.giveBack(kernelSide.combs);
             for (int32_t t = 0; t < n; ++t)
                 ASSERT_EQ(bitsOf(sum[t]), bitsOf(stepSide.step(input[t] * gain)))
@@ -217,7 +209,7 @@ TEST_P(KernelOracle, CombPairsGiveTheStepsBits) {
                 sum[ch].assign(static_cast<size_t>(n), 1.0f);
             }
             CombLanes lanes[2] = {CombLanes(kernelSide[0].combs), CombLanes(kernelSide[1].combs)};
-            const InputRun in[2] = {splitRun(rng, input[0]), splitRun(rng, input[1])};
+            const float* const in[2] = {input[0].data(), input[1].data()};
             float* const out[2] = {sum[0].data(), sum[1].data()};
             const float gain = combGainOf(piece);
             table().combsPair(lanes, in, gain, out, n);
@@ -367,13 +359,15 @@ TEST_P(KernelOracle, PreDelayGivesTheStepsBits) {
             ASSERT_TRUE(p->resize(c.length));
             p->setDelay(44100.0f, c.ms);
         }
-        std::vector<float> x;
-        for (int32_t piece = 0; piece < 60; ++piece) {
+        std::vector<float> x, spare;
+        // Enough pieces that the reads and writes meet the line's end many times.
+        for (int32_t piece = 0; piece < 120; ++piece) {
             const int32_t n = pieceSize(rng, tuning::pieceFrames);
             signal.fill(x, n, signalOf(piece));
-            const InputRun out = table().preDelay(kernelSide, x.data(), n);
+            spare.assign(static_cast<size_t>(n), 1.0f);
+            const float* out = table().preDelay(kernelSide, x.data(), spare.data(), n);
             for (int32_t t = 0; t < n; ++t)
-                ASSERT_EQ(bitsOf(*out.from(t)), bitsOf(stepSide.step(x[t])))
+                ASSERT_EQ(bitsOf(out[t]), bitsOf(stepSide.step(x[t])))
                     << "piece " << piece << " sample " << t;
             ASSERT_NO_FATAL_FAILURE(expectSamePreDelay(kernelSide, stepSide)) << "piece " << piece;
         }
@@ -403,20 +397,20 @@ TEST_P(KernelOracle, PreDelayAndCombsInOneCallGiveTheStepsBits) {
         }
         CombTank kernelSide(c.combs.lengths, c.combs.feedback, c.combs.damping);
         CombTank stepSide(c.combs.lengths, c.combs.feedback, c.combs.damping);
-        std::vector<float> x, sum;
+        std::vector<float> x, spare, sum;
         for (int32_t piece = 0; piece < 60; ++piece) {
             const int32_t n = pieceSize(rng, tuning::pieceFrames);
             signal.fill(x, n, signalOf(piece));
+            spare.assign(static_cast<size_t>(n), 1.0f);
             sum.assign(static_cast<size_t>(n), 1.0f);
             const float gain = combGainOf(piece);
             CombLanes lanes(kernelSide.combs);
-            const InputRun delayed =
-                table().preDelayCombs(kernelPre, x.data(), gain, lanes, sum.data(), n);
+            const float* delayed = table().preDelayCombs(kernelPre, x.data(), gain, spare.data(),
+                                                         lanes, sum.data(), n);
             lanes.giveBack(kernelSide.combs);
             for (int32_t t = 0; t < n; ++t) {
                 const float out = stepPre.step(x[t]);
-                ASSERT_EQ(bitsOf(*delayed.from(t)), bitsOf(out))
-                    << "piece " << piece << " sample " << t;
+                ASSERT_EQ(bitsOf(delayed[t]), bitsOf(out)) << "piece " << piece << " sample " << t;
                 ASSERT_EQ(bitsOf(sum[t]), bitsOf(stepSide.step(out * gain)))
                     << "piece " << piece << " sample " << t;
             }
