@@ -298,7 +298,8 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     }
     // The tank: pre-delay and combs of both channels at once where the kernels pair the
     // combs, else channel by channel; then each channel's all-passes and outputs. The combs
-    // read the pre-delay's outputs from its line and scale them themselves.
+    // read the pre-delay's outputs where it leaves them (its line, or combIn where they meet
+    // the line's end) and scale them themselves.
     if (plan.pairedCombs) {
         const float* delayed[inputSlots];
         for (int32_t i = 0; i < channelCount; ++i)

@@ -10,7 +10,7 @@
 struct PreDelayLine {
     DelayLine line;
     int32_t readIndex = 0;
-    int32_t longest = 0;  // the longest delay, in samples of input before the output's
+    int32_t longest = 0;  // the longest delay it gives (d + 1), in samples
 
     // [any, set-up only, allocates; lock held] Room for delays up to
     // n samples, every sample 0. False when memory could not be had.
