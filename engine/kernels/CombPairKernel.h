@@ -54,8 +54,10 @@ constexpr int32_t pairCombs = 2 * tuning::combCount;
            __builtin_shufflevector(half, half, 4, 5, 6, 7);
 }
 
-// The sign bits into a mask register and its test, two instructions where folding the
-// vector took five (written out for the reason smallerMagnitude is).
+// The sign bits into a mask register and its test, two instructions where folding the vector
+// took five. Written out as instructions: the bodies carry no processor target, so the
+// builtins are not theirs to call; every kernel that uses these runs where the processor has
+// them.
 [[gnu::always_inline]] inline bool anySign(Intx16 v) {
     bool any;
     __asm__("vpmovd2m %1, %%k7\n\tkortestw %%k7, %%k7" : "=@ccnz"(any) : "v"(v) : "k7");
@@ -165,10 +167,9 @@ template <class Run>
     for (int32_t l = 0; l < pairCombs; ++l) c[l / K].lines.cursor[l % K] = cursor[l];
 }
 
-// The smaller magnitude of a and b lane by lane, without sign, in one instruction (the
-// range operation's minimum of magnitudes with the sign cleared), where magnitude and a
-// comparison took three. Written out as an instruction because the bodies carry no processor
-// target for its builtin; the kernels that use it run on processors that have it.
+// The smaller magnitude of a and b lane by lane, without sign, in one instruction (the range
+// operation's minimum of magnitudes with the sign cleared) where magnitudes and a comparison
+// took three; written out as anySign is. A NaN in either lane gives a NaN, above every bound.
 [[gnu::always_inline]] inline Floatx16 smallerMagnitude(Floatx16 a, Floatx16 b) {
     Floatx16 m;
     __asm__("vrangeps $0x0a, %2, %1, %0" : "=v"(m) : "v"(a), "v"(b));
