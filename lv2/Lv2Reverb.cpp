@@ -29,8 +29,10 @@ const LV2_Worker_Schedule* scheduleIn(const LV2_Feature* const* features) {
 Lv2Reverb::Lv2Reverb(double rate, const LV2_Feature* const* features)
     : sampleRate(static_cast<float>(rate)),
       fade(rate) {
-    for (int32_t i = 0; i < parameterCountTotal; ++i)
+    for (int32_t i = 0; i < parameterCountTotal; ++i) {
         seen[i] = std::bit_cast<uint32_t>(controlValueOf(engine, i));
+        watched[i] = &seen[i];
+    }
     for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
         if (std::strcmp((*f)->URI, LV2_URID__map) != 0 || (*f)->data == nullptr) continue;
         const auto* map = static_cast<const LV2_URID_Map*>((*f)->data);
@@ -45,14 +47,29 @@ void Lv2Reverb::connect(uint32_t port, void* data) {
         inputs[port - portInputLeft] = static_cast<const float*>(data);
     else if (port < portFirstControl)
         outputs[port - portOutputLeft] = static_cast<float*>(data);
-    else if (port < portCount)
-        controls[port - portFirstControl] = static_cast<const float*>(data);
+    else if (port < portCount) {
+        const uint32_t i = port - portFirstControl;
+        controls[i] = static_cast<const float*>(data);
+        watched[i] = data != nullptr ? data : static_cast<const void*>(&seen[i]);
+    }
     else if (port == portEnabled)
         enabledPort = static_cast<const float*>(data);
 }
 
+bool Lv2Reverb::controlsMayHaveChanged() const {
+    uint32_t differences = 0;
+    for (int32_t i = 0; i < parameterCountTotal; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, watched[i], sizeof bits);
+        differences |= bits ^ seen[i];
+    }
+    return differences != 0 || restorePhasesOpen;
+}
+
 bool Lv2Reverb::takeControls() {
+    if (!controlsMayHaveChanged()) return false;
     bool changed = false;
+    bool phasesOpen = false;
     for (int32_t i = 0; i < parameterCountTotal; ++i) {
         if (controls[i] == nullptr) continue;
         const float value = *controls[i];
@@ -77,6 +94,8 @@ bool Lv2Reverb::takeControls() {
         storeControlValue(engine, i, value);
         changed = true;
     }
+    for (RestorePhase phase : afterRestore) phasesOpen |= phase != RestorePhase::settled;
+    restorePhasesOpen = phasesOpen;
     return changed;
 }
 
@@ -103,6 +122,7 @@ void Lv2Reverb::takeRestored() {
         restoredAs[i] = newest->controlBits[i];
         afterRestore[i] = RestorePhase::nothingSeen;
     }
+    restorePhasesOpen = true;
     takenTicket = newest->ticket;
     publishedTicket.store(takenTicket, std::memory_order_release);
 }

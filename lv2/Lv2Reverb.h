@@ -61,6 +61,9 @@ private:
     // and no recalculation restarts the gate when the host sets its controls a little later.
     // Only a move after that is stored.
     bool takeControls();
+    // True when some control may differ from what was last seen, or a restore's hand-over
+    // of the controls is still under way: one pass over the ports, no branch per port.
+    bool controlsMayHaveChanged() const;
     // Loads the newest restored program run has not taken yet, if there is one.
     void takeRestored();
     int32_t wantedChannels() const;
@@ -70,11 +73,15 @@ private:
     const float* inputs[2] = {nullptr, nullptr};
     float* outputs[2] = {nullptr, nullptr};
     const float* controls[parameterCountTotal] = {};
+    // Where each control's value is read for the quick test: its port, or for a port not
+    // connected the value last seen, which never differs from itself.
+    const void* watched[parameterCountTotal];
     const float* enabledPort = nullptr;
     // Control values as bit patterns, so that a NaN compares as itself.
     uint32_t seen[parameterCountTotal];
     enum class RestorePhase : uint8_t { settled, nothingSeen, firstTaken };
     RestorePhase afterRestore[parameterCountTotal] = {};
+    bool restorePhasesOpen = false;  // some control's afterRestore is not settled yet
     uint32_t restoredAs[parameterCountTotal] = {};
     bool active = false;
     RecordSnapshot snapshot;
