@@ -25,10 +25,6 @@ BypassFade::BypassFade(double sampleRate) {
     position = length;
 }
 
-bool BypassFade::enabledBy(const float* portValue) {
-    return portValue == nullptr || !(*portValue <= 0.0f);
-}
-
 void BypassFade::settle(bool enabled) { position = enabled ? length : 0; }
 
 float BypassFade::gainAt(int32_t step) const {

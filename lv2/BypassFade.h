@@ -27,7 +27,9 @@ public:
 
     // [audio, or instantiation; no lock] A port value of 0 or below bypasses; anything
     // else (NaN and an unconnected port included) processes, the port's default.
-    static bool enabledBy(const float* portValue);
+    static bool enabledBy(const float* portValue) {
+        return portValue == nullptr || !(*portValue <= 0.0f);
+    }
 
     // [audio, the first run after activate; no lock] Jumps to the end of the fade for
     // enabled, without fading.

@@ -146,7 +146,7 @@ void Lv2Reverb::run(uint32_t frames) {
             if (out != nullptr) std::fill(out, out + frames, 0.0f);
         return;
     }
-    takeRestored();
+    if (responsePending || handOver.mayHold()) takeRestored();
     if (takeControls()) {
         engine.recalculate();
         snapshot.publish(engine);
@@ -164,6 +164,10 @@ void Lv2Reverb::run(uint32_t frames) {
     }
     // Processing and no fade under way: the engine writes the host's buffers itself.
     const bool direct = enabled && fade.fullyEnabled();
+    if (direct && frames <= largestPiece) {
+        engine.processBlock(inputs, outputs, static_cast<int32_t>(frames), true, 2);
+        return;
+    }
     const uint32_t piece = direct ? largestPiece : scratchFrames;
     for (uint32_t done = 0; done < frames;) {
         const uint32_t n = std::min(frames - done, piece);

@@ -7,7 +7,7 @@ void ProgramHandOver::post(const RestoredProgram& program) {
 }
 
 const RestoredProgram* ProgramHandOver::take() {
-    if ((waiting.load(std::memory_order_relaxed) & fresh) == 0) return nullptr;
+    if (!mayHold()) return nullptr;
     reading = waiting.exchange(reading, std::memory_order_acq_rel) & ~fresh;
     return &slots[reading];
 }

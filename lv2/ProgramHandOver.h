@@ -17,6 +17,9 @@ public:
     // [audio, or one never beside it, no allocation, never waits; no lock]
     // The program posted since the last take, or null. It stays valid until the next take.
     const RestoredProgram* take();
+    // [audio; no lock] True when a program may be waiting: a relaxed load, so that a cycle with
+    // nothing posted costs no exchange and no call.
+    bool mayHold() const { return (waiting.load(std::memory_order_relaxed) & fresh) != 0; }
 
 private:
     static constexpr uint32_t fresh = 4;  // beside the slot index in waiting
