@@ -125,6 +125,57 @@ TEST(Lv2Realtime, ControlValuesNoUserCanSetStayHarmless) {
     lilv_instance_deactivate(fresh.instance());
 }
 
+// A control the host disconnects keeps the value run took last, whatever its old buffer holds
+// meanwhile; connected again, its value takes effect at the next run's first frame, as it
+// does for a control that stayed connected. Also for a NaN written while it was away.
+TEST(Lv2Realtime, DisconnectedControlsKeepTheirValueUntilConnectedAgain) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        int32_t parameter;
+        float value;
+    };
+    const Case cases[] = {
+        {paramDecay, 9.0f}, {paramWetDry, 20.0f}, {paramPreDelay, nan}, {paramStereoMix, 80.0f}};
+    constexpr uint32_t block = 4096;  // long enough for the tail to answer every control
+    LilvHost& host = LilvHost::shared();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(controlPort(c.parameter).symbol);
+        Lv2Instance reference(host, 44100.0);
+        Lv2Instance lv2(host, 44100.0);
+        Lv2Instance unchanged(host, 44100.0);  // shows that the value, once back, is heard
+        Buffers want(block);
+        Buffers got(block);
+        Buffers before(block);
+        for (Buffers* b : {&want, &got, &before}) b->noise(11, 0.5f);
+        want.connect(reference.instance(), false);
+        got.connect(lv2.instance(), false);
+        before.connect(unchanged.instance(), false);
+        for (Lv2Instance* i : {&reference, &lv2, &unchanged}) lilv_instance_activate(i->instance());
+        const uint32_t port = portFirstControl + static_cast<uint32_t>(c.parameter);
+        for (int cycle = 0; cycle < 4; ++cycle) {
+            SCOPED_TRACE(cycle);
+            if (cycle == 1) {
+                lilv_instance_connect_port(lv2.instance(), port, nullptr);
+                lv2.control[c.parameter] = c.value;  // unseen while disconnected
+            }
+            if (cycle == 3) {
+                lilv_instance_connect_port(lv2.instance(), port, &lv2.control[c.parameter]);
+                reference.control[c.parameter] = c.value;
+            }
+            for (Lv2Instance* i : {&reference, &lv2, &unchanged})
+                lilv_instance_run(i->instance(), block);
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ(
+                    std::memcmp(got.out[ch].data(), want.out[ch].data(), block * sizeof(float)), 0);
+        }
+        if (std::isfinite(c.value))
+            EXPECT_NE(std::memcmp(got.out[0].data(), before.out[0].data(), block * sizeof(float)),
+                      0);
+        for (Lv2Instance* i : {&reference, &lv2, &unchanged})
+            lilv_instance_deactivate(i->instance());
+    }
+}
+
 // A host may save while the audio thread runs: every saved record is one whole setting of
 // the controls, never half of one and half of the next.
 TEST(Lv2Realtime, SavingWhileRunningGivesWholeRecords) {
