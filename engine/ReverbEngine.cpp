@@ -76,6 +76,16 @@ StoresLook lookAtStores(const float* stores) {
     return {bits == 0, (over & signs) != 0};
 }
 
+// Whether a channel's filters or gate hold a NaN or an infinity.
+bool stateNonFinite(const InputFilters& filters, const ChannelGate& gate) {
+    double sum = 0.0;  // NaN and infinity survive the products, finite values give 0
+    const BiquadFilter& hp = filters.highPass;
+    const BiquadFilter& lp = filters.lowPass;
+    sum += (hp.y1 + hp.y2 + lp.y1 + lp.y2) * 0.0;
+    sum += (gate.fastEnv + gate.slowEnv + gate.gain) * 0.0;
+    return sum != 0.0;
+}
+
 constexpr int32_t inputSlots = tuning::channelMax;
 // Piece buffers, one per channel of each: the inputs' snapshot, the filtered input, the gate
 // gains, the tank's input and the wet part.
@@ -247,6 +257,8 @@ void ReverbEngine::planSettings() {
                         (highPass(i).lastFrequency > tuning::highPassOffHz ? stageHighPass : 0) |
                         (lowPass(i).lastFrequency < tuning::lowPassOffHz ? stageLowPass : 0);
         s.gateOn = gates[i].isOn();
+        s.checkState = s.gateOn || (s.inputStages & (stageHighPass | stageLowPass)) != 0 ||
+                       stateNonFinite(filters[i], gates[i]);
         s.dry = wd > tuning::balanceMidpoint ? 1.0f : 2.0f * wd;
         s.wet = wd > tuning::balanceMidpoint ? 2.0f * (1.0f - wd) : 1.0f;
     }
@@ -488,13 +500,8 @@ void ReverbEngine::runAllpasses(int32_t channel, float* acc, int32_t frames) {
         silenceChannel(channel);
         return;
     }
-    double sum = 0.0;  // NaN and infinity survive the products, finite values give 0
-    const BiquadFilter& hp = filters[channel].highPass;
-    const BiquadFilter& lp = filters[channel].lowPass;
-    sum += (hp.y1 + hp.y2 + lp.y1 + lp.y2) * 0.0;
-    sum += (gates[channel].fastEnv + gates[channel].slowEnv + gates[channel].gain) * 0.0;
-    if (sum == 0.0) return;
-    silenceChannel(channel);
+    if (!plan.channel[channel].checkState) return;
+    if (stateNonFinite(filters[channel], gates[channel])) silenceChannel(channel);
 }
 
 void ReverbEngine::silenceChannel(int32_t channel) {

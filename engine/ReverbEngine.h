@@ -79,6 +79,10 @@ private:
     struct ChannelSettings {
         int32_t inputStages;  // InputStages bits
         bool gateOn;
+        // Whether the filters' and the gate's state need the look for NaN and infinity after
+        // a piece: only stages that run can turn so, and one that was so when the settings
+        // changed is looked at until the channel starts again.
+        bool checkState;
         float dry;
         float wet;
     };
