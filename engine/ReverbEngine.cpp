@@ -274,11 +274,13 @@ void ReverbEngine::planSettings() {
 }
 
 // Both channels over one piece, stage by stage: each stage runs over the whole piece before
-// the next, so the tank's loops carry no per-sample bookkeeping of the others.
+// the next, so the tank's loops carry no per-sample bookkeeping of the others. The channel
+// count is the template's (channelCount's), so that its loops unroll.
+template <int32_t channels>
 [[gnu::always_inline]] inline void
 ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, float* const* outputs,
                            int32_t start, int32_t frames, bool replacing, int32_t outputCount) {
-    takeInputs(inputs, start, frames);
+    takeInputs<channels>(inputs, start, frames);
     const float* const* own = work.snapshot;
     if (plan.pairedInput)
         kernels->inputPair(plan.channel[0].inputStages, filters, plan.mix, own, work.x, frames);
@@ -288,30 +290,30 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     if (plan.pairedGates) {
         gainsVary[0] = gainsVary[1] = kernels->gatePair(gates, own[0], own[1], work.gains, frames);
     } else {
-        for (int32_t i = 0; i < channelCount; ++i)
+        for (int32_t i = 0; i < channels; ++i)
             if (plan.channel[i].gateOn)
-                gainsVary[i] = kernels->gate(gates[i], own[i], plan.stereo ? own[1 - i] : nullptr,
+                gainsVary[i] = kernels->gate(gates[i], own[i], channels == 2 ? own[1 - i] : nullptr,
                                              work.gains[i], frames);
     }
     const float* x[inputSlots] = {own[0], own[1]};
-    for (int32_t i = 0; i < channelCount; ++i) {
+    for (int32_t i = 0; i < channels; ++i) {
         const ChannelSettings& s = plan.channel[i];
         if (plan.pairedInput) {
             x[i] = work.x[i];
         } else if (s.inputStages != 0) {
             kernels->input(s.inputStages, filters[i], plan.mix, own[i],
-                           plan.stereo ? own[1 - i] : nullptr, work.x[i], frames);
+                           channels == 2 ? own[1 - i] : nullptr, work.x[i], frames);
             x[i] = work.x[i];
         }
     }
     // The tank: pre-delay and combs of both channels at once where the kernels pair the
     // combs, else channel by channel; then each channel's all-passes and outputs.
     if (plan.pairedCombs) {
-        for (int32_t i = 0; i < channelCount; ++i)
+        for (int32_t i = 0; i < channels; ++i)
             kernels->preDelay(preDelays[i], x[i], plan.inputGain, work.combIn[i], frames);
         runCombPair(work.combIn, work.wet, frames);
     }
-    for (int32_t i = 0; i < channelCount; ++i) {
+    for (int32_t i = 0; i < channels; ++i) {
         if (!plan.pairedCombs) {
             if (combsSilent[i]) {
                 kernels->preDelay(preDelays[i], x[i], plan.inputGain, work.combIn[i], frames);
@@ -341,9 +343,10 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
 
 // The inputs of one piece into the snapshot; missing inputs and non-finite samples read as
 // silence.
+template <int32_t channels>
 [[gnu::always_inline]] inline void ReverbEngine::takeInputs(const float* const* inputs,
                                                             int32_t start, int32_t frames) {
-    for (int32_t i = 0; i < channelCount; ++i) {
+    for (int32_t i = 0; i < channels; ++i) {
         float* to = work.snapshot[i];
         if (inputs[i] == nullptr)
             std::fill(to, to + frames, 0.0f);
@@ -424,9 +427,16 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
     // gives with separate buffers, and stays right when an output is also an input.
     plan.mirrorMono =
         channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
-    for (int32_t start = 0; start < sampleFrames; start += plan.pieceLimit) {
-        const int32_t frames = std::min(plan.pieceLimit, sampleFrames - start);
-        processPiece(plan, inputs, outputs, start, frames, replacing, outputCount);
+    if (channelCount == 2) {
+        for (int32_t start = 0; start < sampleFrames; start += plan.pieceLimit) {
+            const int32_t frames = std::min(plan.pieceLimit, sampleFrames - start);
+            processPiece<2>(plan, inputs, outputs, start, frames, replacing, outputCount);
+        }
+    } else {
+        for (int32_t start = 0; start < sampleFrames; start += plan.pieceLimit) {
+            const int32_t frames = std::min(plan.pieceLimit, sampleFrames - start);
+            processPiece<1>(plan, inputs, outputs, start, frames, replacing, outputCount);
+        }
     }
 }
 

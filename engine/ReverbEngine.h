@@ -125,8 +125,10 @@ private:
     void giveBackTanks() const;
 
     void planSettings();
+    template <int32_t channels>
     void processPiece(const BlockPlan& plan, const float* const* inputs, float* const* outputs,
                       int32_t start, int32_t frames, bool replacing, int32_t outputCount);
+    template <int32_t channels>
     void takeInputs(const float* const* inputs, int32_t start, int32_t frames);
     bool mixOutputs(int32_t channel, const BlockPlan& plan, float* const* outputs, int32_t start,
                     int32_t frames, bool replacing, int32_t outputCount, bool perSample);
