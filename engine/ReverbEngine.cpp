@@ -262,6 +262,7 @@ void ReverbEngine::planSettings() {
         s.dry = wd > tuning::balanceMidpoint ? 1.0f : 2.0f * wd;
         s.wet = wd > tuning::balanceMidpoint ? 2.0f * (1.0f - wd) : 1.0f;
     }
+    for (int32_t i = 0; i < channelCount; ++i) soleMixes[i] = wetMixOf(i, plan, false, false);
     const int32_t stages0 = plan.channel[0].inputStages;
     plan.pairedInput = plan.stereo && stages0 != 0 && stages0 == plan.channel[1].inputStages;
     plan.pairedGates = plan.stereo && plan.channel[0].gateOn && plan.channel[1].gateOn;
@@ -327,7 +328,9 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
         bool nonFinite;
         if (float* out = soleOutput(i, plan, outputs, start, outputCount)) {
             // One output for the wet part: the all-passes and the mix in one call.
-            WetMix mix = wetMixOf(i, plan, gainsVary[i], false);
+            WetMix& mix = soleMixes[i];
+            mix.gains = gainsVary[i] ? work.gains[i] : nullptr;
+            mix.gain = gates[i].gain;
             mix.out = out;
             AllpassFilter* chain = &allpasses[i * tuning::allpassCount];
             nonFinite = kernels->allpassesMix(AllpassLanes(chain, frames), mix, replacing, frames);

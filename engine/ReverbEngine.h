@@ -166,6 +166,9 @@ private:
     // the stores change (after a comb kernel, on taking the combs), read after the mix.
     bool storesNonFinite[tuning::channelMax] = {false, false};
     BlockPlan plan{};
+    // Per channel, its mix into a sole output as the settings make it; a piece names the
+    // gate's gains and the output.
+    WetMix soleMixes[tuning::channelMax]{};
 
     // Snapshot of the inputs and one channel's intermediate signals, one piece at a time.
     std::unique_ptr<float[]> scratch;
