@@ -291,12 +291,14 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     if (plan.pairedGates) {
         gainsVary[0] = gainsVary[1] = kernels->gatePair(gates, own[0], own[1], work.gains, frames);
     } else {
+#pragma GCC unroll 2
         for (int32_t i = 0; i < channels; ++i)
             if (plan.channel[i].gateOn)
                 gainsVary[i] = kernels->gate(gates[i], own[i], channels == 2 ? own[1 - i] : nullptr,
                                              work.gains[i], frames);
     }
     const float* x[inputSlots] = {own[0], own[1]};
+#pragma GCC unroll 2
     for (int32_t i = 0; i < channels; ++i) {
         const ChannelSettings& s = plan.channel[i];
         if (plan.pairedInput) {
@@ -310,10 +312,12 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     // The tank: pre-delay and combs of both channels at once where the kernels pair the
     // combs, else channel by channel; then each channel's all-passes and outputs.
     if (plan.pairedCombs) {
+#pragma GCC unroll 2
         for (int32_t i = 0; i < channels; ++i)
             kernels->preDelay(preDelays[i], x[i], plan.inputGain, work.combIn[i], frames);
         runCombPair(work.combIn, work.wet, frames);
     }
+#pragma GCC unroll 2
     for (int32_t i = 0; i < channels; ++i) {
         if (!plan.pairedCombs) {
             if (combsSilent[i]) {
@@ -349,6 +353,7 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
 template <int32_t channels>
 [[gnu::always_inline]] inline void ReverbEngine::takeInputs(const float* const* inputs,
                                                             int32_t start, int32_t frames) {
+#pragma GCC unroll 2
     for (int32_t i = 0; i < channels; ++i) {
         float* to = work.snapshot[i];
         if (inputs[i] == nullptr)
