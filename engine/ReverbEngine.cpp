@@ -435,7 +435,13 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
     // gives with separate buffers, and stays right when an output is also an input.
     plan.mirrorMono =
         channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
-    if (channelCount == 2) {
+    // A block of one piece, the usual case, with its start known.
+    if (sampleFrames <= plan.pieceLimit) {
+        if (channelCount == 2)
+            processPiece<2>(plan, inputs, outputs, 0, sampleFrames, replacing, outputCount);
+        else
+            processPiece<1>(plan, inputs, outputs, 0, sampleFrames, replacing, outputCount);
+    } else if (channelCount == 2) {
         for (int32_t start = 0; start < sampleFrames; start += plan.pieceLimit) {
             const int32_t frames = std::min(plan.pieceLimit, sampleFrames - start);
             processPiece<2>(plan, inputs, outputs, start, frames, replacing, outputCount);
