@@ -263,6 +263,10 @@ void ReverbEngine::planSettings() {
         s.wet = wd > tuning::balanceMidpoint ? 2.0f * (1.0f - wd) : 1.0f;
     }
     for (int32_t i = 0; i < channelCount; ++i) soleMixes[i] = wetMixOf(i, plan, false, false);
+    plan.inputWork = false;
+    for (int32_t i = 0; i < channelCount; ++i)
+        plan.inputWork =
+            plan.inputWork || plan.channel[i].gateOn || plan.channel[i].inputStages != 0;
     const int32_t stages0 = plan.channel[0].inputStages;
     plan.pairedInput = plan.stereo && stages0 != 0 && stages0 == plan.channel[1].inputStages;
     plan.pairedGates = plan.stereo && plan.channel[0].gateOn && plan.channel[1].gateOn;
@@ -283,30 +287,34 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
                            int32_t start, int32_t frames, bool replacing, int32_t outputCount) {
     takeInputs<channels>(inputs, start, frames);
     const float* const* own = work.snapshot;
-    if (plan.pairedInput)
-        kernels->inputPair(plan.channel[0].inputStages, filters, plan.mix, own, work.x, frames);
     // The gates hear the raw inputs only, so they run as a stage of their own. Per-sample
     // gains exist for a gate only where its gain moved.
     bool gainsVary[inputSlots] = {false, false};
-    if (plan.pairedGates) {
-        gainsVary[0] = gainsVary[1] = kernels->gatePair(gates, own[0], own[1], work.gains, frames);
-    } else {
-#pragma GCC unroll 2
-        for (int32_t i = 0; i < channels; ++i)
-            if (plan.channel[i].gateOn)
-                gainsVary[i] = kernels->gate(gates[i], own[i], channels == 2 ? own[1 - i] : nullptr,
-                                             work.gains[i], frames);
-    }
     const float* x[inputSlots] = {own[0], own[1]};
+    if (plan.inputWork) {
+        if (plan.pairedInput)
+            kernels->inputPair(plan.channel[0].inputStages, filters, plan.mix, own, work.x, frames);
+        if (plan.pairedGates) {
+            gainsVary[0] = gainsVary[1] =
+                kernels->gatePair(gates, own[0], own[1], work.gains, frames);
+        } else {
 #pragma GCC unroll 2
-    for (int32_t i = 0; i < channels; ++i) {
-        const ChannelSettings& s = plan.channel[i];
-        if (plan.pairedInput) {
-            x[i] = work.x[i];
-        } else if (s.inputStages != 0) {
-            kernels->input(s.inputStages, filters[i], plan.mix, own[i],
-                           channels == 2 ? own[1 - i] : nullptr, work.x[i], frames);
-            x[i] = work.x[i];
+            for (int32_t i = 0; i < channels; ++i)
+                if (plan.channel[i].gateOn)
+                    gainsVary[i] =
+                        kernels->gate(gates[i], own[i], channels == 2 ? own[1 - i] : nullptr,
+                                      work.gains[i], frames);
+        }
+#pragma GCC unroll 2
+        for (int32_t i = 0; i < channels; ++i) {
+            const ChannelSettings& s = plan.channel[i];
+            if (plan.pairedInput) {
+                x[i] = work.x[i];
+            } else if (s.inputStages != 0) {
+                kernels->input(s.inputStages, filters[i], plan.mix, own[i],
+                               channels == 2 ? own[1 - i] : nullptr, work.x[i], frames);
+                x[i] = work.x[i];
+            }
         }
     }
     // The tank: pre-delay and combs of both channels at once where the kernels pair the

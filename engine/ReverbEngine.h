@@ -92,6 +92,8 @@ private:
         bool stereo;
         float mix;        // the stereo mix, as the cross-feed takes it
         float inputGain;  // into the pre-delay
+        // Whether any channel runs a gate or an input stage.
+        bool inputWork;
         // In stereo with the same stages on in both channels (as the parameters always set
         // them), both channels' cross-feed and filters run together in vector lanes.
         bool pairedInput;
