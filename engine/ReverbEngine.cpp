@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A field as the engine uses it: inside its range unchanged, outside held to the range,
@@ -52,19 +56,32 @@ bool allZero(const float* samples, int32_t frames) {
 // One look at a channel's comb stores: whether every one is +0.0 (a condition of exact
 // silence) and whether one is a NaN or an infinity (the channel then starts again from
 // silence). One pass, since both are asked after every comb kernel.
+// Words rather than bools: two bools came back packed through the stack.
 struct StoresLook {
-    bool positiveZero;
-    bool nonFinite;
+    uint32_t positiveZero;
+    uint32_t nonFinite;
 };
 
 StoresLook lookAtStores(const float* stores) {
-    // Two stores to a 64-bit word. A magnitude's bits at an infinity's or above reach the
-    // sign bit when the smallest exponent step is added; the low half's sum never carries
-    // into the high half.
+    // A magnitude's bits at an infinity's or above reach the sign bit when the smallest
+    // exponent step is added.
+    static_assert(tuning::combCount == 8);
+#if defined(__x86_64__)
+    // Four stores to a vector: every x86-64 processor has SSE2, whose byte and sign masks
+    // answer both questions without folding the lanes.
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stores));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stores + 4));
+    const __m128i magnitudes = _mm_set1_epi32(0x7fffffff);
+    const __m128i exponentStep = _mm_set1_epi32(0x00800000);
+    const __m128i over = _mm_or_si128(_mm_add_epi32(_mm_and_si128(low, magnitudes), exponentStep),
+                                      _mm_add_epi32(_mm_and_si128(high, magnitudes), exponentStep));
+    const __m128i zero = _mm_cmpeq_epi32(_mm_or_si128(low, high), _mm_setzero_si128());
+    return {_mm_movemask_epi8(zero) == 0xffff, _mm_movemask_ps(_mm_castsi128_ps(over)) != 0};
+#else
+    // Two stores to a 64-bit word; the low half's sum never carries into the high half.
     constexpr uint64_t magnitudes = 0x7fffffff7fffffffu;
     constexpr uint64_t exponentStep = 0x0080000000800000u;
     constexpr uint64_t signs = 0x8000000080000000u;
-    static_assert(tuning::combCount % 2 == 0);
     uint64_t bits = 0;
     uint64_t over = 0;
     for (int32_t k = 0; k < tuning::combCount; k += 2) {
@@ -74,6 +91,7 @@ StoresLook lookAtStores(const float* stores) {
         over |= (word & magnitudes) + exponentStep;
     }
     return {bits == 0, (over & signs) != 0};
+#endif
 }
 
 // Whether a channel's filters or gate hold a NaN or an infinity.
