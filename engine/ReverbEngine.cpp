@@ -134,6 +134,7 @@ const CombFilter& ReverbEngine::comb(int32_t channel, int32_t k) const {
 }
 
 const AllpassFilter& ReverbEngine::allpass(int32_t channel, int32_t k) const {
+    giveBackTanks();
     return allpasses[channel * tuning::allpassCount + k];
 }
 
@@ -241,6 +242,7 @@ void ReverbEngine::takeTanks() {
         tanks[c].take(&combs[c * tuning::combCount]);
         storesNonFinite[c] = lookAtStores(tanks[c].store).nonFinite;
         combsBehind[c] = false;
+        allpassLanes[c].take(&allpasses[c * tuning::allpassCount]);
     }
 }
 
@@ -248,6 +250,7 @@ void ReverbEngine::giveBackTanks() const {
     for (int32_t c = 0; c < tuning::channelMax; ++c) {
         if (combsBehind[c]) tanks[c].giveBack(&combs[c * tuning::combCount]);
         combsBehind[c] = false;
+        allpassLanes[c].giveBack(&allpasses[c * tuning::allpassCount]);
     }
 }
 
@@ -362,11 +365,8 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
             mix.gains = gainsVary[i] ? work.gains[i] : nullptr;
             mix.gain = gates[i].gain;
             mix.out = out;
-            AllpassFilter* chain = &allpasses[i * tuning::allpassCount];
-            nonFinite = kernels->allpassesMix(AllpassLanes(chain, frames), mix, replacing, frames);
-            AllpassLanes::advance(chain, frames);
+            nonFinite = runAllpassesMix(i, mix, replacing, frames);
         } else {
-            runAllpasses(i, work.wet[i], frames);
             nonFinite =
                 mixOutputs(i, plan, outputs, start, frames, replacing, outputCount, gainsVary[i]);
         }
@@ -414,9 +414,9 @@ template <int32_t channels>
     return out == nullptr ? nullptr : out + start;
 }
 
-// The tank's output through the gate and the wet gain into the channel's outputs. The first
-// output gets the fused gate, wet gain and mix; a mirrored second one reuses the wet part
-// the first left in the buffer. Answers whether the wet part held a NaN or an infinity.
+// The tank's output through the all-passes, the gate and the wet gain into the channel's
+// outputs. The first output gets them all in one call; a mirrored second one reuses the wet
+// part the first left in the buffer. Answers whether the wet part held a NaN or an infinity.
 [[gnu::always_inline]] inline bool ReverbEngine::mixOutputs(int32_t channel, const BlockPlan& plan,
                                                             float* const* outputs, int32_t start,
                                                             int32_t frames, bool replacing,
@@ -433,7 +433,7 @@ template <int32_t channels>
         float* out = outputs[channel + t] + start;
         if (!mixed) {
             mix.out = out;
-            nonFinite = kernels->mixWet(mix, replacing, frames);
+            nonFinite = runAllpassesMix(channel, mix, replacing, frames);
             mixed = true;
         } else if (replacing) {
             for (int32_t j = 0; j < frames; ++j) out[j] = s.dry * own[j] + mix.acc[j];
@@ -441,9 +441,9 @@ template <int32_t channels>
             for (int32_t j = 0; j < frames; ++j) out[j] = out[j] + mix.acc[j];
         }
     }
-    if (!mixed) {  // no output to write: the wet part is still checked
+    if (!mixed) {  // no output to write: the all-passes still run and the wet part is checked
         mix.out = work.x[channel];
-        nonFinite = kernels->mixWet(mix, true, frames);
+        nonFinite = runAllpassesMix(channel, mix, true, frames);
     }
     return nonFinite;
 }
@@ -537,11 +537,14 @@ bool ReverbEngine::skipSilentCombs(int32_t channel, const float* combIn, float* 
     }
 }
 
-// The four all-passes in series, over the whole piece at once.
-void ReverbEngine::runAllpasses(int32_t channel, float* acc, int32_t frames) {
-    AllpassFilter* chain = &allpasses[channel * tuning::allpassCount];
-    kernels->allpasses(AllpassLanes(chain, frames), acc, frames);
-    AllpassLanes::advance(chain, frames);
+// The four all-passes in series over the tank's output, and on into the mix, in one call.
+[[gnu::always_inline]] inline bool ReverbEngine::runAllpassesMix(int32_t channel, const WetMix& mix,
+                                                                 bool replacing, int32_t frames) {
+    AllpassLanes& lanes = allpassLanes[channel];
+    lanes.roomFor(&allpasses[channel * tuning::allpassCount], frames);
+    const bool nonFinite = kernels->allpassesMix(lanes, mix, replacing, frames);
+    lanes.advanceBy(frames);
+    return nonFinite;
 }
 
 [[gnu::always_inline]] inline void ReverbEngine::recoverIfNonFinite(int32_t channel,
@@ -565,6 +568,7 @@ void ReverbEngine::silenceChannel(int32_t channel) {
     storesNonFinite[channel] = false;
     for (int32_t k = 0; k < tuning::allpassCount; ++k)
         allpasses[channel * tuning::allpassCount + k].reset();
+    allpassLanes[channel].take(&allpasses[channel * tuning::allpassCount]);
     preDelays[channel].reset();
     filters[channel].highPass.reset();
     filters[channel].lowPass.reset();

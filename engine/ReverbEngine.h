@@ -141,7 +141,7 @@ private:
     void runCombPair(const float* const combIn[2], float* const sum[2], int32_t frames);
     bool skipSilentCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
     void keepCombs(int32_t channel, const float* combIn, int32_t frames);
-    void runAllpasses(int32_t channel, float* acc, int32_t frames);
+    bool runAllpassesMix(int32_t channel, const WetMix& mix, bool replacing, int32_t frames);
     void recoverIfNonFinite(int32_t channel, bool wetNonFinite);
     void silenceChannel(int32_t channel);
     void writeDryOnly(const float* const* inputs, float* const* outputs, int32_t sampleFrames,
@@ -149,10 +149,10 @@ private:
 
     int32_t channelCount = 0;
     float sampleRate = tuning::defaultSampleRate;
-    // mutable: the cursors and stores a kernel moved on reach the combs only when something
-    // looks at them (giveBackTanks), not after every piece.
+    // mutable: the cursors and stores a kernel moved on reach the combs and all-passes only
+    // when something looks at them (giveBackTanks), not after every piece.
     mutable CombFilter combs[tuning::channelMax * tuning::combCount];
-    AllpassFilter allpasses[tuning::channelMax * tuning::allpassCount];
+    mutable AllpassFilter allpasses[tuning::channelMax * tuning::allpassCount];
     PreDelayLine preDelays[tuning::channelMax];
     InputFilters filters[tuning::channelMax];
     // Per channel, whether its combs are known to be in exact silence: every line and store
@@ -164,6 +164,9 @@ private:
     // changes them.
     CombLanes tanks[tuning::channelMax]{};
     mutable bool combsBehind[tuning::channelMax] = {false, false};
+    // Per channel, the all-passes as the kernels take them, taken and given back with the
+    // combs' lanes; a call moves only their count of samples run on.
+    mutable AllpassLanes allpassLanes[tuning::channelMax]{};
     // Per channel, whether a store in its lanes is a NaN or an infinity: looked at whenever
     // the stores change (after a comb kernel, on taking the combs), read after the mix.
     bool storesNonFinite[tuning::channelMax] = {false, false};

@@ -47,6 +47,8 @@ public:
     const float* readPosition() const { return buffer.get() + next - length_; }
     float* writePosition() { return buffer.get() + next; }
     void advanceBy(int32_t n) { next += n; }
+    // The samples that can be written before the line must slide.
+    int32_t room() const { return end - next; }
 
     bool hasBuffer() const { return buffer != nullptr; }
     int32_t length() const { return length_; }

@@ -48,6 +48,37 @@ void CombLanes::take(CombFilter* tank) {
     std::fill(sureReadLanes, sureReadLanes + widest, sureRead);
 }
 
+void AllpassLanes::take(AllpassFilter* chain) {
+    done = 0;
+    room = chain[0].line.room();
+    shortest = chain[0].line.length();
+    for (int32_t k = 0; k < tuning::allpassCount; ++k) {
+        SlidingDelayLine& line = chain[k].line;
+        reads[k] = line.readPosition();
+        writes[k] = line.writePosition();
+        room = std::min(room, line.room());
+        shortest = std::min(shortest, line.length());
+        feedback[k] = chain[k].feedback;
+    }
+}
+
+void AllpassLanes::giveBack(AllpassFilter* chain) {
+    if (done == 0) return;
+    for (int32_t k = 0; k < tuning::allpassCount; ++k) {
+        chain[k].line.advanceBy(done);
+        reads[k] += done;
+        writes[k] += done;
+    }
+    room -= done;
+    done = 0;
+}
+
+void AllpassLanes::slide(AllpassFilter* chain, int32_t n) {
+    giveBack(chain);
+    for (int32_t k = 0; k < tuning::allpassCount; ++k) chain[k].line.roomFor(n);
+    take(chain);
+}
+
 const KernelTable& KernelTable::best() { return *availableTables().tables[0]; }
 
 std::span<const KernelTable* const> KernelTable::available() {

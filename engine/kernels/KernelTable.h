@@ -62,29 +62,35 @@ struct CombLanes {
     }
 };
 
-// The four all-passes of one channel: where each straight line is read and written from the
-// piece's first sample on, the shortest line's length and their feedback.
+// The four all-passes of one channel as the kernels run them: where each straight line was read
+// and written when the lanes were taken, how far the kernels have run since, how far they may
+// run before a line must slide, the shortest line's length and the feedbacks. The engine keeps
+// one per channel from one change of its all-passes to the next, so that a processing call
+// gathers nothing; a kernel reads sample t of its piece at reads[k][done + t].
 struct AllpassLanes {
     const float* reads[tuning::allpassCount];
     float* writes[tuning::allpassCount];
-    int32_t shortest;
+    int32_t done = 0;  // samples run since the lanes were taken or given back
+    int32_t room = 0;  // samples the lines hold past `done` and the start of the run, at least
+    int32_t shortest = 0;
     float feedback[tuning::allpassCount];
 
-    // [audio; lock held] The lanes of chain[0] to chain[3] for a
-    // piece of n samples (each line makes room for it), and the lines moved on past it after.
-    AllpassLanes(AllpassFilter* chain, int32_t n) : shortest(chain[0].line.length()) {
-        for (int32_t k = 0; k < tuning::allpassCount; ++k) {
-            SlidingDelayLine& line = chain[k].line;
-            line.roomFor(n);
-            reads[k] = line.readPosition();
-            writes[k] = line.writePosition();
-            shortest = line.length() < shortest ? line.length() : shortest;
-            feedback[k] = chain[k].feedback;
-        }
+    AllpassLanes() = default;
+    // [any; lock held] The lanes of chain[0] to chain[3] as their lines stand.
+    explicit AllpassLanes(AllpassFilter* chain) { take(chain); }
+    void take(AllpassFilter* chain);
+    // [audio; lock held] Before a piece of n samples (at most a piece): the lines slide where
+    // one has no room left for it, which happens once in many pieces.
+    void roomFor(AllpassFilter* chain, int32_t n) {
+        if (done + n > room) slide(chain, n);
     }
-    static void advance(AllpassFilter* chain, int32_t n) {
-        for (int32_t k = 0; k < tuning::allpassCount; ++k) chain[k].line.advanceBy(n);
-    }
+    // [audio; lock held] After a kernel ran n samples.
+    void advanceBy(int32_t n) { done += n; }
+    // [any; lock held] The lines moved on by what the kernels ran; the lanes stay as good.
+    void giveBack(AllpassFilter* chain);
+
+private:
+    void slide(AllpassFilter* chain, int32_t n);
 };
 
 // The last stage of a channel: the tank's output through the gate and the wet gain into a
@@ -128,16 +134,17 @@ struct KernelTable {
     // n samples of all eight combs, each fed input[t]; sum[t] = their outputs added in comb
     // order.
     void (*combs)(CombLanes& lanes, const float* input, float* sum, int32_t n);
-    // n samples of the four all-passes in series, acc filtered in place.
     // preDelay into combIn, then combs from it into sum, in one call.
     void (*preDelayCombs)(PreDelayLine& pre, const float* x, float gain, float* combIn,
                           CombLanes& lanes, float* sum, int32_t n);
+    // n samples of the four all-passes in series, acc filtered in place.
     void (*allpasses)(const AllpassLanes& lanes, float* acc, int32_t n);
-    // n samples of wet = (acc x gain) x wet, stored back into acc when keepWet, and
-    // out = dry x own + wet (replacing) or out + wet (adding). Answers whether any wet sample is a NaN or an
-    // infinity.
-    // allpasses over mix.acc, then mixWet, in one call.
+    // allpasses over mix.acc, then mixWet, in one call: in one loop, acc left as it was
+    // unless keepWet.
     bool (*allpassesMix)(const AllpassLanes& lanes, const WetMix& mix, bool replacing, int32_t n);
+    // n samples of wet = (acc x gain) x wet, stored back into acc when keepWet, and
+    // out = dry x own + wet (replacing) or out + wet (adding). Answers whether any wet sample
+    // is a NaN or an infinity.
     bool (*mixWet)(const WetMix& mix, bool replacing, int32_t n);
     // Copies n samples; answers whether any is a NaN or an infinity.
     bool (*copyChecked)(float* to, const float* from, int32_t n);

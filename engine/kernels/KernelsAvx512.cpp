@@ -62,8 +62,7 @@ LRM_AVX512 void allpasses_avx512(const AllpassLanes& a, float* acc, int32_t n) {
 
 LRM_AVX512 bool allpassesMix_avx512(const AllpassLanes& a, const WetMix& m, bool replacing,
                                     int32_t n) {
-    allpassesBody<timeLanes>(a, m.acc, n);
-    return mixWetAny<timeLanes>(m, replacing, n);
+    return allpassesMixAny<timeLanes>(a, m, replacing, n);
 }
 
 LRM_AVX512 bool mixWet_avx512(const WetMix& m, bool replacing, int32_t n) {

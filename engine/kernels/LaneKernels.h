@@ -3,6 +3,7 @@
 //   Lanes.h           vector types and lane helpers (LRM_LANE_MASKS_SSE2 picks SSE2's masks)
 //   CombKernels.h     the eight combs of a channel (lines run in tiles between wraps)
 //   AllpassKernels.h  the four all-passes in series
+//   AllpassMixKernels.h  the all-passes and the wet mix in one loop
 //   InputKernels.h    cross-feed and input filters, one channel or both side by side
 //   GateKernels.h     one gate or a stereo pair
 //   MixKernels.h      the checked input copy, the pre-delay and the wet mix
@@ -14,6 +15,7 @@
 
 #include "engine/blocks/DelayLine.h"
 #include "engine/kernels/AllpassKernels.h"
+#include "engine/kernels/AllpassMixKernels.h"
 #include "engine/kernels/CombKernels.h"
 #include "engine/kernels/GateKernels.h"
 #include "engine/kernels/InputKernels.h"
@@ -57,8 +59,7 @@
     }                                                                                              \
     attributes bool allpassesMix_##table(const AllpassLanes& a, const WetMix& m, bool replacing,   \
                                          int32_t n) {                                              \
-        allpassesBody<width>(a, m.acc, n);                                                         \
-        return mixWetAny<width>(m, replacing, n);                                                  \
+        return allpassesMixAny<width>(a, m, replacing, n);                                         \
     }                                                                                              \
     attributes bool mixWet_##table(const WetMix& m, bool replacing, int32_t n) {                   \
         return mixWetAny<width>(m, replacing, n);                                                  \

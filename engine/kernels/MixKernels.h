@@ -97,50 +97,72 @@ template <int W>
 
 // Plain: no gain but 1 anywhere (the gate's, the wet one, the dry one when replacing) and the
 // wet part not kept: then wet = acc exactly, as a product with 1 gives its factor back.
+// The mix of the tank's output on the vector of instants t to t + W - 1: the output written,
+// the wet part answered.
+template <int W, bool PerSample, bool Replacing, bool Plain>
+[[gnu::always_inline]] inline typename Lanes<W>::F mixVector(const WetMix& m, int32_t t,
+                                                             typename Lanes<W>::F tank) {
+    using F = typename Lanes<W>::F;
+    F wet = tank;
+    if constexpr (!Plain) wet = (PerSample ? tank * load<F>(m.gains + t) : tank * m.gain) * m.wet;
+    F mixed;
+    if constexpr (Replacing && Plain) mixed = load<F>(m.own + t) + wet;
+    if constexpr (Replacing && !Plain) mixed = m.dry * load<F>(m.own + t) + wet;
+    if constexpr (!Replacing) mixed = load<F>(m.out + t) + wet;
+    store(m.out + t, mixed);
+    return wet;
+}
+
+// The same on instant t alone.
+template <bool PerSample, bool Replacing, bool Plain>
+[[gnu::always_inline]] inline float mixOne(const WetMix& m, int32_t t, float tank) {
+    const float wet = Plain ? tank : (tank * (PerSample ? m.gains[t] : m.gain)) * m.wet;
+    m.out[t] = Replacing ? (Plain ? m.own[t] : m.dry * m.own[t]) + wet : m.out[t] + wet;
+    return wet;
+}
+
 template <int W, bool PerSample, bool Replacing, bool Plain>
 [[gnu::always_inline]] inline bool mixWetBody(const WetMix& m, int32_t n) {
     using F = typename Lanes<W>::F;
     using I = typename Lanes<W>::I;
     float* acc = m.acc;
-    float* out = m.out;
     I found{};
     int32_t t = 0;
 #pragma GCC unroll 4
     for (; t + W <= n; t += W) {
-        const F tank = load<F>(acc + t);
-        F wet = tank;
-        if constexpr (!Plain) {
-            wet = (PerSample ? tank * load<F>(m.gains + t) : tank * m.gain) * m.wet;
-            store(acc + t, wet);
-        }
-        F mixed;
-        if constexpr (Replacing && Plain) mixed = load<F>(m.own + t) + wet;
-        if constexpr (Replacing && !Plain) mixed = m.dry * load<F>(m.own + t) + wet;
-        if constexpr (!Replacing) mixed = load<F>(out + t) + wet;
-        store(out + t, mixed);
+        const F wet = mixVector<W, PerSample, Replacing, Plain>(m, t, load<F>(acc + t));
+        if constexpr (!Plain) store(acc + t, wet);
         found |= nonFiniteLanes<W>(wet);
     }
     bool any = anyLane(found);
     for (; t < n; ++t) {
-        const float wet = Plain ? acc[t] : (acc[t] * (PerSample ? m.gains[t] : m.gain)) * m.wet;
+        const float wet = mixOne<PerSample, Replacing, Plain>(m, t, acc[t]);
         if constexpr (!Plain) acc[t] = wet;
-        out[t] = Replacing ? (Plain ? m.own[t] : m.dry * m.own[t]) + wet : out[t] + wet;
         any = any || !std::isfinite(wet);
     }
     return any;
 }
 
-template <int W>
-[[gnu::always_inline]] inline bool mixWetAny(const WetMix& m, bool replacing, int32_t n) {
+// Calls body.template operator()<PerSample, Replacing, Plain>() for the mix m asks for.
+template <class Body>
+[[gnu::always_inline]] inline bool mixCase(const WetMix& m, bool replacing, Body body) {
     if (m.gains != nullptr)
-        return replacing ? mixWetBody<W, true, true, false>(m, n)
-                         : mixWetBody<W, true, false, false>(m, n);
+        return replacing ? body.template operator()<true, true, false>()
+                         : body.template operator()<true, false, false>();
     const bool plain = !m.keepWet && m.gain == 1.0f && m.wet == 1.0f;
     if (replacing)
-        return plain && m.dry == 1.0f ? mixWetBody<W, false, true, true>(m, n)
-                                      : mixWetBody<W, false, true, false>(m, n);
-    return plain ? mixWetBody<W, false, false, true>(m, n)
-                 : mixWetBody<W, false, false, false>(m, n);
+        return plain && m.dry == 1.0f ? body.template operator()<false, true, true>()
+                                      : body.template operator()<false, true, false>();
+    return plain ? body.template operator()<false, false, true>()
+                 : body.template operator()<false, false, false>();
+}
+
+template <int W>
+[[gnu::always_inline]] inline bool mixWetAny(const WetMix& m, bool replacing, int32_t n) {
+    return mixCase(m, replacing,
+                   [&]<bool PerSample, bool Replacing, bool Plain>() LRM_INLINE_LAMBDA {
+                       return mixWetBody<W, PerSample, Replacing, Plain>(m, n);
+                   });
 }
 
 }  // namespace

@@ -222,6 +222,25 @@ struct AllpassChain {
     }
 };
 
+// The kernel side's lines as the lanes see them (the lanes run on from one piece to the next
+// and give the lines back every third piece, as the engine does when it is looked at) hold
+// what the steps wrote.
+void expectSameAllpasses(AllpassChain& kernelSide, AllpassLanes& lanes, AllpassChain& stepSide,
+                         int32_t piece) {
+    if (piece % 3 == 2) lanes.giveBack(kernelSide.filters);
+    for (int32_t k = 0; k < tuning::allpassCount; ++k) {
+        const SlidingDelayLine& line = kernelSide.filters[k].line;
+        const float* a = lanes.reads[k] + lanes.done;
+        if (lanes.done == 0) {
+            ASSERT_EQ(a, line.readPosition()) << "all-pass " << k;
+        }
+        const float* b = stepSide.filters[k].line.readPosition();
+        for (int32_t i = 0; i < line.length(); ++i)
+            ASSERT_EQ(bitsOf(a[i]), bitsOf(b[i]))
+                << "piece " << piece << " all-pass " << k << " sample " << i;
+    }
+}
+
 TEST_P(KernelOracle, AllpassesGiveTheStepsBits) {
     std::mt19937 rng(testSeed(62));
     SignalSource signal{rng};
@@ -231,30 +250,27 @@ TEST_P(KernelOracle, AllpassesGiveTheStepsBits) {
         SCOPED_TRACE(testing::Message() << "lengths " << lengths[0] << ", " << lengths[1] << ", "
                                         << lengths[2] << ", " << lengths[3]);
         AllpassChain kernelSide(lengths), stepSide(lengths);
+        AllpassLanes lanes(kernelSide.filters);
         std::vector<float> acc;
         for (int32_t piece = 0; piece < 80; ++piece) {
             const int32_t n = pieceSize(rng, tuning::pieceFrames);
             signal.fill(acc, n, signalOf(piece));
             const std::vector<float> in = acc;
-            table().allpasses(AllpassLanes(kernelSide.filters, n), acc.data(), n);
-            AllpassLanes::advance(kernelSide.filters, n);
+            lanes.roomFor(kernelSide.filters, n);
+            table().allpasses(lanes, acc.data(), n);
+            lanes.advanceBy(n);
             for (int32_t t = 0; t < n; ++t)
                 ASSERT_EQ(bitsOf(acc[t]), bitsOf(stepSide.step(in[t])))
                     << "piece " << piece << " sample " << t;
-            for (int32_t k = 0; k < tuning::allpassCount; ++k) {
-                const float* a = kernelSide.filters[k].line.readPosition();
-                const float* b = stepSide.filters[k].line.readPosition();
-                for (int32_t i = 0; i < lengths[k]; ++i)
-                    ASSERT_EQ(bitsOf(a[i]), bitsOf(b[i]))
-                        << "piece " << piece << " all-pass " << k << " sample " << i;
-            }
+            ASSERT_NO_FATAL_FAILURE(expectSameAllpasses(kernelSide, lanes, stepSide, piece));
         }
     }
 }
 
 // The all-passes and the mix in one call: the all-passes' steps, then the mix's formula, and
-// the answer whether a wet sample was a NaN or an infinity. The plain mix, the gate's gains
-// per sample, adding, and a tank output the all-passes turn into an infinity.
+// the answer whether a wet sample was a NaN or an infinity, and the wet part kept where it is
+// asked for. The plain mix, fixed and per-sample gains, replacing and adding, lines shorter
+// than a vector, and a tank output the all-passes turn into an infinity.
 TEST_P(KernelOracle, AllpassesAndMixInOneCallGiveTheStepsBits) {
     std::mt19937 rng(testSeed(67));
     SignalSource signal{rng};
@@ -263,19 +279,25 @@ TEST_P(KernelOracle, AllpassesAndMixInOneCallGiveTheStepsBits) {
         int32_t lengths[tuning::allpassCount];
         bool perSample, replacing;
         float gain, wet, dry;
-        float odd;  // a sample put into the tank's output, or 0 for none
+        float odd;     // a sample put into the tank's output, or 0 for none
+        bool keepWet;  // the wet part asked for in acc afterwards
     };
     const Case cases[] = {
-        {{1, 2, 3, 5}, false, true, 1.0f, 1.0f, 1.0f, 0.0f},
-        {{556, 441, 341, 225}, false, true, 0.7f, 0.4f, 0.9f, 0.0f},
-        {{8, 16, 17, 40}, true, false, 1.0f, 0.5f, 1.0f, 0.0f},
-        {{556, 441, 341, 225}, false, false, 1.0f, 1.0f, 1.0f, 3e38f},
-        {{4, 7, 8, 9}, true, true, 1.0f, 1.0f, 1.0f, -inf},
+        {{1, 2, 3, 5}, false, true, 1.0f, 1.0f, 1.0f, 0.0f, false},
+        {{556, 441, 341, 225}, false, true, 0.7f, 0.4f, 0.9f, 0.0f, false},
+        {{8, 16, 17, 40}, true, false, 1.0f, 0.5f, 1.0f, 0.0f, false},
+        {{556, 441, 341, 225}, false, false, 1.0f, 1.0f, 1.0f, 3e38f, false},
+        {{4, 7, 8, 9}, true, true, 1.0f, 1.0f, 1.0f, -inf, false},
+        {{341, 556, 225, 441}, false, false, 0.6f, 0.8f, 1.0f, 0.0f, false},
+        {{556, 441, 341, 225}, false, true, 1.0f, 1.0f, 1.0f, 0.0f, true},
+        {{16, 17, 40, 33}, true, true, 1.0f, 0.6f, 0.8f, 0.0f, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "all-pass lines from " << c.lengths[0] << ", per sample "
-                                        << c.perSample << ", replacing " << c.replacing);
+        SCOPED_TRACE(testing::Message()
+                     << "all-pass lines from " << c.lengths[0] << ", per sample " << c.perSample
+                     << ", replacing " << c.replacing << ", kept " << c.keepWet);
         AllpassChain kernelSide(c.lengths), stepSide(c.lengths);
+        AllpassLanes lanes(kernelSide.filters);
         for (int32_t piece = 0; piece < 40; ++piece) {
             const int32_t n = pieceSize(rng, tuning::pieceFrames);
             std::vector<float> acc, gains, own, out;
@@ -284,38 +306,36 @@ TEST_P(KernelOracle, AllpassesAndMixInOneCallGiveTheStepsBits) {
             signal.fill(own, n, Signal::Loud);
             signal.fill(out, n, Signal::Loud);
             if (c.odd != 0.0f && piece % 8 == 7) acc[static_cast<size_t>(piece % n)] = c.odd;
-            std::vector<float> expectedOut = out;
+            std::vector<float> expectedOut = out, expectedWet(static_cast<size_t>(n));
             bool nonFinite = false;
             for (int32_t t = 0; t < n; ++t) {
                 const float tank = stepSide.step(acc[t]);
                 const float wet = (tank * (c.perSample ? gains[t] : c.gain)) * c.wet;
                 expectedOut[t] = c.replacing ? c.dry * own[t] + wet : out[t] + wet;
+                expectedWet[t] = wet;
                 nonFinite = nonFinite || !std::isfinite(wet);
             }
             const WetMix mix{acc.data(), c.perSample ? gains.data() : nullptr,
                              c.gain,     c.wet,
                              c.dry,      own.data(),
-                             out.data(), false};
-            EXPECT_EQ(
-                table().allpassesMix(AllpassLanes(kernelSide.filters, n), mix, c.replacing, n),
-                nonFinite)
+                             out.data(), c.keepWet};
+            lanes.roomFor(kernelSide.filters, n);
+            EXPECT_EQ(table().allpassesMix(lanes, mix, c.replacing, n), nonFinite)
                 << "piece " << piece;
-            AllpassLanes::advance(kernelSide.filters, n);
+            lanes.advanceBy(n);
             for (int32_t t = 0; t < n; ++t)
                 ASSERT_EQ(bitsOf(out[t]), bitsOf(expectedOut[t]))
                     << "piece " << piece << " sample " << t;
+            for (int32_t t = 0; t < n && c.keepWet; ++t)
+                ASSERT_EQ(bitsOf(acc[t]), bitsOf(expectedWet[t]))
+                    << "kept, piece " << piece << " sample " << t;
             if (nonFinite) {  // the engine starts such a channel again from silence
                 for (AllpassFilter* chain : {kernelSide.filters, stepSide.filters})
                     for (int32_t k = 0; k < tuning::allpassCount; ++k) chain[k].reset();
+                lanes.take(kernelSide.filters);
                 continue;
             }
-            for (int32_t k = 0; k < tuning::allpassCount; ++k) {
-                const float* a = kernelSide.filters[k].line.readPosition();
-                const float* b = stepSide.filters[k].line.readPosition();
-                for (int32_t i = 0; i < c.lengths[k]; ++i)
-                    ASSERT_EQ(bitsOf(a[i]), bitsOf(b[i]))
-                        << "piece " << piece << " all-pass " << k << " sample " << i;
-            }
+            ASSERT_NO_FATAL_FAILURE(expectSameAllpasses(kernelSide, lanes, stepSide, piece));
         }
     }
 }

@@ -39,6 +39,10 @@ std::vector<float> lineContent(const DelayLine& line) {
     return v;
 }
 
+std::vector<float> lineContent(const SlidingDelayLine& line) {
+    return {line.readPosition(), line.readPosition() + line.length()};
+}
+
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
@@ -134,11 +138,41 @@ TEST(ReverbEngine, RecalculatingUnchangedFieldsLeavesEveryMemoryAlone) {
     engine->processBlock(b.inputs, b.outputs, b.frames(), true, 2);
     const BiquadFilter filters[2] = {engine->lowPass(1), engine->highPass(0)};
     const std::vector<float> comb = lineContent(engine->comb(1, 5).line);
+    const std::vector<float> allpass = lineContent(engine->allpass(0, 2).line);
     engine->recalculate();
     engine->recalculate();
     EXPECT_EQ(std::memcmp(&filters[0], &engine->lowPass(1), sizeof(BiquadFilter)), 0);
     EXPECT_EQ(std::memcmp(&filters[1], &engine->highPass(0), sizeof(BiquadFilter)), 0);
     EXPECT_EQ(lineContent(engine->comb(1, 5).line), comb);
+    EXPECT_EQ(lineContent(engine->allpass(0, 2).line), allpass);
+}
+
+// The kernels run the all-passes on from one call to the next without moving their lines;
+// whoever looks at a line sees it as the samples run so far left it, whatever the blocks were
+// (small ones run past the lines' slides), and looking changes nothing that follows.
+TEST(ReverbEngine, AllpassLinesLookedAtHoldEverySampleRunSoFar) {
+    auto small = started(ProgramRecord{}, 44100.0f, 2);
+    auto whole = started(ProgramRecord{}, 44100.0f, 2);
+    Buffers b(9000);
+    fillNoise(b, 8);
+    Buffers bySmall = b;
+    constexpr int32_t block = 37;  // slides come at other samples than with whole pieces
+    for (int32_t start = 0; start < b.frames(); start += block) {
+        const float* in[2] = {bySmall.inputs[0] + start, bySmall.inputs[1] + start};
+        float* out[2] = {bySmall.outputs[0] + start, bySmall.outputs[1] + start};
+        small->processBlock(in, out, std::min(block, b.frames() - start), true, 2);
+    }
+    whole->processBlock(b.inputs, b.outputs, b.frames(), true, 2);
+    for (int32_t c = 0; c < 2; ++c)
+        for (int32_t k = 0; k < tuning::allpassCount; ++k)
+            ASSERT_EQ(lineContent(small->allpass(c, k).line),
+                      lineContent(whole->allpass(c, k).line))
+                << "channel " << c << " all-pass " << k;
+    fillNoise(b, 9);
+    bySmall = b;
+    small->processBlock(bySmall.inputs, bySmall.outputs, 700, true, 2);
+    whole->processBlock(b.inputs, b.outputs, 700, true, 2);
+    for (int32_t c = 0; c < 2; ++c) EXPECT_EQ(bySmall.out[c], b.out[c]) << "channel " << c;
 }
 
 TEST(ReverbEngine, BeforeItsFirstStartItTouchesNoBuffer) {
