@@ -106,7 +106,8 @@ bool stateNonFinite(const InputFilters& filters, const ChannelGate& gate) {
 
 constexpr int32_t inputSlots = tuning::channelMax;
 // Piece buffers, one per channel of each: the inputs' snapshot, the filtered input, the gate
-// gains, the tank's input and the wet part.
+// gains, the tank's input where the pre-delay's line cannot give it in one run, and the wet
+// part.
 constexpr int32_t scratchSlots = 10;
 constexpr int32_t scratchFrames = scratchSlots * tuning::pieceFrames;
 
@@ -171,7 +172,7 @@ void ReverbEngine::prepare(float rate) {
             combs[c * tuning::combCount + k].line.reserve(
                 scaledLength(length, rateScale * tuning::roomSizeLimit.highest));
         }
-        preDelays[c].line.resize(preDelayLength);
+        preDelays[c].resize(preDelayLength);
         gates[c].prepare(sampleRate);
         filters[c].lowPass.setup(limited(lowPassHz, tuning::lowPassLimit), sampleRate, true);
         filters[c].highPass.setup(limited(highPassHz, tuning::highPassLimit), sampleRate, true);
@@ -339,23 +340,28 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
         }
     }
     // The tank: pre-delay and combs of both channels at once where the kernels pair the
-    // combs, else channel by channel; then each channel's all-passes and outputs.
+    // combs, else channel by channel; then each channel's all-passes and outputs. The combs
+    // read the pre-delay's outputs where it leaves them (its line, or combIn where they meet
+    // the line's end) and scale them themselves.
     if (plan.pairedCombs) {
+        const float* delayed[inputSlots];
 #pragma GCC unroll 2
         for (int32_t i = 0; i < channels; ++i)
-            kernels->preDelay(preDelays[i], x[i], plan.inputGain, work.combIn[i], frames);
-        runCombPair(work.combIn, work.wet, frames);
+            delayed[i] = kernels->preDelay(preDelays[i], x[i], work.combIn[i], frames);
+        runCombPair(delayed, plan.inputGain, work.wet, frames);
     }
 #pragma GCC unroll 2
     for (int32_t i = 0; i < channels; ++i) {
         if (!plan.pairedCombs) {
             if (combsSilent[i]) {
-                kernels->preDelay(preDelays[i], x[i], plan.inputGain, work.combIn[i], frames);
-                runCombs(i, work.combIn[i], work.wet[i], frames);
+                const float* delayed =
+                    kernels->preDelay(preDelays[i], x[i], work.combIn[i], frames);
+                runCombs(i, delayed, plan.inputGain, work.wet[i], frames);
             } else {  // sounding combs are run whatever the input: both stages in one call
-                kernels->preDelayCombs(preDelays[i], x[i], plan.inputGain, work.combIn[i], tanks[i],
-                                       work.wet[i], frames);
-                keepCombs(i, work.combIn[i], frames);
+                const float* delayed =
+                    kernels->preDelayCombs(preDelays[i], x[i], plan.inputGain, work.combIn[i],
+                                           tanks[i], work.wet[i], frames);
+                keepCombs(i, delayed, frames);
             }
         }
         bool nonFinite;
@@ -480,33 +486,37 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
     }
 }
 
-// The eight combs side by side. Combs in exact silence stay so while their input is silent:
-// they give +0.0 and write +0.0 over +0.0, and only their cursors move. Whether they are is
-// looked at only when a silent piece has left every store +0.0, as at the end of a tail.
-void ReverbEngine::runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames) {
+// The eight combs side by side, fed combIn x gain. Combs in exact silence stay so while their
+// input is silent: they give +0.0 and write +0.0 over +0.0, and only their cursors move.
+// Whether they are is looked at only when a silent piece has left every store +0.0, as at the
+// end of a tail.
+void ReverbEngine::runCombs(int32_t channel, const float* combIn, float gain, float* sum,
+                            int32_t frames) {
     if (skipSilentCombs(channel, combIn, sum, frames)) return;
-    kernels->combs(tanks[channel], combIn, sum, frames);
+    kernels->combs(tanks[channel], combIn, gain, sum, frames);
     keepCombs(channel, combIn, frames);
 }
 
 // Both channels' combs in one kernel call; a channel in exact silence is skipped as runCombs
 // skips it, and the other then runs alone.
-void ReverbEngine::runCombPair(const float* const combIn[2], float* const sum[2], int32_t frames) {
+void ReverbEngine::runCombPair(const float* const combIn[2], float gain, float* const sum[2],
+                               int32_t frames) {
     bool skipped[2];
     for (int32_t c = 0; c < 2; ++c) skipped[c] = skipSilentCombs(c, combIn[c], sum[c], frames);
     if (skipped[0] && skipped[1]) return;
     if (skipped[0] || skipped[1]) {
         const int32_t c = skipped[0] ? 1 : 0;
-        kernels->combs(tanks[c], combIn[c], sum[c], frames);
+        kernels->combs(tanks[c], combIn[c], gain, sum[c], frames);
         keepCombs(c, combIn[c], frames);
         return;
     }
-    kernels->combsPair(tanks, combIn, sum, frames);
+    kernels->combsPair(tanks, combIn, gain, sum, frames);
     for (int32_t c = 0; c < 2; ++c) keepCombs(c, combIn[c], frames);
 }
 
 // While a channel's combs are known to be in exact silence and its input is silent: a sum of
-// +0.0, the cursors moved on, and true.
+// +0.0, the cursors moved on, and true. The input is looked at before its gain: a zero stays
+// one, and a sample whose product vanishes only has silent combs run, which leaves them so.
 bool ReverbEngine::skipSilentCombs(int32_t channel, const float* combIn, float* sum,
                                    int32_t frames) {
     if (!combsSilent[channel] || !allZero(combIn, frames)) return false;

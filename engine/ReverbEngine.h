@@ -104,12 +104,13 @@ private:
         bool pairedCombs;
         // One channel and a second output of its own: the result goes to both.
         bool mirrorMono;
-        // The pre-delay runs a piece as one read and one write, which needs the piece to fit
-        // its line.
+        // No piece is longer than the pre-delay's line, which holds a piece more than its
+        // longest delay.
         int32_t pieceLimit;
     };
     // One piece's buffers inside the scratch memory, one per channel of each: the inputs'
-    // snapshot, the filtered inputs, the gate gains, the tanks' input and their wet parts.
+    // snapshot, the filtered inputs, the gate gains, the tanks' input where the pre-delay's
+    // line cannot give it in one run, and the tanks' wet parts.
     struct Work {
         float* snapshot[tuning::channelMax] = {};
         float* x[tuning::channelMax] = {};
@@ -137,8 +138,8 @@ private:
     WetMix wetMixOf(int32_t channel, const BlockPlan& plan, bool perSample, bool keepWet) const;
     float* soleOutput(int32_t channel, const BlockPlan& plan, float* const* outputs, int32_t start,
                       int32_t outputCount) const;
-    void runCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
-    void runCombPair(const float* const combIn[2], float* const sum[2], int32_t frames);
+    void runCombs(int32_t channel, const float* combIn, float gain, float* sum, int32_t frames);
+    void runCombPair(const float* const combIn[2], float gain, float* const sum[2], int32_t frames);
     bool skipSilentCombs(int32_t channel, const float* combIn, float* sum, int32_t frames);
     void keepCombs(int32_t channel, const float* combIn, int32_t frames);
     bool runAllpassesMix(int32_t channel, const WetMix& mix, bool replacing, int32_t frames);

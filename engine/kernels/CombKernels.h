@@ -201,11 +201,13 @@ combStoresReachTheirBound(const CombRegisters<W>& r,
 // One tile of W instants of the eight combs from instant t of the run: the sum out, the chain,
 // the flush decision and the writes back into the lines. Lines are read and written W samples
 // of each of W combs at a time, turned so that one vector holds all combs at one instant.
-// Silent: every input of the piece is a zero of either sign (a tail ringing out after the
-// sound stopped); the writes are then store x feedback alone, which gives the same bits.
+// The comb input is input x gain, the product taken here as the tile reads it. Silent: every
+// input of the piece is a zero of either sign (a tail ringing out after the sound stopped);
+// the writes are then store x feedback alone, which gives the same bits (so a tile that is not
+// silent only for samples whose product is a zero gives them too).
 template <int W, bool Silent>
 [[gnu::always_inline]] inline void combTile(CombRegisters<W>& r, float* const* rows, int32_t t,
-                                            const float* input, float* sum) {
+                                            const float* input, float gain, float* sum) {
     using F = typename Lanes<W>::F;
     constexpr int G = CombRegisters<W>::G;
     F tile[G][W];
@@ -239,7 +241,7 @@ template <int W, bool Silent>
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) first[g] = r.store[g];
     combStores<W, false>(r, tile);
-    const F in = Silent ? F{} : load<F>(input + t);
+    const F in = Silent ? F{} : load<F>(input + t) * gain;
     bool closer;
     if constexpr (Silent)
         closer = !combStoresReachTheirBound<W>(r, tile);
@@ -313,28 +315,29 @@ template <int W> [[gnu::always_inline]] inline bool silentInput(const float* inp
 // The eight combs over a piece, in the runs between wraps: whole tiles, then the samples left.
 template <int W, bool Silent>
 [[gnu::always_inline]] inline void combRuns(CombRegisters<W>& r, CombLanes& c,
-                                            const float* pieceInput, float* pieceSum,
+                                            const float* pieceInput, float gain, float* pieceSum,
                                             int32_t frames) {
     eachRun<W>(c.lines, frames, [&](float* const* rows, int32_t at, int32_t n) LRM_INLINE_LAMBDA {
         const float* input = pieceInput + at;
         float* sum = pieceSum + at;
         int32_t t = 0;
-        for (; t + W <= n; t += W) combTile<W, Silent>(r, rows, t, input, sum);
-        for (; t < n; ++t) sum[t] = combInstant<W>(r, rows, t, input[t]);
+        for (; t + W <= n; t += W) combTile<W, Silent>(r, rows, t, input, gain, sum);
+        for (; t < n; ++t) sum[t] = combInstant<W>(r, rows, t, input[t] * gain);
     });
 }
 
 // The one-pole store of every comb is a serial chain through time, so the combs go side by
 // side in lanes, a tile of W instants at a time. Every product and sum is the one-sample
-// step's, in its order.
+// step's, in its order. The combs hear input x gain; a zero input gives a zero product, so
+// the input is looked at for silence unscaled.
 template <int W>
-[[gnu::always_inline]] inline void combsBody(CombLanes& c, const float* pieceInput, float* pieceSum,
-                                             int32_t frames) {
+[[gnu::always_inline]] inline void combsBody(CombLanes& c, const float* pieceInput, float gain,
+                                             float* pieceSum, int32_t frames) {
     CombRegisters<W> r(c);
     if (silentInput<W>(pieceInput, frames))
-        combRuns<W, true>(r, c, pieceInput, pieceSum, frames);
+        combRuns<W, true>(r, c, pieceInput, gain, pieceSum, frames);
     else
-        combRuns<W, false>(r, c, pieceInput, pieceSum, frames);
+        combRuns<W, false>(r, c, pieceInput, gain, pieceSum, frames);
     r.save(c);
 }
 

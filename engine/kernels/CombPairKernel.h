@@ -197,12 +197,14 @@ struct TileFlush {
     return flush;
 }
 
-// Silent: every input of both channels' piece is a zero of either sign (a tail ringing out),
-// as in the comb kernel: the tile then tests its stores instead of its input and reads, and
-// writes store x feedback alone, which gives the same bits.
+// The combs hear input x gain, the product taken as a tile reads it. Silent: every input of
+// both channels' piece is a zero of either sign (a tail ringing out), as in the comb kernel:
+// the tile then tests its stores instead of its input and reads, and writes store x feedback
+// alone, which gives the same bits.
 template <bool Silent>
 [[gnu::always_inline]] inline void combPairBody(CombLanes (&c)[2], const float* const pieceInput[2],
-                                                float* const pieceSum[2], int32_t frames) {
+                                                float gain, float* const pieceSum[2],
+                                                int32_t frames) {
     using F = Floatx16;
     using I = Intx16;
     constexpr int32_t K = tuning::combCount;
@@ -253,7 +255,8 @@ template <bool Silent>
                 store_ = step::combStore(tile[j], store_, d1, d2);
                 tile[j] = store_;
             }
-            const F in = Silent ? F{} : joined(load<Float8>(input0 + t), load<Float8>(input1 + t));
+            const F in =
+                Silent ? F{} : joined(load<Float8>(input0 + t), load<Float8>(input1 + t)) * gain;
             const F inMagnitude = magnitude<16>(in);
             const I small =
                 Silent ? below(lowestMagnitude(tile), tinyStore)
@@ -290,7 +293,7 @@ template <bool Silent>
 #pragma GCC unroll 16
             for (int32_t l = 0; l < pairCombs; ++l) out[l] = rows[l][t];
             store_ = flushed<16>(step::combStore(out, store_, d1, d2));
-            const F in = joined(splat<Float8>(input0[t]), splat<Float8>(input1[t]));
+            const F in = joined(splat<Float8>(input0[t] * gain), splat<Float8>(input1[t] * gain));
             const F written = flushed<16>(step::combFeed(store_, feedback, in));
 #pragma GCC unroll 16
             for (int32_t l = 0; l < pairCombs; ++l) rows[l][t] = written[l];
@@ -309,11 +312,11 @@ template <bool Silent>
 }
 
 [[gnu::always_inline]] inline void combPairAny(CombLanes (&c)[2], const float* const input[2],
-                                               float* const sum[2], int32_t frames) {
+                                               float gain, float* const sum[2], int32_t frames) {
     if (silentInput<8>(input[0], frames) && silentInput<8>(input[1], frames))
-        combPairBody<true>(c, input, sum, frames);
+        combPairBody<true>(c, input, gain, sum, frames);
     else
-        combPairBody<false>(c, input, sum, frames);
+        combPairBody<false>(c, input, gain, sum, frames);
 }
 
 }  // namespace

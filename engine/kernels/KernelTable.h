@@ -128,15 +128,17 @@ struct KernelTable {
     // gate c, under the same rule.
     bool (*gatePair)(ChannelGate (&gates)[2], const float* left, const float* right,
                      float* const gains[2], int32_t n);
-    // The pre-delay over a piece of n samples (at most the line's length): out[t] = the
-    // line's output x gain, x[t] going in.
-    void (*preDelay)(PreDelayLine& pre, const float* x, float gain, float* out, int32_t n);
-    // n samples of all eight combs, each fed input[t]; sum[t] = their outputs added in comb
-    // order.
-    void (*combs)(CombLanes& lanes, const float* input, float* sum, int32_t n);
-    // preDelay into combIn, then combs from it into sum, in one call.
-    void (*preDelayCombs)(PreDelayLine& pre, const float* x, float gain, float* combIn,
-                          CombLanes& lanes, float* sum, int32_t n);
+    // The pre-delay over a piece of n samples (at most a piece): x[t] goes in, and the
+    // answer is where the line's n outputs lie, unscaled (the combs take the gain), until the
+    // line is next written: in the line, or copied into spare (n samples) where they meet its
+    // end.
+    const float* (*preDelay)(PreDelayLine& pre, const float* x, float* spare, int32_t n);
+    // n samples of all eight combs, each fed input[t] x gain; sum[t] = their outputs added in
+    // comb order.
+    void (*combs)(CombLanes& lanes, const float* input, float gain, float* sum, int32_t n);
+    // preDelay, then combs from its outputs into sum, in one call; answers what preDelay does.
+    const float* (*preDelayCombs)(PreDelayLine& pre, const float* x, float gain, float* spare,
+                                  CombLanes& lanes, float* sum, int32_t n);
     // n samples of the four all-passes in series, acc filtered in place.
     void (*allpasses)(const AllpassLanes& lanes, float* acc, int32_t n);
     // allpasses over mix.acc, then mixWet, in one call: in one loop, acc left as it was
@@ -150,10 +152,10 @@ struct KernelTable {
     bool (*copyChecked)(float* to, const float* from, int32_t n);
     // to[t] = from[t] x gain for n samples.
     void (*scale)(float* to, const float* from, float gain, int32_t n);
-    // Both channels' combs at once, as combs does for each: lanes[c] fed input[c] into sum[c].
-    // Null where the table runs the channels one after the other.
-    void (*combsPair)(CombLanes (&lanes)[2], const float* const input[2], float* const sum[2],
-                      int32_t n) = nullptr;
+    // Both channels' combs at once, as combs does for each: lanes[c] fed input[c] x gain into
+    // sum[c]. Null where the table runs the channels one after the other.
+    void (*combsPair)(CombLanes (&lanes)[2], const float* const input[2], float gain,
+                      float* const sum[2], int32_t n) = nullptr;
 
     // [any; no lock] The widest table this processor runs, chosen on the first call.
     static const KernelTable& best();

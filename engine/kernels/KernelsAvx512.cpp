@@ -36,24 +36,24 @@ LRM_AVX512 bool gatePair_avx512(ChannelGate (&g)[2], const float* left, const fl
     return gatePairAny(g, left, right, gains, n);
 }
 
-LRM_AVX512 void preDelay_avx512(PreDelayLine& p, const float* x, float gain, float* out,
-                                int32_t n) {
-    preDelayBody<timeLanes>(p, x, gain, out, n);
+LRM_AVX512 const float* preDelay_avx512(PreDelayLine& p, const float* x, float* spare, int32_t n) {
+    return preDelayBody<timeLanes>(p, x, spare, n);
 }
 
-LRM_AVX512 void combs_avx512(CombLanes& c, const float* input, float* sum, int32_t n) {
-    combsBody<combLanes>(c, input, sum, n);
+LRM_AVX512 void combs_avx512(CombLanes& c, const float* input, float gain, float* sum, int32_t n) {
+    combsBody<combLanes>(c, input, gain, sum, n);
 }
 
-LRM_AVX512 void preDelayCombs_avx512(PreDelayLine& p, const float* x, float gain, float* combIn,
-                                     CombLanes& c, float* sum, int32_t n) {
-    preDelayBody<timeLanes>(p, x, gain, combIn, n);
-    combsBody<combLanes>(c, combIn, sum, n);
+LRM_AVX512 const float* preDelayCombs_avx512(PreDelayLine& p, const float* x, float gain,
+                                             float* spare, CombLanes& c, float* sum, int32_t n) {
+    const float* delayed = preDelayBody<timeLanes>(p, x, spare, n);
+    combsBody<combLanes>(c, delayed, gain, sum, n);
+    return delayed;
 }
 
-LRM_AVX512 void combsPair_avx512(CombLanes (&c)[2], const float* const input[2],
+LRM_AVX512 void combsPair_avx512(CombLanes (&c)[2], const float* const input[2], float gain,
                                  float* const sum[2], int32_t n) {
-    combPairAny(c, input, sum, n);
+    combPairAny(c, input, gain, sum, n);
 }
 
 LRM_AVX512 void allpasses_avx512(const AllpassLanes& a, float* acc, int32_t n) {

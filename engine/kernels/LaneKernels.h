@@ -42,17 +42,20 @@
                                      float* const gains[2], int32_t n) {                           \
         return gatePairAny(g, left, right, gains, n);                                              \
     }                                                                                              \
-    attributes void preDelay_##table(PreDelayLine& p, const float* x, float gain, float* out,      \
-                                     int32_t n) {                                                  \
-        preDelayBody<width>(p, x, gain, out, n);                                                   \
+    attributes const float* preDelay_##table(PreDelayLine& p, const float* x, float* spare,        \
+                                             int32_t n) {                                          \
+        return preDelayBody<width>(p, x, spare, n);                                                \
     }                                                                                              \
-    attributes void combs_##table(CombLanes& c, const float* input, float* sum, int32_t n) {       \
-        combsBody<width>(c, input, sum, n);                                                        \
+    attributes void combs_##table(CombLanes& c, const float* input, float gain, float* sum,        \
+                                  int32_t n) {                                                     \
+        combsBody<width>(c, input, gain, sum, n);                                                  \
     }                                                                                              \
-    attributes void preDelayCombs_##table(PreDelayLine& p, const float* x, float gain,             \
-                                          float* combIn, CombLanes& c, float* sum, int32_t n) {    \
-        preDelayBody<width>(p, x, gain, combIn, n);                                                \
-        combsBody<width>(c, combIn, sum, n);                                                       \
+    attributes const float* preDelayCombs_##table(PreDelayLine& p, const float* x, float gain,     \
+                                                  float* spare, CombLanes& c, float* sum,          \
+                                                  int32_t n) {                                     \
+        const float* delayed = preDelayBody<width>(p, x, spare, n);                                \
+        combsBody<width>(c, delayed, gain, sum, n);                                                \
+        return delayed;                                                                            \
     }                                                                                              \
     attributes void allpasses_##table(const AllpassLanes& a, float* acc, int32_t n) {              \
         allpassesBody<width>(a, acc, n);                                                           \

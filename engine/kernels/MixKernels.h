@@ -58,41 +58,33 @@ template <int W>
     for (; t < n; ++t) to[t] = from[t] * gain;
 }
 
-// The pre-delay as a whole piece: the output trails the input by delay = d + 1 samples, so
-// its first min(n, delay) samples come from the line and the rest from this piece's own input;
-// then the piece's input goes into the line. Exact for pieces up to the line's length.
+// The pre-delay over a piece of n samples: its input into the line first, then where the
+// line's n outputs lie (unscaled: the combs scale them as they read them). The line holds a
+// piece more than the longest delay, so the input overwrites none of the samples still to be
+// read. The outputs are read where they lie, unless they meet the line's end: then they are
+// copied into spare in one run.
 template <int W>
-[[gnu::always_inline]] inline void preDelayBody(PreDelayLine& pre, const float* x, float gain,
-                                                float* out, int32_t n) {
+[[gnu::always_inline]] inline const float* preDelayBody(PreDelayLine& pre, const float* x,
+                                                        float* spare, int32_t n) {
     DelayLine& line = pre.line;
     float* buffer = line.data();
     const int32_t length = line.length();
     const int32_t write = line.cursor();
-    int32_t delay = write - pre.readIndex;
-    if (delay <= 0) delay += length;
-
-    const int32_t fromLine = std::min(n, delay);
-    int32_t read = pre.readIndex;
-    for (int32_t done = 0; done < fromLine;) {
-        const int32_t run = std::min(fromLine - done, length - read);
-        scaleBody<W>(out + done, buffer + read, gain, run);
-        done += run;
-        read += run;
-        if (read == length) read = 0;
-    }
-    if (fromLine < n) scaleBody<W>(out + fromLine, x, gain, n - fromLine);
-
-    int32_t at = write;
-    for (int32_t done = 0; done < n;) {
-        const int32_t run = std::min(n - done, length - at);
-        copyBody<W>(buffer + at, x + done, run);
-        done += run;
-        at += run;
-        if (at == length) at = 0;
-    }
-    pre.readIndex += n;
-    if (pre.readIndex >= length) pre.readIndex -= length;
+    const int32_t head = std::min(n, length - write);
+    copyBody<W>(buffer + write, x, head);
+    if (head < n) copyBody<W>(buffer, x + head, n - head);
     line.advanceBy(n);
+    const int32_t read = pre.readIndex;
+    const int32_t untilEnd = length - read;
+    if (n < untilEnd) {
+        pre.readIndex = read + n;
+        return buffer + read;
+    }
+    pre.readIndex = n - untilEnd;
+    if (n == untilEnd) return buffer + read;
+    copyBody<W>(spare, buffer + read, untilEnd);
+    copyBody<W>(spare + untilEnd, buffer, n - untilEnd);
+    return spare;
 }
 
 // Plain: no gain but 1 anywhere (the gate's, the wet one, the dry one when replacing) and the

@@ -217,7 +217,7 @@ namespace {
 
 // Samples until an impulse written now comes out of the pre-delay.
 int32_t preDelayOf(PreDelayLine& pre) {
-    for (int32_t i = 0; i <= pre.line.length() + 1; ++i)
+    for (int32_t i = 0; i <= pre.longest + 1; ++i)
         if (pre.step(i == 0 ? 1.0f : 0.0f) != 0.0f) return i;
     return -1;
 }
@@ -237,11 +237,11 @@ TEST(PreDelayLine, DelaysByTheMillisecondsPlusOneSampleWithinItsLine) {
     for (const Case& c : cases) {
         for (int32_t advanced : {0, 1234}) {
             PreDelayLine pre;
-            pre.line.resize(4411);
+            ASSERT_TRUE(pre.resize(4411));
             for (int32_t i = 0; i < advanced; ++i) pre.step(0.0f);  // a cursor away from 0
             pre.setDelay(44100.0f, c.ms);
             EXPECT_GE(pre.readIndex, 0);
-            EXPECT_LT(pre.readIndex, 4411);
+            EXPECT_LT(pre.readIndex, pre.line.length());
             EXPECT_EQ(preDelayOf(pre), c.samples) << c.ms << " ms after " << advanced;
         }
     }

@@ -27,9 +27,10 @@ namespace {
 uint32_t bitsOf(float v) { return std::bit_cast<uint32_t>(v); }
 
 // Signals a kernel must give the steps' bits on: loud noise, noise as quiet as a tail's last
-// samples (products and sums near and in the subnormal range), silence of either sign, and a
+// samples (products and sums near and in the subnormal range), silence of either sign, the
+// smallest subnormals (whose products with a gain are zeros, though they are not), and a
 // mixture of all of them sample by sample.
-enum class Signal { Loud, Tiny, Silent, NegativeZero, Mixed };
+enum class Signal { Loud, Tiny, Silent, NegativeZero, Vanishing, Mixed };
 
 struct SignalSource {
     std::mt19937& rng;
@@ -41,6 +42,11 @@ struct SignalSource {
         case Signal::Tiny: return 1e-36f * noise(rng);
         case Signal::Silent: return 0.0f;
         case Signal::NegativeZero: return -0.0f;
+        case Signal::Vanishing: {
+            const float v = std::numeric_limits<float>::denorm_min();
+            const float pick = noise(rng);
+            return pick < -0.5f ? -v : pick < 0.0f ? 0.0f : pick < 0.5f ? v : 2.0f * v;
+        }
         case Signal::Mixed: {
             const float pick = noise(rng);
             if (pick < -0.5f) return 0.0f;
@@ -59,10 +65,10 @@ struct SignalSource {
 
 // Pieces of one run: mostly loud so the lines fill, then a stretch of each other kind.
 Signal signalOf(int32_t piece) {
-    constexpr Signal order[] = {Signal::Loud,   Signal::Loud, Signal::Tiny,
-                                Signal::Silent, Signal::Loud, Signal::NegativeZero,
-                                Signal::Mixed,  Signal::Tiny, Signal::Silent};
-    return order[piece % 9];
+    constexpr Signal order[] = {Signal::Loud,   Signal::Loud,         Signal::Tiny,  Signal::Silent,
+                                Signal::Loud,   Signal::NegativeZero, Signal::Mixed, Signal::Tiny,
+                                Signal::Silent, Signal::Vanishing};
+    return order[piece % 10];
 }
 
 // Piece sizes up to a whole piece, with many that fill no whole tile.
@@ -146,6 +152,13 @@ constexpr CombCase combCases[] = {
     {{300, 301, 302, 303, 304, 305, 306, 307}, 0.0f, 0.4f},
 };
 
+// The gain the combs take their input with: 1 (the input as it is), the engine's, and one
+// under which the vanishing samples' products are zeros.
+float combGainOf(int32_t piece) {
+    constexpr float gains[] = {1.0f, 0.015f, 0.0125f};
+    return gains[piece % 3];
+}
+
 TEST_P(KernelOracle, CombsGiveTheStepsBits) {
     std::mt19937 rng(testSeed(61));
     SignalSource signal{rng};
@@ -159,11 +172,12 @@ TEST_P(KernelOracle, CombsGiveTheStepsBits) {
             const int32_t n = pieceSize(rng, tuning::pieceFrames);
             signal.fill(input, n, signalOf(piece));
             sum.assign(static_cast<size_t>(n), 1.0f);
+            const float gain = combGainOf(piece);
             CombLanes lanes(kernelSide.combs);
-            table().combs(lanes, input.data(), sum.data(), n);
+            table().combs(lanes, input.data(), gain, sum.data(), n);
             lanes.giveBack(kernelSide.combs);
             for (int32_t t = 0; t < n; ++t)
-                ASSERT_EQ(bitsOf(sum[t]), bitsOf(stepSide.step(input[t])))
+                ASSERT_EQ(bitsOf(sum[t]), bitsOf(stepSide.step(input[t] * gain)))
                     << "piece " << piece << " sample " << t;
             ASSERT_NO_FATAL_FAILURE(expectSameCombs(kernelSide, stepSide)) << "piece " << piece;
         }
@@ -191,17 +205,18 @@ TEST_P(KernelOracle, CombPairsGiveTheStepsBits) {
             const int32_t n = pieceSize(rng, tuning::pieceFrames);
             // Every other run of pieces the channels hear the same kind of signal.
             for (int32_t ch = 0; ch < 2; ++ch) {
-                signal.fill(input[ch], n, signalOf(piece + (piece / 9 % 2) * ch * 4));
+                signal.fill(input[ch], n, signalOf(piece + (piece / 10 % 2) * ch * 4));
                 sum[ch].assign(static_cast<size_t>(n), 1.0f);
             }
             CombLanes lanes[2] = {CombLanes(kernelSide[0].combs), CombLanes(kernelSide[1].combs)};
             const float* const in[2] = {input[0].data(), input[1].data()};
             float* const out[2] = {sum[0].data(), sum[1].data()};
-            table().combsPair(lanes, in, out, n);
+            const float gain = combGainOf(piece);
+            table().combsPair(lanes, in, gain, out, n);
             for (int32_t ch = 0; ch < 2; ++ch) {
                 lanes[ch].giveBack(kernelSide[ch].combs);
                 for (int32_t t = 0; t < n; ++t)
-                    ASSERT_EQ(bitsOf(sum[ch][t]), bitsOf(stepSide[ch].step(input[ch][t])))
+                    ASSERT_EQ(bitsOf(sum[ch][t]), bitsOf(stepSide[ch].step(input[ch][t] * gain)))
                         << "channel " << ch << " piece " << piece << " sample " << t;
                 ASSERT_NO_FATAL_FAILURE(expectSameCombs(kernelSide[ch], stepSide[ch]))
                     << "channel " << ch << " piece " << piece;
@@ -340,6 +355,14 @@ TEST_P(KernelOracle, AllpassesAndMixInOneCallGiveTheStepsBits) {
     }
 }
 
+// The pre-delay's state, the same on both sides.
+void expectSamePreDelay(const PreDelayLine& kernelSide, const PreDelayLine& stepSide) {
+    ASSERT_EQ(kernelSide.readIndex, stepSide.readIndex);
+    ASSERT_EQ(kernelSide.line.cursor(), stepSide.line.cursor());
+    for (int32_t i = 0; i < stepSide.line.length(); ++i)
+        ASSERT_EQ(bitsOf(kernelSide.line.at(i)), bitsOf(stepSide.line.at(i))) << i;
+}
+
 TEST_P(KernelOracle, PreDelayGivesTheStepsBits) {
     std::mt19937 rng(testSeed(63));
     SignalSource signal{rng};
@@ -353,29 +376,26 @@ TEST_P(KernelOracle, PreDelayGivesTheStepsBits) {
         SCOPED_TRACE(testing::Message() << "line " << c.length << ", " << c.ms << " ms");
         PreDelayLine kernelSide, stepSide;
         for (PreDelayLine* p : {&kernelSide, &stepSide}) {
-            p->line.resize(c.length);
+            ASSERT_TRUE(p->resize(c.length));
             p->setDelay(44100.0f, c.ms);
         }
-        std::vector<float> x, out;
-        for (int32_t piece = 0; piece < 40; ++piece) {
-            const int32_t n = pieceSize(rng, std::min(c.length, tuning::pieceFrames));
+        std::vector<float> x, spare;
+        // Enough pieces that the reads and writes meet the line's end many times.
+        for (int32_t piece = 0; piece < 120; ++piece) {
+            const int32_t n = pieceSize(rng, tuning::pieceFrames);
             signal.fill(x, n, signalOf(piece));
-            out.assign(static_cast<size_t>(n), 1.0f);
-            const float gain = piece % 2 ? 0.025f : 0.0125f;
-            table().preDelay(kernelSide, x.data(), gain, out.data(), n);
+            spare.assign(static_cast<size_t>(n), 1.0f);
+            const float* out = table().preDelay(kernelSide, x.data(), spare.data(), n);
             for (int32_t t = 0; t < n; ++t)
-                ASSERT_EQ(bitsOf(out[t]), bitsOf(stepSide.step(x[t]) * gain))
+                ASSERT_EQ(bitsOf(out[t]), bitsOf(stepSide.step(x[t])))
                     << "piece " << piece << " sample " << t;
-            ASSERT_EQ(kernelSide.readIndex, stepSide.readIndex);
-            ASSERT_EQ(kernelSide.line.cursor(), stepSide.line.cursor());
-            for (int32_t i = 0; i < c.length; ++i)
-                ASSERT_EQ(bitsOf(kernelSide.line.at(i)), bitsOf(stepSide.line.at(i))) << i;
+            ASSERT_NO_FATAL_FAILURE(expectSamePreDelay(kernelSide, stepSide)) << "piece " << piece;
         }
     }
 }
 
 // The pre-delay and the combs in one call: what the pre-delay's step, scaled, fed into the
-// combs' steps gives, and the pre-delay's input in combIn as the combs heard it. Pre-delays
+// combs' steps gives, and the pre-delay's outputs as preDelay answers them. Pre-delays
 // shorter and longer than a piece meet the short and long comb lines.
 TEST_P(KernelOracle, PreDelayAndCombsInOneCallGiveTheStepsBits) {
     std::mt19937 rng(testSeed(64));
@@ -386,34 +406,35 @@ TEST_P(KernelOracle, PreDelayAndCombsInOneCallGiveTheStepsBits) {
         const CombCase& combs;
     };
     for (Case c : {Case{1, 0.0f, combCases[0]}, Case{300, 2.0f, combCases[2]},
-                   Case{4411, 37.0f, combCases[3]}, Case{4411, 0.0f, combCases[4]}}) {
+                   Case{4411, 37.0f, combCases[3]}, Case{4411, 0.0f, combCases[4]},
+                   Case{4411, 100.0f, combCases[3]}}) {
         SCOPED_TRACE(testing::Message() << "pre-delay line " << c.preLength << ", " << c.ms
                                         << " ms, comb lines from " << c.combs.lengths[0]);
         PreDelayLine kernelPre, stepPre;
         for (PreDelayLine* p : {&kernelPre, &stepPre}) {
-            p->line.resize(c.preLength);
+            ASSERT_TRUE(p->resize(c.preLength));
             p->setDelay(44100.0f, c.ms);
         }
         CombTank kernelSide(c.combs.lengths, c.combs.feedback, c.combs.damping);
         CombTank stepSide(c.combs.lengths, c.combs.feedback, c.combs.damping);
-        std::vector<float> x, combIn, sum;
-        for (int32_t piece = 0; piece < 40; ++piece) {
-            const int32_t n = pieceSize(rng, std::min(c.preLength, tuning::pieceFrames));
+        std::vector<float> x, spare, sum;
+        for (int32_t piece = 0; piece < 60; ++piece) {
+            const int32_t n = pieceSize(rng, tuning::pieceFrames);
             signal.fill(x, n, signalOf(piece));
-            combIn.assign(static_cast<size_t>(n), 1.0f);
+            spare.assign(static_cast<size_t>(n), 1.0f);
             sum.assign(static_cast<size_t>(n), 1.0f);
-            const float gain = piece % 2 ? 0.025f : 0.0125f;
+            const float gain = combGainOf(piece);
             CombLanes lanes(kernelSide.combs);
-            table().preDelayCombs(kernelPre, x.data(), gain, combIn.data(), lanes, sum.data(), n);
+            const float* delayed = table().preDelayCombs(kernelPre, x.data(), gain, spare.data(),
+                                                         lanes, sum.data(), n);
             lanes.giveBack(kernelSide.combs);
             for (int32_t t = 0; t < n; ++t) {
-                const float in = stepPre.step(x[t]) * gain;
-                ASSERT_EQ(bitsOf(combIn[t]), bitsOf(in)) << "piece " << piece << " sample " << t;
-                ASSERT_EQ(bitsOf(sum[t]), bitsOf(stepSide.step(in)))
+                const float out = stepPre.step(x[t]);
+                ASSERT_EQ(bitsOf(delayed[t]), bitsOf(out)) << "piece " << piece << " sample " << t;
+                ASSERT_EQ(bitsOf(sum[t]), bitsOf(stepSide.step(out * gain)))
                     << "piece " << piece << " sample " << t;
             }
-            ASSERT_EQ(kernelPre.readIndex, stepPre.readIndex);
-            ASSERT_EQ(kernelPre.line.cursor(), stepPre.line.cursor());
+            ASSERT_NO_FATAL_FAILURE(expectSamePreDelay(kernelPre, stepPre)) << "piece " << piece;
             ASSERT_NO_FATAL_FAILURE(expectSameCombs(kernelSide, stepSide)) << "piece " << piece;
         }
     }

@@ -65,8 +65,8 @@ TEST(ReverbEngineLengths, FollowTheRateAndTheRoom) {
         EXPECT_EQ(engine->comb(0, 7).line.length(), c.comb7);
         EXPECT_EQ(engine->allpass(0, 0).line.length(), c.allpass0);
         EXPECT_EQ(engine->allpass(0, 3).line.length(), c.allpass3);
-        EXPECT_EQ(engine->preDelay(0).line.length(), c.preDelay);
-        EXPECT_EQ(engine->preDelay(1).line.length(), c.preDelay);
+        EXPECT_EQ(engine->preDelay(0).longest, c.preDelay);
+        EXPECT_EQ(engine->preDelay(1).longest, c.preDelay);
     }
 }
 
