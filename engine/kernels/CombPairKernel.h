@@ -54,7 +54,15 @@ constexpr int32_t pairCombs = 2 * tuning::combCount;
            __builtin_shufflevector(half, half, 4, 5, 6, 7);
 }
 
-[[gnu::always_inline]] inline bool anySign(Intx16 v) { return anyLane(Int4(folded(v) >> 31)); }
+// The sign bits into a mask register and its test, two instructions where folding the vector
+// took five. Written out as instructions: the bodies carry no processor target, so the
+// builtins are not theirs to call; every kernel that uses these runs where the processor has
+// them.
+[[gnu::always_inline]] inline bool anySign(Intx16 v) {
+    bool any;
+    __asm__("vpmovd2m %1, %%k7\n\tkortestw %%k7, %%k7" : "=@ccnz"(any) : "v"(v) : "k7");
+    return any;
+}
 
 [[gnu::always_inline]] inline bool anyBits(Intx16 v) { return anyBits(folded(v)); }
 
@@ -159,15 +167,25 @@ template <class Run>
     for (int32_t l = 0; l < pairCombs; ++l) c[l / K].lines.cursor[l % K] = cursor[l];
 }
 
+// The smaller magnitude of a and b lane by lane, without sign, in one instruction (the range
+// operation's minimum of magnitudes with the sign cleared) where magnitudes and a comparison
+// took three; written out as anySign is. A NaN in either lane gives a NaN, above every bound.
+[[gnu::always_inline]] inline Floatx16 smallerMagnitude(Floatx16 a, Floatx16 b) {
+    Floatx16 m;
+    __asm__("vrangeps $0x0a, %2, %1, %0" : "=v"(m) : "v"(a), "v"(b));
+    return m;
+}
+
 // The smallest magnitude of each lane of v[0 .. N - 1], in a tree.
 template <int N> [[gnu::always_inline]] inline Floatx16 lowestMagnitude(const Floatx16 (&v)[N]) {
-    Floatx16 m[N];
+    static_assert(N >= 2 && (N & (N - 1)) == 0);
+    Floatx16 m[N / 2];
 #pragma GCC unroll 8
-    for (int k = 0; k < N; ++k) m[k] = magnitude<16>(v[k]);
+    for (int k = 0; k < N / 2; ++k) m[k] = smallerMagnitude(v[k], v[k + N / 2]);
 #pragma GCC unroll 4
-    for (int half = N / 2; half >= 1; half /= 2) {
+    for (int half = N / 4; half >= 1; half /= 2) {
 #pragma GCC unroll 4
-        for (int k = 0; k < half; ++k) m[k] = m[k + half] < m[k] ? m[k + half] : m[k];
+        for (int k = 0; k < half; ++k) m[k] = smallerMagnitude(m[k], m[k + half]);
     }
     return m[0];
 }
