@@ -51,8 +51,7 @@ void Lv2Reverb::connect(uint32_t port, void* data) {
         const uint32_t i = port - portFirstControl;
         controls[i] = static_cast<const float*>(data);
         watched[i] = data != nullptr ? data : static_cast<const void*>(&seen[i]);
-    }
-    else if (port == portEnabled)
+    } else if (port == portEnabled)
         enabledPort = static_cast<const float*>(data);
 }
 
