@@ -65,8 +65,9 @@ bool Lv2Reverb::controlsMayHaveChanged() const {
     return differences != 0 || restorePhasesOpen;
 }
 
-bool Lv2Reverb::takeControls() {
-    if (!controlsMayHaveChanged()) return false;
+bool Lv2Reverb::takeControls() { return controlsMayHaveChanged() && takeMovedControls(); }
+
+bool Lv2Reverb::takeMovedControls() {
     bool changed = false;
     bool phasesOpen = false;
     for (int32_t i = 0; i < parameterCountTotal; ++i) {
@@ -167,6 +168,10 @@ void Lv2Reverb::run(uint32_t frames) {
         engine.processBlock(inputs, outputs, static_cast<int32_t>(frames), true, 2);
         return;
     }
+    runInPieces(frames, direct, enabled);
+}
+
+void Lv2Reverb::runInPieces(uint32_t frames, bool direct, bool enabled) {
     const uint32_t piece = direct ? largestPiece : scratchFrames;
     for (uint32_t done = 0; done < frames;) {
         const uint32_t n = std::min(frames - done, piece);

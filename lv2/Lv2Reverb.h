@@ -64,6 +64,11 @@ private:
     // True when some control may differ from what was last seen, or a restore's hand-over
     // of the controls is still under way: one pass over the ports, no branch per port.
     bool controlsMayHaveChanged() const;
+    // takeControls' walk over the ports, out of run's way.
+    [[gnu::noinline]] bool takeMovedControls();
+    // run's blocks while a fade is under way or bypassed (and hosts' huge blocks), out of the
+    // way of the common cycle, which calls the engine once.
+    [[gnu::noinline]] void runInPieces(uint32_t frames, bool direct, bool enabled);
     // Loads the newest restored program run has not taken yet, if there is one.
     void takeRestored();
     int32_t wantedChannels() const;
