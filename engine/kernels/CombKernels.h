@@ -19,6 +19,17 @@ template <int W> [[gnu::always_inline]] inline void copyTile(const float* from, 
     store(to, load<typename Lanes<W>::F>(from));
 }
 
+// The least of eight lanes, folded.
+[[gnu::always_inline]] inline int32_t leastLane(Lanes<8>::I v) {
+    v = v < __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3)
+            ? v
+            : __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+    v = v < __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5)
+            ? v
+            : __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5);
+    return std::min(v[0], v[1]);
+}
+
 // A set of lines run side by side over n samples, in runs that end where the first of them
 // wraps: run(rows, at, length) takes samples at .. at + length - 1 with each line's run
 // starting at rows[k]. Where every line holds a tile more than the run, a run goes on to the
@@ -32,17 +43,19 @@ template <int W, int32_t N, class Run>
     using V = Lanes<8>::I;
     const V lengths = load<V>(reinterpret_cast<const float*>(lines.length));
     V cursors = load<V>(reinterpret_cast<const float*>(lines.cursor));
+    // Most pieces of a small block reach no line's end: one run, and no wrap to look after.
+    if (n < leastLane(lengths - cursors)) {
+        float* rows[N];
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < N; ++k) rows[k] = lines.base[k] + lines.cursor[k];
+        run(rows, 0, n);
+        store(reinterpret_cast<float*>(lines.cursor), cursors + n);
+        return;
+    }
     const int32_t shortest = lines.shortest;
     for (int32_t done = 0; done < n;) {
-        // The samples until the first line wraps: the least of length - cursor, folded.
-        V left = lengths - cursors;
-        left = left < __builtin_shufflevector(left, left, 4, 5, 6, 7, 0, 1, 2, 3)
-                   ? left
-                   : __builtin_shufflevector(left, left, 4, 5, 6, 7, 0, 1, 2, 3);
-        left = left < __builtin_shufflevector(left, left, 2, 3, 0, 1, 6, 7, 4, 5)
-                   ? left
-                   : __builtin_shufflevector(left, left, 2, 3, 0, 1, 6, 7, 4, 5);
-        int32_t length = std::min({n - done, left[0], left[1]});
+        // The samples until the first line wraps.
+        int32_t length = std::min(n - done, leastLane(lengths - cursors));
         const int32_t tiled = (length + W - 1) & -W;
         if (tiled != length && tiled <= n - done && tiled + W <= shortest) {
             length = tiled;
