@@ -95,7 +95,7 @@ constexpr float smallestExactInput = 0x1p-103f;
 constexpr float smallestSureTerm = CombLanes::smallestSureTerm;
 
 // The eight combs' settings and stores in lanes for the length of a kernel call, with the
-// bounds of the flush decision worked out from them.
+// bounds of the flush decision the lanes keep.
 template <int W> struct CombRegisters {
     using F = typename Lanes<W>::F;
     static constexpr int G = tuning::combCount / W;  // groups of W combs
@@ -110,7 +110,7 @@ template <int W> struct CombRegisters {
             d2[g] = load<F>(c.damp2 + g * W);
             feedback[g] = load<F>(c.feedback + g * W);
             store[g] = load<F>(c.store + g * W);
-            tinyStore[g] = smallestSureTerm / feedback[g];
+            tinyStore[g] = load<F>(c.tinyStore + g * W);
         }
         // An infinite bound (a damp2 of 0) has every tile looked at closer.
         sureReads = load<F>(c.sureReadLanes);
