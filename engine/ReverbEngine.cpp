@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A field as the engine uses it: inside its range unchanged, outside held to the range,
@@ -52,19 +56,32 @@ bool allZero(const float* samples, int32_t frames) {
 // One look at a channel's comb stores: whether every one is +0.0 (a condition of exact
 // silence) and whether one is a NaN or an infinity (the channel then starts again from
 // silence). One pass, since both are asked after every comb kernel.
+// Words rather than bools: two bools came back packed through the stack.
 struct StoresLook {
-    bool positiveZero;
-    bool nonFinite;
+    uint32_t positiveZero;
+    uint32_t nonFinite;
 };
 
 StoresLook lookAtStores(const float* stores) {
-    // Two stores to a 64-bit word. A magnitude's bits at an infinity's or above reach the
-    // sign bit when the smallest exponent step is added; the low half's sum never carries
-    // into the high half.
+    // A magnitude's bits at an infinity's or above reach the sign bit when the smallest
+    // exponent step is added.
+    static_assert(tuning::combCount == 8);
+#if defined(__x86_64__)
+    // Four stores to a vector: every x86-64 processor has SSE2, whose byte and sign masks
+    // answer both questions without folding the lanes.
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stores));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stores + 4));
+    const __m128i magnitudes = _mm_set1_epi32(0x7fffffff);
+    const __m128i exponentStep = _mm_set1_epi32(0x00800000);
+    const __m128i over = _mm_or_si128(_mm_add_epi32(_mm_and_si128(low, magnitudes), exponentStep),
+                                      _mm_add_epi32(_mm_and_si128(high, magnitudes), exponentStep));
+    const __m128i zero = _mm_cmpeq_epi32(_mm_or_si128(low, high), _mm_setzero_si128());
+    return {_mm_movemask_epi8(zero) == 0xffff, _mm_movemask_ps(_mm_castsi128_ps(over)) != 0};
+#else
+    // Two stores to a 64-bit word; the low half's sum never carries into the high half.
     constexpr uint64_t magnitudes = 0x7fffffff7fffffffu;
     constexpr uint64_t exponentStep = 0x0080000000800000u;
     constexpr uint64_t signs = 0x8000000080000000u;
-    static_assert(tuning::combCount % 2 == 0);
     uint64_t bits = 0;
     uint64_t over = 0;
     for (int32_t k = 0; k < tuning::combCount; k += 2) {
@@ -74,6 +91,17 @@ StoresLook lookAtStores(const float* stores) {
         over |= (word & magnitudes) + exponentStep;
     }
     return {bits == 0, (over & signs) != 0};
+#endif
+}
+
+// Whether a channel's filters or gate hold a NaN or an infinity.
+bool stateNonFinite(const InputFilters& filters, const ChannelGate& gate) {
+    double sum = 0.0;  // NaN and infinity survive the products, finite values give 0
+    const BiquadFilter& hp = filters.highPass;
+    const BiquadFilter& lp = filters.lowPass;
+    sum += (hp.y1 + hp.y2 + lp.y1 + lp.y2) * 0.0;
+    sum += (gate.fastEnv + gate.slowEnv + gate.gain) * 0.0;
+    return sum != 0.0;
 }
 
 constexpr int32_t inputSlots = tuning::channelMax;
@@ -251,9 +279,16 @@ void ReverbEngine::planSettings() {
                         (highPass(i).lastFrequency > tuning::highPassOffHz ? stageHighPass : 0) |
                         (lowPass(i).lastFrequency < tuning::lowPassOffHz ? stageLowPass : 0);
         s.gateOn = gates[i].isOn();
+        s.checkState = s.gateOn || (s.inputStages & (stageHighPass | stageLowPass)) != 0 ||
+                       stateNonFinite(filters[i], gates[i]);
         s.dry = wd > tuning::balanceMidpoint ? 1.0f : 2.0f * wd;
         s.wet = wd > tuning::balanceMidpoint ? 2.0f * (1.0f - wd) : 1.0f;
     }
+    for (int32_t i = 0; i < channelCount; ++i) soleMixes[i] = wetMixOf(i, plan, false, false);
+    plan.inputWork = false;
+    for (int32_t i = 0; i < channelCount; ++i)
+        plan.inputWork =
+            plan.inputWork || plan.channel[i].gateOn || plan.channel[i].inputStages != 0;
     const int32_t stages0 = plan.channel[0].inputStages;
     plan.pairedInput = plan.stereo && stages0 != 0 && stages0 == plan.channel[1].inputStages;
     plan.pairedGates = plan.stereo && plan.channel[0].gateOn && plan.channel[1].gateOn;
@@ -266,34 +301,42 @@ void ReverbEngine::planSettings() {
 }
 
 // Both channels over one piece, stage by stage: each stage runs over the whole piece before
-// the next, so the tank's loops carry no per-sample bookkeeping of the others.
+// the next, so the tank's loops carry no per-sample bookkeeping of the others. The channel
+// count is the template's (channelCount's), so that its loops unroll.
+template <int32_t channels>
 [[gnu::always_inline]] inline void
 ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, float* const* outputs,
                            int32_t start, int32_t frames, bool replacing, int32_t outputCount) {
-    takeInputs(inputs, start, frames);
+    takeInputs<channels>(inputs, start, frames);
     const float* const* own = work.snapshot;
-    if (plan.pairedInput)
-        kernels->inputPair(plan.channel[0].inputStages, filters, plan.mix, own, work.x, frames);
     // The gates hear the raw inputs only, so they run as a stage of their own. Per-sample
     // gains exist for a gate only where its gain moved.
     bool gainsVary[inputSlots] = {false, false};
-    if (plan.pairedGates) {
-        gainsVary[0] = gainsVary[1] = kernels->gatePair(gates, own[0], own[1], work.gains, frames);
-    } else {
-        for (int32_t i = 0; i < channelCount; ++i)
-            if (plan.channel[i].gateOn)
-                gainsVary[i] = kernels->gate(gates[i], own[i], plan.stereo ? own[1 - i] : nullptr,
-                                             work.gains[i], frames);
-    }
     const float* x[inputSlots] = {own[0], own[1]};
-    for (int32_t i = 0; i < channelCount; ++i) {
-        const ChannelSettings& s = plan.channel[i];
-        if (plan.pairedInput) {
-            x[i] = work.x[i];
-        } else if (s.inputStages != 0) {
-            kernels->input(s.inputStages, filters[i], plan.mix, own[i],
-                           plan.stereo ? own[1 - i] : nullptr, work.x[i], frames);
-            x[i] = work.x[i];
+    if (plan.inputWork) {
+        if (plan.pairedInput)
+            kernels->inputPair(plan.channel[0].inputStages, filters, plan.mix, own, work.x, frames);
+        if (plan.pairedGates) {
+            gainsVary[0] = gainsVary[1] =
+                kernels->gatePair(gates, own[0], own[1], work.gains, frames);
+        } else {
+#pragma GCC unroll 2
+            for (int32_t i = 0; i < channels; ++i)
+                if (plan.channel[i].gateOn)
+                    gainsVary[i] =
+                        kernels->gate(gates[i], own[i], channels == 2 ? own[1 - i] : nullptr,
+                                      work.gains[i], frames);
+        }
+#pragma GCC unroll 2
+        for (int32_t i = 0; i < channels; ++i) {
+            const ChannelSettings& s = plan.channel[i];
+            if (plan.pairedInput) {
+                x[i] = work.x[i];
+            } else if (s.inputStages != 0) {
+                kernels->input(s.inputStages, filters[i], plan.mix, own[i],
+                               channels == 2 ? own[1 - i] : nullptr, work.x[i], frames);
+                x[i] = work.x[i];
+            }
         }
     }
     // The tank: pre-delay and combs of both channels at once where the kernels pair the
@@ -302,11 +345,13 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     // the line's end) and scale them themselves.
     if (plan.pairedCombs) {
         const float* delayed[inputSlots];
-        for (int32_t i = 0; i < channelCount; ++i)
+#pragma GCC unroll 2
+        for (int32_t i = 0; i < channels; ++i)
             delayed[i] = kernels->preDelay(preDelays[i], x[i], work.combIn[i], frames);
         runCombPair(delayed, plan.inputGain, work.wet, frames);
     }
-    for (int32_t i = 0; i < channelCount; ++i) {
+#pragma GCC unroll 2
+    for (int32_t i = 0; i < channels; ++i) {
         if (!plan.pairedCombs) {
             if (combsSilent[i]) {
                 const float* delayed =
@@ -322,7 +367,9 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
         bool nonFinite;
         if (float* out = soleOutput(i, plan, outputs, start, outputCount)) {
             // One output for the wet part: the all-passes and the mix in one call.
-            WetMix mix = wetMixOf(i, plan, gainsVary[i], false);
+            WetMix& mix = soleMixes[i];
+            mix.gains = gainsVary[i] ? work.gains[i] : nullptr;
+            mix.gain = gates[i].gain;
             mix.out = out;
             nonFinite = runAllpassesMix(i, mix, replacing, frames);
         } else {
@@ -335,9 +382,11 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
 
 // The inputs of one piece into the snapshot; missing inputs and non-finite samples read as
 // silence.
+template <int32_t channels>
 [[gnu::always_inline]] inline void ReverbEngine::takeInputs(const float* const* inputs,
                                                             int32_t start, int32_t frames) {
-    for (int32_t i = 0; i < channelCount; ++i) {
+#pragma GCC unroll 2
+    for (int32_t i = 0; i < channels; ++i) {
         float* to = work.snapshot[i];
         if (inputs[i] == nullptr)
             std::fill(to, to + frames, 0.0f);
@@ -418,9 +467,22 @@ void ReverbEngine::processBlock(const float* const* inputs, float* const* output
     // gives with separate buffers, and stays right when an output is also an input.
     plan.mirrorMono =
         channelCount == 1 && outputCount >= 2 && outputs[1] != nullptr && outputs[1] != outputs[0];
-    for (int32_t start = 0; start < sampleFrames; start += plan.pieceLimit) {
-        const int32_t frames = std::min(plan.pieceLimit, sampleFrames - start);
-        processPiece(plan, inputs, outputs, start, frames, replacing, outputCount);
+    // A block of one piece, the usual case, with its start known.
+    if (sampleFrames <= plan.pieceLimit) {
+        if (channelCount == 2)
+            processPiece<2>(plan, inputs, outputs, 0, sampleFrames, replacing, outputCount);
+        else
+            processPiece<1>(plan, inputs, outputs, 0, sampleFrames, replacing, outputCount);
+    } else if (channelCount == 2) {
+        for (int32_t start = 0; start < sampleFrames; start += plan.pieceLimit) {
+            const int32_t frames = std::min(plan.pieceLimit, sampleFrames - start);
+            processPiece<2>(plan, inputs, outputs, start, frames, replacing, outputCount);
+        }
+    } else {
+        for (int32_t start = 0; start < sampleFrames; start += plan.pieceLimit) {
+            const int32_t frames = std::min(plan.pieceLimit, sampleFrames - start);
+            processPiece<1>(plan, inputs, outputs, start, frames, replacing, outputCount);
+        }
     }
 }
 
@@ -501,13 +563,8 @@ bool ReverbEngine::skipSilentCombs(int32_t channel, const float* combIn, float* 
         silenceChannel(channel);
         return;
     }
-    double sum = 0.0;  // NaN and infinity survive the products, finite values give 0
-    const BiquadFilter& hp = filters[channel].highPass;
-    const BiquadFilter& lp = filters[channel].lowPass;
-    sum += (hp.y1 + hp.y2 + lp.y1 + lp.y2) * 0.0;
-    sum += (gates[channel].fastEnv + gates[channel].slowEnv + gates[channel].gain) * 0.0;
-    if (sum == 0.0) return;
-    silenceChannel(channel);
+    if (!plan.channel[channel].checkState) return;
+    if (stateNonFinite(filters[channel], gates[channel])) silenceChannel(channel);
 }
 
 void ReverbEngine::silenceChannel(int32_t channel) {

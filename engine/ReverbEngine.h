@@ -79,6 +79,10 @@ private:
     struct ChannelSettings {
         int32_t inputStages;  // InputStages bits
         bool gateOn;
+        // Whether the filters' and the gate's state need the look for NaN and infinity after
+        // a piece: only stages that run can turn so, and one that was so when the settings
+        // changed is looked at until the channel starts again.
+        bool checkState;
         float dry;
         float wet;
     };
@@ -88,6 +92,8 @@ private:
         bool stereo;
         float mix;        // the stereo mix, as the cross-feed takes it
         float inputGain;  // into the pre-delay
+        // Whether any channel runs a gate or an input stage.
+        bool inputWork;
         // In stereo with the same stages on in both channels (as the parameters always set
         // them), both channels' cross-feed and filters run together in vector lanes.
         bool pairedInput;
@@ -122,8 +128,10 @@ private:
     void giveBackTanks() const;
 
     void planSettings();
+    template <int32_t channels>
     void processPiece(const BlockPlan& plan, const float* const* inputs, float* const* outputs,
                       int32_t start, int32_t frames, bool replacing, int32_t outputCount);
+    template <int32_t channels>
     void takeInputs(const float* const* inputs, int32_t start, int32_t frames);
     bool mixOutputs(int32_t channel, const BlockPlan& plan, float* const* outputs, int32_t start,
                     int32_t frames, bool replacing, int32_t outputCount, bool perSample);
@@ -164,6 +172,9 @@ private:
     // the stores change (after a comb kernel, on taking the combs), read after the mix.
     bool storesNonFinite[tuning::channelMax] = {false, false};
     BlockPlan plan{};
+    // Per channel, its mix into a sole output as the settings make it; a piece names the
+    // gate's gains and the output.
+    WetMix soleMixes[tuning::channelMax]{};
 
     // Snapshot of the inputs and one channel's intermediate signals, one piece at a time.
     std::unique_ptr<float[]> scratch;
