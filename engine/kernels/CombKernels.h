@@ -30,6 +30,21 @@ template <int W> [[gnu::always_inline]] inline void copyTile(const float* from, 
     return std::min(v[0], v[1]);
 }
 
+// Which lanes of a comparison's result are set, lane k as bit k: the lines a run wraps are
+// one or two of eight, looked at without a test per line.
+[[gnu::always_inline]] inline uint32_t setLanes(Lanes<8>::I m) {
+#if defined(LRM_LANE_MASKS_SSE2)
+    const auto low = bitsAs<__m128>(Int4(__builtin_shufflevector(m, m, 0, 1, 2, 3)));
+    const auto high = bitsAs<__m128>(Int4(__builtin_shufflevector(m, m, 4, 5, 6, 7)));
+    return static_cast<uint32_t>(_mm_movemask_ps(low) | (_mm_movemask_ps(high) << 4));
+#else
+    uint32_t bits = 0;
+#pragma GCC unroll 8
+    for (int32_t k = 0; k < 8; ++k) bits |= static_cast<uint32_t>(m[k] & 1) << k;
+    return bits;
+#endif
+}
+
 // A set of lines run side by side over n samples, in runs that end where the first of them
 // wraps: run(rows, at, length) takes samples at .. at + length - 1 with each line's run
 // starting at rows[k]. Where every line holds a tile more than the run, a run goes on to the
@@ -71,9 +86,9 @@ template <int W, int32_t N, class Run>
         cursors += length;
         const V wrapped = cursors >= lengths;
         if (anyLane(wrapped)) {
-#pragma GCC unroll 8
-            for (int32_t k = 0; k < N; ++k) {
-                if (cursors[k] > lengths[k]) copyTile<W>(lines.base[k] + lengths[k], lines.base[k]);
+            for (uint32_t m = setLanes(cursors > lengths); m != 0; m &= m - 1) {
+                const int32_t k = std::countr_zero(m);
+                copyTile<W>(lines.base[k] + lines.length[k], lines.base[k]);
             }
             cursors -= lengths & wrapped;
         }
