@@ -332,7 +332,9 @@ template <int W>
 // Whether every input sample is a zero of either sign; a sound stops there at the first vector.
 template <int W> [[gnu::always_inline]] inline bool silentInput(const float* input, int32_t n) {
     using I = typename Lanes<W>::I;
-    int32_t t = 0;
+    // A sounding input answers at its first vector, before the loop is set up.
+    if (n >= W && anyBits(I(load<I>(input) << 1))) return false;
+    int32_t t = n >= W ? W : 0;
     for (; t + W <= n; t += W)
         if (anyBits(I(load<I>(input + t) << 1))) return false;
     for (; t < n; ++t)
