@@ -327,11 +327,17 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
                     kernels->gatePair(gates, own[0], own[1], work.gains, frames);
             } else {
 #pragma GCC unroll 2
-                for (int32_t i = 0; i < channels; ++i)
-                    if (plan.channel[i].gateOn)
+                for (int32_t i = 0; i < channels; ++i) {
+                    const ChannelSettings& s = plan.channel[i];
+                    const float* other = channels == 2 ? own[1 - i] : nullptr;
+                    if (s.gateOn && s.inputStages != 0 && !plan.pairedInput)  // in one loop
                         gainsVary[i] =
-                            kernels->gate(gates[i], own[i], channels == 2 ? own[1 - i] : nullptr,
-                                          work.gains[i], frames);
+                            kernels->inputGate(s.inputStages, filters[i], plan.mix, own[i], other,
+                                               work.x[i], gates[i], work.gains[i], frames);
+                    else if (s.gateOn)
+                        gainsVary[i] =
+                            kernels->gate(gates[i], own[i], other, work.gains[i], frames);
+                }
             }
         }
 #pragma GCC unroll 2
@@ -340,8 +346,9 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
             if (plan.pairedInput) {
                 x[i] = work.x[i];
             } else if (s.inputStages != 0) {
-                kernels->input(s.inputStages, filters[i], plan.mix, own[i],
-                               channels == 2 ? own[1 - i] : nullptr, work.x[i], frames);
+                if (!s.gateOn || plan.pairedGates)  // else run beside its gate
+                    kernels->input(s.inputStages, filters[i], plan.mix, own[i],
+                                   channels == 2 ? own[1 - i] : nullptr, work.x[i], frames);
                 x[i] = work.x[i];
             }
         }

@@ -1,4 +1,5 @@
-// Both channels' input stages and both gates in one loop. The gates hear the raw inputs and
+// Input stages and gates in one loop: both channels' and both gates, or one channel's and its
+// gate. The gates hear the raw inputs and
 // the filters filter those same inputs, so the two serial chains (the filters' biquads, the
 // gates' envelopes) are independent: stepped side by side, each instant's steps of one
 // overlap the other's latency instead of waiting for it.
@@ -37,6 +38,43 @@ inputGatesBody(Steps steps, InputFilters (&f)[2], ChannelGate (&gates)[2],
     case 6: return chain.template operator()<false>();
     case 7: return chain.template operator()<true>();
     default: return pair.template operator()<false, false, false>();
+    }
+}
+
+// One channel's stages beside its gate, which hears |own| + |other| (|own| alone when other is
+// null).
+template <class Steps>
+[[gnu::always_inline]] inline bool inputGateBody(Steps steps, InputFilters& f, ChannelGate& gate,
+                                                 const float* own, const float* other, float* gains,
+                                                 int32_t n) {
+    float* const out[1] = {gains};
+    const bool moved = other != nullptr ? gatesBody<1, true>(&gate, own, other, out, n, steps)
+                                        : gatesBody<1, false>(&gate, own, nullptr, out, n, steps);
+    steps.finish(f);
+    return moved;
+}
+
+[[gnu::always_inline]] inline bool inputGateAny(int32_t stages, InputFilters& f, float mix,
+                                                const float* own, const float* other, float* x,
+                                                ChannelGate& gate, float* gains, int32_t n) {
+    auto one = [&]<bool Cross, bool High, bool Low>() LRM_INLINE_LAMBDA {
+        return inputGateBody(OneSteps<Cross, High, Low>(f, mix, own, other, x), f, gate, own, other,
+                             gains, n);
+    };
+    auto chain = [&]<bool Cross>() LRM_INLINE_LAMBDA {
+        // Without cross-feed the chain's spare lanes repeat the channel's own input.
+        return inputGateBody(AloneChainSteps<Cross>(f, mix, own, Cross ? other : own, x, n), f,
+                             gate, own, other, gains, n);
+    };
+    switch (stages & 7) {
+    case 1: return one.template operator()<true, false, false>();
+    case 2: return one.template operator()<false, true, false>();
+    case 3: return one.template operator()<true, true, false>();
+    case 4: return one.template operator()<false, false, true>();
+    case 5: return one.template operator()<true, false, true>();
+    case 6: return chain.template operator()<false>();
+    case 7: return chain.template operator()<true>();
+    default: return one.template operator()<false, false, false>();
     }
 }
 

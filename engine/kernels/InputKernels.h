@@ -2,6 +2,8 @@
 // side by side in the lanes of one vector.
 #pragma once
 
+#include <array>
+
 #include "engine/blocks/BiquadFilter.h"
 #include "engine/blocks/InputFilters.h"
 #include "engine/blocks/SampleSteps.h"
@@ -9,22 +11,42 @@
 
 namespace {
 
-// One channel's input stages as plain numbers: the filters' one-sample steps on copies
-// held in registers for the run.
-template <bool Cross, bool High, bool Low>
-[[gnu::always_inline]] inline void inputBody(InputFilters& filters, float mix, const float* own,
-                                             const float* other, float* x, int32_t n) {
-    BiquadFilter high = filters.highPass;
-    BiquadFilter low = filters.lowPass;
-    for (int32_t t = 0; t < n; ++t) {
+// One channel's input stages as plain numbers, one instant at a time (at(t) for t from 0 on,
+// then finish): the filters' one-sample steps on copies held in registers for the run.
+template <bool Cross, bool High, bool Low> struct OneSteps {
+    BiquadFilter high, low;
+    const float* own;
+    const float* other;
+    float* x;
+    float mix;
+
+    [[gnu::always_inline]] OneSteps(const InputFilters& f, float mix_, const float* own_,
+                                    const float* other_, float* x_)
+        : high(f.highPass),
+          low(f.lowPass),
+          own(own_),
+          other(other_),
+          x(x_),
+          mix(mix_) {}
+    [[gnu::always_inline]] void at(int32_t t) {
         float v = own[t];
         if constexpr (Cross) v = v + mix * other[t];
         if constexpr (High) v = high.step(v);
         if constexpr (Low) v = low.step(v);
         x[t] = v;
     }
-    filters.highPass = high;
-    filters.lowPass = low;
+    [[gnu::always_inline]] void finish(InputFilters& f) const {
+        f.highPass = high;
+        f.lowPass = low;
+    }
+};
+
+template <bool Cross, bool High, bool Low>
+[[gnu::always_inline]] inline void inputBody(InputFilters& filters, float mix, const float* own,
+                                             const float* other, float* x, int32_t n) {
+    OneSteps<Cross, High, Low> steps(filters, mix, own, other, x);
+    for (int32_t t = 0; t < n; ++t) steps.at(t);
+    steps.finish(filters);
 }
 
 // One biquad step in four lanes: BiquadFilter::step lane by lane.
@@ -204,14 +226,29 @@ template <bool Cross, bool Both>
 
 // One channel's two filters as the chain of both channels' (lanes 1 and 3 repeat its
 // filters on the other input, and are dropped).
+template <bool Cross> struct AloneChainSteps {
+    ChainSteps<Cross, false> chain;
+
+    [[gnu::always_inline]] AloneChainSteps(const InputFilters& f, float mix, const float* own,
+                                           const float* other, float* x, int32_t n)
+        : chain({f, f}, mix, std::array<const float*, 2>{own, other}.data(),
+                std::array<float*, 2>{x, x}.data(), n) {}
+    [[gnu::always_inline]] void next(int32_t t) { chain.next(t); }
+    [[gnu::always_inline]] void at(int32_t t) { chain.at(t); }
+    [[gnu::always_inline]] void finish(InputFilters& f) {
+        InputFilters both[2] = {f, f};
+        chain.finish(both);
+        f = both[0];
+    }
+};
+
 template <bool Cross>
 [[gnu::always_inline]] inline void inputChainAlone(InputFilters& f, float mix, const float* own,
                                                    const float* other, float* x, int32_t n) {
-    InputFilters both[2] = {f, f};
-    const float* in[2] = {own, other};
-    float* out[2] = {x, x};
-    inputChainBody<Cross, false>(both, mix, in, out, n);
-    f = both[0];
+    AloneChainSteps<Cross> steps(f, mix, own, other, x, n);
+#pragma GCC unroll 2
+    for (int32_t t = 1; t < n; ++t) steps.next(t);
+    steps.finish(f);
 }
 
 [[gnu::always_inline]] inline void inputAny(int32_t stages, InputFilters& f, float mix,

@@ -44,6 +44,11 @@
                                      float* const gains[2], int32_t n) {                           \
         return gatePairAny(g, left, right, gains, n);                                              \
     }                                                                                              \
+    attributes bool inputGate_##table(int32_t stages, InputFilters& f, float mix,                  \
+                                      const float* own, const float* other, float* x,              \
+                                      ChannelGate& g, float* gains, int32_t n) {                   \
+        return inputGateAny(stages, f, mix, own, other, x, g, gains, n);                           \
+    }                                                                                              \
     attributes bool inputGatesPair_##table(int32_t stages, InputFilters (&f)[2], float mix,        \
                                            const float* const own[2], float* const x[2],           \
                                            ChannelGate (&g)[2], float* const gains[2],             \
@@ -89,6 +94,7 @@
                                      .inputPair = inputPair_##table,                               \
                                      .gate = gate_##table,                                         \
                                      .gatePair = gatePair_##table,                                 \
+                                     .inputGate = inputGate_##table,                               \
                                      .inputGatesPair = inputGatesPair_##table,                     \
                                      .preDelay = preDelay_##table,                                 \
                                      .combs = combs_##table,                                       \

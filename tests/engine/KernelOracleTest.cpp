@@ -636,9 +636,11 @@ bool opensAndCloses(const std::vector<float>& gains) {
     return false;
 }
 
-// Both channels' input stages and both gates in one call, against the filters' and the
-// gates' steps: every combination of stages beside gates equal and apart, over the signal
-// kinds and over whole pieces of a burst between silences, in which the gates open and close.
+// Both channels' input stages and both gates in one call, and one channel's beside its gate,
+// against the filters' and the gates' steps: every combination of stages beside gates equal
+// and apart, over the signal kinds and over whole pieces of a burst between silences, in
+// which the gates open and close. The lone gate hears its own input alone on some pieces (as
+// in mono), both inputs on the others and wherever the stages cross-feed.
 TEST_P(KernelOracle, InputStagesBesideGatesGiveTheirSteps) {
     std::mt19937 rng(testSeed(67));
     SignalSource signal{rng};
@@ -663,8 +665,11 @@ TEST_P(KernelOracle, InputStagesBesideGatesGiveTheirSteps) {
                                                 filtersAt(s.highHz * 1.5f, s.lowHz, s.rate)};
                 InputFilters filterStep[2] = {filterKernel[0], filterKernel[1]};
                 ChannelGate gateKernel[2] = {c.a, c.b}, gateStep[2] = {c.a, c.b};
-                std::vector<float> own[2], x[2], gains[2], stepped[2];
-                bool openedAndClosed[2] = {false, false};
+                InputFilters loneFilterKernel = filterKernel[1], loneFilterStep = filterKernel[1];
+                ChannelGate loneKernel = c.b, loneStep = c.b;
+                std::vector<float> own[2], x[2], gains[2], stepped[2], loneX, loneGains,
+                    loneStepped;
+                bool openedAndClosed[3] = {false, false, false};
                 for (int32_t piece = 0; piece < 40; ++piece) {
                     const bool burst = piece % 4 == 3;
                     const int32_t n =
@@ -683,6 +688,15 @@ TEST_P(KernelOracle, InputStagesBesideGatesGiveTheirSteps) {
                     const float before[2] = {gateKernel[0].gain, gateKernel[1].gain};
                     const bool moved = table().inputGatesPair(stages, filterKernel, s.mix, ins,
                                                               outs, gateKernel, gainsOut, n);
+                    const float* other =
+                        (stages & stageCross) != 0 || piece % 2 == 1 ? ins[0] : nullptr;
+                    loneX.assign(static_cast<size_t>(n), 1.0f);
+                    loneGains.assign(static_cast<size_t>(n), -1.0f);
+                    loneStepped.clear();
+                    const float loneBefore = loneKernel.gain;
+                    const bool loneMoved =
+                        table().inputGate(stages, loneFilterKernel, s.mix, ins[1], other,
+                                          loneX.data(), loneKernel, loneGains.data(), n);
                     for (int32_t t = 0; t < n; ++t) {
                         const double level = levelOf(ins[0], ins[1], t);
                         for (int ch = 0; ch < 2; ++ch) {
@@ -693,6 +707,11 @@ TEST_P(KernelOracle, InputStagesBesideGatesGiveTheirSteps) {
                             gateStep[ch].step(level);
                             stepped[ch].push_back(gateStep[ch].gain);
                         }
+                        ASSERT_EQ(bitsOf(loneX[t]), bitsOf(inputStep(stages, loneFilterStep, s.mix,
+                                                                     own[1][t], own[0][t])))
+                            << "one channel, piece " << piece << " sample " << t;
+                        loneStep.step(levelOf(ins[1], other, t));
+                        loneStepped.push_back(loneStep.gain);
                     }
                     for (int ch = 0; ch < 2; ++ch) {
                         ASSERT_NO_FATAL_FAILURE(
@@ -704,9 +723,17 @@ TEST_P(KernelOracle, InputStagesBesideGatesGiveTheirSteps) {
                         expectSameFilter(filterKernel[ch].lowPass, filterStep[ch].lowPass);
                         if (burst) openedAndClosed[ch] |= opensAndCloses(stepped[ch]);
                     }
+                    ASSERT_NO_FATAL_FAILURE(
+                        expectSameGains(loneMoved, loneGains, loneBefore, loneStepped))
+                        << "one gate, piece " << piece;
+                    ASSERT_NO_FATAL_FAILURE(expectSameGate(loneKernel, loneStep))
+                        << "one gate, piece " << piece;
+                    expectSameFilter(loneFilterKernel.highPass, loneFilterStep.highPass);
+                    expectSameFilter(loneFilterKernel.lowPass, loneFilterStep.lowPass);
+                    if (burst) openedAndClosed[2] |= opensAndCloses(loneStepped);
                     ASSERT_FALSE(HasFailure()) << "piece " << piece;
                 }
-                EXPECT_TRUE(openedAndClosed[0] && openedAndClosed[1])
+                EXPECT_TRUE(openedAndClosed[0] && openedAndClosed[1] && openedAndClosed[2])
                     << "the bursts must open and close both gates inside a piece";
             }
         }
