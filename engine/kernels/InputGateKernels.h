@@ -1,14 +1,30 @@
-// Input stages and gates in one loop: both channels' and both gates, or one channel's and its
-// gate. The gates hear the raw inputs and
-// the filters filter those same inputs, so the two serial chains (the filters' biquads, the
-// gates' envelopes) are independent: stepped side by side, each instant's steps of one
-// overlap the other's latency instead of waiting for it.
+// Input stages and gates in one loop: both channels' beside both gates, or one channel's
+// beside its gate. The gates hear the raw inputs and the filters filter those same inputs, so
+// the two serial chains (the filters' biquads, the gates' envelopes) are independent: stepped
+// side by side, each instant's steps of one overlap the other's latency instead of waiting
+// for it.
 #pragma once
 
 #include "engine/kernels/GateKernels.h"
 #include "engine/kernels/InputKernels.h"
 
 namespace {
+
+// The body for `stages`: separate(<Cross, High, Low>) where at most one filter runs, else
+// chain(<Cross>), the two filters as one staggered chain.
+template <class Separate, class Chain>
+[[gnu::always_inline]] inline bool byStages(int32_t stages, Separate separate, Chain chain) {
+    switch (stages & 7) {
+    case 1: return separate.template operator()<true, false, false>();
+    case 2: return separate.template operator()<false, true, false>();
+    case 3: return separate.template operator()<true, true, false>();
+    case 4: return separate.template operator()<false, false, true>();
+    case 5: return separate.template operator()<true, false, true>();
+    case 6: return chain.template operator()<false>();
+    case 7: return chain.template operator()<true>();
+    default: return separate.template operator()<false, false, false>();
+    }
+}
 
 template <class Steps>
 [[gnu::always_inline]] inline bool
@@ -29,16 +45,7 @@ inputGatesBody(Steps steps, InputFilters (&f)[2], ChannelGate (&gates)[2],
     auto chain = [&]<bool Cross>() LRM_INLINE_LAMBDA {
         return inputGatesBody(ChainSteps<Cross, true>(f, mix, own, x, n), f, gates, own, gains, n);
     };
-    switch (stages & 7) {
-    case 1: return pair.template operator()<true, false, false>();
-    case 2: return pair.template operator()<false, true, false>();
-    case 3: return pair.template operator()<true, true, false>();
-    case 4: return pair.template operator()<false, false, true>();
-    case 5: return pair.template operator()<true, false, true>();
-    case 6: return chain.template operator()<false>();
-    case 7: return chain.template operator()<true>();
-    default: return pair.template operator()<false, false, false>();
-    }
+    return byStages(stages, pair, chain);
 }
 
 // One channel's stages beside its gate, which hears |own| + |other| (|own| alone when other is
@@ -66,16 +73,7 @@ template <class Steps>
         return inputGateBody(AloneChainSteps<Cross>(f, mix, own, Cross ? other : own, x, n), f,
                              gate, own, other, gains, n);
     };
-    switch (stages & 7) {
-    case 1: return one.template operator()<true, false, false>();
-    case 2: return one.template operator()<false, true, false>();
-    case 3: return one.template operator()<true, true, false>();
-    case 4: return one.template operator()<false, false, true>();
-    case 5: return one.template operator()<true, false, true>();
-    case 6: return chain.template operator()<false>();
-    case 7: return chain.template operator()<true>();
-    default: return one.template operator()<false, false, false>();
-    }
+    return byStages(stages, one, chain);
 }
 
 }  // namespace
