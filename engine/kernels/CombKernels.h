@@ -19,6 +19,32 @@ template <int W> [[gnu::always_inline]] inline void copyTile(const float* from, 
     store(to, load<typename Lanes<W>::F>(from));
 }
 
+// The least of eight lanes, folded.
+[[gnu::always_inline]] inline int32_t leastLane(Lanes<8>::I v) {
+    v = v < __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3)
+            ? v
+            : __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+    v = v < __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5)
+            ? v
+            : __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5);
+    return std::min(v[0], v[1]);
+}
+
+// Which lanes of a comparison's result are set, lane k as bit k: the lines a run wraps are
+// one or two of eight, looked at without a test per line.
+[[gnu::always_inline]] inline uint32_t setLanes(Lanes<8>::I m) {
+#if defined(LRM_LANE_MASKS_SSE2)
+    const auto low = bitsAs<__m128>(Int4(__builtin_shufflevector(m, m, 0, 1, 2, 3)));
+    const auto high = bitsAs<__m128>(Int4(__builtin_shufflevector(m, m, 4, 5, 6, 7)));
+    return static_cast<uint32_t>(_mm_movemask_ps(low) | (_mm_movemask_ps(high) << 4));
+#else
+    uint32_t bits = 0;
+#pragma GCC unroll 8
+    for (int32_t k = 0; k < 8; ++k) bits |= static_cast<uint32_t>(m[k] & 1) << k;
+    return bits;
+#endif
+}
+
 // A set of lines run side by side over n samples, in runs that end where the first of them
 // wraps: run(rows, at, length) takes samples at .. at + length - 1 with each line's run
 // starting at rows[k]. Where every line holds a tile more than the run, a run goes on to the
@@ -32,17 +58,19 @@ template <int W, int32_t N, class Run>
     using V = Lanes<8>::I;
     const V lengths = load<V>(reinterpret_cast<const float*>(lines.length));
     V cursors = load<V>(reinterpret_cast<const float*>(lines.cursor));
+    // Most pieces of a small block reach no line's end: one run, and no wrap to look after.
+    if (n < leastLane(lengths - cursors)) {
+        float* rows[N];
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < N; ++k) rows[k] = lines.base[k] + lines.cursor[k];
+        run(rows, 0, n);
+        store(reinterpret_cast<float*>(lines.cursor), cursors + n);
+        return;
+    }
     const int32_t shortest = lines.shortest;
     for (int32_t done = 0; done < n;) {
-        // The samples until the first line wraps: the least of length - cursor, folded.
-        V left = lengths - cursors;
-        left = left < __builtin_shufflevector(left, left, 4, 5, 6, 7, 0, 1, 2, 3)
-                   ? left
-                   : __builtin_shufflevector(left, left, 4, 5, 6, 7, 0, 1, 2, 3);
-        left = left < __builtin_shufflevector(left, left, 2, 3, 0, 1, 6, 7, 4, 5)
-                   ? left
-                   : __builtin_shufflevector(left, left, 2, 3, 0, 1, 6, 7, 4, 5);
-        int32_t length = std::min({n - done, left[0], left[1]});
+        // The samples until the first line wraps.
+        int32_t length = std::min(n - done, leastLane(lengths - cursors));
         const int32_t tiled = (length + W - 1) & -W;
         if (tiled != length && tiled <= n - done && tiled + W <= shortest) {
             length = tiled;
@@ -58,9 +86,9 @@ template <int W, int32_t N, class Run>
         cursors += length;
         const V wrapped = cursors >= lengths;
         if (anyLane(wrapped)) {
-#pragma GCC unroll 8
-            for (int32_t k = 0; k < N; ++k) {
-                if (cursors[k] > lengths[k]) copyTile<W>(lines.base[k] + lengths[k], lines.base[k]);
+            for (uint32_t m = setLanes(cursors > lengths); m != 0; m &= m - 1) {
+                const int32_t k = std::countr_zero(m);
+                copyTile<W>(lines.base[k] + lines.length[k], lines.base[k]);
             }
             cursors -= lengths & wrapped;
         }
@@ -82,7 +110,7 @@ constexpr float smallestExactInput = 0x1p-103f;
 constexpr float smallestSureTerm = CombLanes::smallestSureTerm;
 
 // The eight combs' settings and stores in lanes for the length of a kernel call, with the
-// bounds of the flush decision worked out from them.
+// bounds of the flush decision the lanes keep.
 template <int W> struct CombRegisters {
     using F = typename Lanes<W>::F;
     static constexpr int G = tuning::combCount / W;  // groups of W combs
@@ -97,7 +125,7 @@ template <int W> struct CombRegisters {
             d2[g] = load<F>(c.damp2 + g * W);
             feedback[g] = load<F>(c.feedback + g * W);
             store[g] = load<F>(c.store + g * W);
-            tinyStore[g] = smallestSureTerm / feedback[g];
+            tinyStore[g] = load<F>(c.tinyStore + g * W);
         }
         // An infinite bound (a damp2 of 0) has every tile looked at closer.
         sureReads = load<F>(c.sureReadLanes);
@@ -304,7 +332,9 @@ template <int W>
 // Whether every input sample is a zero of either sign; a sound stops there at the first vector.
 template <int W> [[gnu::always_inline]] inline bool silentInput(const float* input, int32_t n) {
     using I = typename Lanes<W>::I;
-    int32_t t = 0;
+    // A sounding input answers at its first vector, before the loop is set up.
+    if (n >= W && anyBits(I(load<I>(input) << 1))) return false;
+    int32_t t = n >= W ? W : 0;
     for (; t + W <= n; t += W)
         if (anyBits(I(load<I>(input + t) << 1))) return false;
     for (; t < n; ++t)

@@ -40,6 +40,7 @@ void CombLanes::take(CombFilter* tank) {
         damp1[k] = tank[k].damp1;
         damp2[k] = tank[k].damp2;
         store[k] = tank[k].filterStore;
+        tinyStore[k] = smallestSureTerm / feedback[k];
         sureRead = std::max(sureRead, smallestSureTerm / std::fabs(damp2[k]));
     }
     lines.shortest = *std::min_element(lines.length, lines.length + tuning::combCount);

@@ -37,6 +37,8 @@ struct CombLanes {
     float damp1[tuning::combCount];
     float damp2[tuning::combCount];
     float store[tuning::combCount];
+    // The bound of the flush decision on each comb's stores: smallestSureTerm / feedback.
+    float tinyStore[tuning::combCount];
     // The bound of the flush decision on the line samples a tile reads: the largest of the
     // combs' smallestSureTerm / |damp2| (a damp2 of 0 makes it infinite).
     float sureRead;
