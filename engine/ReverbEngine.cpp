@@ -314,18 +314,31 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
     bool gainsVary[inputSlots] = {false, false};
     const float* x[inputSlots] = {own[0], own[1]};
     if (plan.inputWork) {
-        if (plan.pairedInput)
-            kernels->inputPair(plan.channel[0].inputStages, filters, plan.mix, own, work.x, frames);
-        if (plan.pairedGates) {
+        if (plan.pairedInput && plan.pairedGates) {  // one loop, the two chains overlapping
             gainsVary[0] = gainsVary[1] =
-                kernels->gatePair(gates, own[0], own[1], work.gains, frames);
+                kernels->inputGatesPair(plan.channel[0].inputStages, filters, plan.mix, own, work.x,
+                                        gates, work.gains, frames);
         } else {
+            if (plan.pairedInput)
+                kernels->inputPair(plan.channel[0].inputStages, filters, plan.mix, own, work.x,
+                                   frames);
+            if (plan.pairedGates) {
+                gainsVary[0] = gainsVary[1] =
+                    kernels->gatePair(gates, own[0], own[1], work.gains, frames);
+            } else {
 #pragma GCC unroll 2
-            for (int32_t i = 0; i < channels; ++i)
-                if (plan.channel[i].gateOn)
-                    gainsVary[i] =
-                        kernels->gate(gates[i], own[i], channels == 2 ? own[1 - i] : nullptr,
-                                      work.gains[i], frames);
+                for (int32_t i = 0; i < channels; ++i) {
+                    const ChannelSettings& s = plan.channel[i];
+                    const float* other = channels == 2 ? own[1 - i] : nullptr;
+                    if (s.gateOn && s.inputStages != 0 && !plan.pairedInput)  // in one loop
+                        gainsVary[i] =
+                            kernels->inputGate(s.inputStages, filters[i], plan.mix, own[i], other,
+                                               work.x[i], gates[i], work.gains[i], frames);
+                    else if (s.gateOn)
+                        gainsVary[i] =
+                            kernels->gate(gates[i], own[i], other, work.gains[i], frames);
+                }
+            }
         }
 #pragma GCC unroll 2
         for (int32_t i = 0; i < channels; ++i) {
@@ -333,8 +346,9 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
             if (plan.pairedInput) {
                 x[i] = work.x[i];
             } else if (s.inputStages != 0) {
-                kernels->input(s.inputStages, filters[i], plan.mix, own[i],
-                               channels == 2 ? own[1 - i] : nullptr, work.x[i], frames);
+                if (!s.gateOn || plan.pairedGates)  // else run beside its gate
+                    kernels->input(s.inputStages, filters[i], plan.mix, own[i],
+                                   channels == 2 ? own[1 - i] : nullptr, work.x[i], frames);
                 x[i] = work.x[i];
             }
         }

@@ -100,9 +100,16 @@ struct PairEnvelopes {
 // one; anything else: both, under each gate's state.
 enum class GateWatch { Closing, Opening, Any };
 
+// Nothing stepped beside the gates.
+struct NoSideSteps {
+    [[gnu::always_inline]] void at(int32_t) {}
+};
+
 // N gates over a run: their envelopes, and the decisions (GateRamp) taken only on the
 // samples where one of them can change something. Each gate hears |own| + |other|, or |own|
-// alone without an other input. The same numbers as ChannelGate::step on each gate.
+// alone without an other input. The same numbers as ChannelGate::step on each gate. Every
+// instant's envelope step also calls side.at(t), once per instant in order: a chain that is
+// independent of the gates runs in the same loop, its latency overlapping theirs.
 template <int N, bool HearsOther> struct GateRun {
     using L = GateLanes<N>;
     using D = typename L::D;
@@ -150,8 +157,9 @@ template <int N, bool HearsOther> struct GateRun {
         return sum;
     }
     // One sample of the envelopes; true when a gate has a decision or a ramp step to take.
-    template <GateWatch Kind, class Env>
-    [[gnu::always_inline]] bool envelopes(Env& env, int32_t t) const {
+    template <GateWatch Kind, class Env, class Side>
+    [[gnu::always_inline]] bool envelopes(Env& env, Side& side, int32_t t) const {
+        side.at(t);
         env.step(level(t));
         constexpr bool shared = std::is_same_v<Env, SharedEnvelopes<N>>;
         if constexpr (Kind == GateWatch::Closing && shared) return env.slow(0) < highestClosing;
@@ -166,28 +174,30 @@ template <int N, bool HearsOther> struct GateRun {
         watch();
     }
     // The first sample of [t, frames) where a gate has something to do, or frames.
-    template <GateWatch Kind, class Env>
-    [[gnu::always_inline]] int32_t quiet(Env& env, int32_t t, int32_t frames) const {
+    template <GateWatch Kind, class Env, class Side>
+    [[gnu::always_inline]] int32_t quiet(Env& env, Side& side, int32_t t, int32_t frames) const {
 #pragma GCC unroll 4
         for (; t < frames; ++t)
-            if (__builtin_expect(envelopes<Kind>(env, t), 0)) return t;
+            if (__builtin_expect(envelopes<Kind>(env, side, t), 0)) return t;
         return frames;
     }
-    template <class Env> [[gnu::always_inline]] int32_t quietAny(Env& env, int32_t frames) const {
+    template <class Env, class Side>
+    [[gnu::always_inline]] int32_t quietAny(Env& env, Side& side, int32_t frames) const {
         switch (watchKind()) {
-        case GateWatch::Closing: return quiet<GateWatch::Closing>(env, 0, frames);
-        case GateWatch::Opening: return quiet<GateWatch::Opening>(env, 0, frames);
-        default: return quiet<GateWatch::Any>(env, 0, frames);
+        case GateWatch::Closing: return quiet<GateWatch::Closing>(env, side, 0, frames);
+        case GateWatch::Opening: return quiet<GateWatch::Opening>(env, side, 0, frames);
+        default: return quiet<GateWatch::Any>(env, side, 0, frames);
         }
     }
     // From sample t, where a gate has something to do, on to the end: every gain written.
-    template <class Env>
-    [[gnu::always_inline]] void varying(Env& env, float* const* gains, int32_t t, int32_t frames) {
+    template <class Env, class Side>
+    [[gnu::always_inline]] void varying(Env& env, Side& side, float* const* gains, int32_t t,
+                                        int32_t frames) {
         for (int c = 0; c < N; ++c) std::fill(gains[c], gains[c] + t, ramp[c].gain);
         decide(env);
         for (int c = 0; c < N; ++c) gains[c][t] = ramp[c].gain;
         for (++t; t < frames; ++t) {
-            if (__builtin_expect(envelopes<GateWatch::Any>(env, t), 0)) decide(env);
+            if (__builtin_expect(envelopes<GateWatch::Any>(env, side, t), 0)) decide(env);
             for (int c = 0; c < N; ++c) gains[c][t] = ramp[c].gain;
         }
     }
@@ -213,32 +223,32 @@ inline bool sameEnvelopes(const ChannelGate& a, const ChannelGate& b) {
 // While no gain moves nothing is written; from the first sample where one may, the gains
 // of the samples before are filled in and every later one is written. True when a gain may
 // have moved (then gains[c][t] holds gate c's gain after sample t).
-template <int N, bool HearsOther>
+template <int N, bool HearsOther, class Side = NoSideSteps>
 [[gnu::always_inline]] inline bool gatesBody(ChannelGate* gates, const float* own,
                                              const float* other, float* const* gains,
-                                             int32_t frames) {
+                                             int32_t frames, Side&& side = Side{}) {
     GateRun<N, HearsOther> run(gates, own, other);
     if (N == 1 || sameEnvelopes(gates[0], gates[N - 1])) {
         SharedEnvelopes<N> shared(gates[0]);
-        const int32_t t = run.quietAny(shared, frames);
+        const int32_t t = run.quietAny(shared, side, frames);
         if (__builtin_expect(t == frames, 1)) {
             run.finish(shared);
             return false;
         }
         if constexpr (N == 1) {
-            run.varying(shared, gains, t, frames);
+            run.varying(shared, side, gains, t, frames);
             run.finish(shared);
         } else {
             PairEnvelopes apart(gates, shared);  // each gate's own lane from here on
-            run.varying(apart, gains, t, frames);
+            run.varying(apart, side, gains, t, frames);
             run.finish(apart);
         }
         return true;
     }
     if constexpr (N == 2) {
         PairEnvelopes apart(gates);
-        const int32_t t = run.quietAny(apart, frames);
-        if (t < frames) run.varying(apart, gains, t, frames);
+        const int32_t t = run.quietAny(apart, side, frames);
+        if (t < frames) run.varying(apart, side, gains, t, frames);
         run.finish(apart);
         return t < frames;
     }

@@ -130,6 +130,15 @@ struct KernelTable {
     // gate c, under the same rule.
     bool (*gatePair)(ChannelGate (&gates)[2], const float* left, const float* right,
                      float* const gains[2], int32_t n);
+    // input, then gate over own and other, in one call: the same state, outputs and gains as
+    // the two one after the other, and gate's answer.
+    bool (*inputGate)(int32_t stages, InputFilters& filters, float mix, const float* own,
+                      const float* other, float* x, ChannelGate& gate, float* gains, int32_t n);
+    // inputPair over own into x and gatePair over own[0] and own[1], in one call: the same
+    // states, outputs and gains as the two one after the other, and gatePair's answer.
+    bool (*inputGatesPair)(int32_t stages, InputFilters (&filters)[2], float mix,
+                           const float* const own[2], float* const x[2], ChannelGate (&gates)[2],
+                           float* const gains[2], int32_t n);
     // The pre-delay over a piece of n samples (at most a piece): x[t] goes in, and the
     // answer is where the line's n outputs lie, unscaled (the combs take the gain), until the
     // line is next written: in the line, or copied into spare (n samples) where they meet its

@@ -36,6 +36,18 @@ LRM_AVX512 bool gatePair_avx512(ChannelGate (&g)[2], const float* left, const fl
     return gatePairAny(g, left, right, gains, n);
 }
 
+LRM_AVX512 bool inputGate_avx512(int32_t stages, InputFilters& f, float mix, const float* own,
+                                 const float* other, float* x, ChannelGate& g, float* gains,
+                                 int32_t n) {
+    return inputGateAny(stages, f, mix, own, other, x, g, gains, n);
+}
+
+LRM_AVX512 bool inputGatesPair_avx512(int32_t stages, InputFilters (&f)[2], float mix,
+                                      const float* const own[2], float* const x[2],
+                                      ChannelGate (&g)[2], float* const gains[2], int32_t n) {
+    return inputGatesPairAny(stages, f, mix, own, x, g, gains, n);
+}
+
 LRM_AVX512 const float* preDelay_avx512(PreDelayLine& p, const float* x, float* spare, int32_t n) {
     return preDelayBody<timeLanes>(p, x, spare, n);
 }
@@ -91,6 +103,8 @@ const KernelTable kernels::avx512{.name = "avx512",
                                   .inputPair = inputPair_avx512,
                                   .gate = gate_avx512,
                                   .gatePair = gatePair_avx512,
+                                  .inputGate = inputGate_avx512,
+                                  .inputGatesPair = inputGatesPair_avx512,
                                   .preDelay = preDelay_avx512,
                                   .combs = combs_avx512,
                                   .preDelayCombs = preDelayCombs_avx512,

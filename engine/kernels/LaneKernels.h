@@ -6,6 +6,7 @@
 //   AllpassMixKernels.h  the all-passes and the wet mix in one loop
 //   InputKernels.h    cross-feed and input filters, one channel or both side by side
 //   GateKernels.h     one gate or a stereo pair
+//   InputGateKernels.h  both channels' input stages and both gates in one loop
 //   MixKernels.h      the checked input copy, the pre-delay and the wet mix
 // Each table's source includes this umbrella and wraps the bodies in its own functions
 // (LRM_KERNEL_TABLE below), compiled for its processor: everything the stage headers define
@@ -18,6 +19,7 @@
 #include "engine/kernels/AllpassMixKernels.h"
 #include "engine/kernels/CombKernels.h"
 #include "engine/kernels/GateKernels.h"
+#include "engine/kernels/InputGateKernels.h"
 #include "engine/kernels/InputKernels.h"
 #include "engine/kernels/KernelTable.h"
 #include "engine/kernels/MixKernels.h"
@@ -41,6 +43,17 @@
     attributes bool gatePair_##table(ChannelGate (&g)[2], const float* left, const float* right,   \
                                      float* const gains[2], int32_t n) {                           \
         return gatePairAny(g, left, right, gains, n);                                              \
+    }                                                                                              \
+    attributes bool inputGate_##table(int32_t stages, InputFilters& f, float mix,                  \
+                                      const float* own, const float* other, float* x,              \
+                                      ChannelGate& g, float* gains, int32_t n) {                   \
+        return inputGateAny(stages, f, mix, own, other, x, g, gains, n);                           \
+    }                                                                                              \
+    attributes bool inputGatesPair_##table(int32_t stages, InputFilters (&f)[2], float mix,        \
+                                           const float* const own[2], float* const x[2],           \
+                                           ChannelGate (&g)[2], float* const gains[2],             \
+                                           int32_t n) {                                            \
+        return inputGatesPairAny(stages, f, mix, own, x, g, gains, n);                             \
     }                                                                                              \
     attributes const float* preDelay_##table(PreDelayLine& p, const float* x, float* spare,        \
                                              int32_t n) {                                          \
@@ -81,6 +94,8 @@
                                      .inputPair = inputPair_##table,                               \
                                      .gate = gate_##table,                                         \
                                      .gatePair = gatePair_##table,                                 \
+                                     .inputGate = inputGate_##table,                               \
+                                     .inputGatesPair = inputGatesPair_##table,                     \
                                      .preDelay = preDelay_##table,                                 \
                                      .combs = combs_##table,                                       \
                                      .preDelayCombs = preDelayCombs_##table,                       \

@@ -627,6 +627,119 @@ TEST_P(KernelOracle, GatesGiveTheGateSteps) {
     }
 }
 
+// Whether a gate's gain rose and later fell within one piece: it opened and closed in it.
+bool opensAndCloses(const std::vector<float>& gains) {
+    size_t t = 1;
+    while (t < gains.size() && !(gains[t] > gains[t - 1])) ++t;
+    for (; t < gains.size(); ++t)
+        if (gains[t] < gains[t - 1]) return true;
+    return false;
+}
+
+// Both channels' input stages and both gates in one call, and one channel's beside its gate,
+// against the filters' and the gates' steps: every combination of stages beside gates equal
+// and apart, over the signal kinds and over whole pieces of a burst between silences, in
+// which the gates open and close. The lone gate hears its own input alone on some pieces (as
+// in mono), both inputs on the others and wherever the stages cross-feed.
+TEST_P(KernelOracle, InputStagesBesideGatesGiveTheirSteps) {
+    std::mt19937 rng(testSeed(67));
+    SignalSource signal{rng};
+    struct Case {
+        ChannelGate a, b;
+        const char* name;
+    };
+    const Case cases[] = {
+        {gateWith(0.1f, 0.05f, 1.0f, 1.0f), gateWith(0.1f, 0.05f, 1.0f, 1.0f), "equal gates"},
+        {gateWith(0.1f, 0.05f, 0.0f, 1.0f), gateWith(0.3f, 0.01f, 2.0f, 2.0f), "gates apart"},
+    };
+    struct Setting {
+        float highHz, lowHz, rate, mix;
+    };
+    for (const Case& c : cases) {
+        for (Setting s :
+             {Setting{100.0f, 10000.0f, 44100.0f, 0.3f}, Setting{20.5f, 300.0f, 192000.0f, 1.0f}}) {
+            for (int32_t stages = 1; stages < 8; ++stages) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", stages " << stages << " at " << s.rate);
+                InputFilters filterKernel[2] = {filtersAt(s.highHz, s.lowHz, s.rate),
+                                                filtersAt(s.highHz * 1.5f, s.lowHz, s.rate)};
+                InputFilters filterStep[2] = {filterKernel[0], filterKernel[1]};
+                ChannelGate gateKernel[2] = {c.a, c.b}, gateStep[2] = {c.a, c.b};
+                InputFilters loneFilterKernel = filterKernel[1], loneFilterStep = filterKernel[1];
+                ChannelGate loneKernel = c.b, loneStep = c.b;
+                std::vector<float> own[2], x[2], gains[2], stepped[2], loneX, loneGains,
+                    loneStepped;
+                bool openedAndClosed[3] = {false, false, false};
+                for (int32_t piece = 0; piece < 40; ++piece) {
+                    const bool burst = piece % 4 == 3;
+                    const int32_t n =
+                        burst ? tuning::pieceFrames : pieceSize(rng, tuning::pieceFrames);
+                    for (int ch = 0; ch < 2; ++ch) {
+                        signal.fill(own[ch], n, burst ? Signal::Loud : signalOf(piece));
+                        for (int32_t t = 0; burst && t < n; ++t)
+                            if (t < n / 4 || t >= n / 2) own[ch][t] = 0.0f;
+                        x[ch].assign(static_cast<size_t>(n), 1.0f);
+                        gains[ch].assign(static_cast<size_t>(n), -1.0f);
+                        stepped[ch].clear();
+                    }
+                    const float* ins[2] = {own[0].data(), own[1].data()};
+                    float* outs[2] = {x[0].data(), x[1].data()};
+                    float* gainsOut[2] = {gains[0].data(), gains[1].data()};
+                    const float before[2] = {gateKernel[0].gain, gateKernel[1].gain};
+                    const bool moved = table().inputGatesPair(stages, filterKernel, s.mix, ins,
+                                                              outs, gateKernel, gainsOut, n);
+                    const float* other =
+                        (stages & stageCross) != 0 || piece % 2 == 1 ? ins[0] : nullptr;
+                    loneX.assign(static_cast<size_t>(n), 1.0f);
+                    loneGains.assign(static_cast<size_t>(n), -1.0f);
+                    loneStepped.clear();
+                    const float loneBefore = loneKernel.gain;
+                    const bool loneMoved =
+                        table().inputGate(stages, loneFilterKernel, s.mix, ins[1], other,
+                                          loneX.data(), loneKernel, loneGains.data(), n);
+                    for (int32_t t = 0; t < n; ++t) {
+                        const double level = levelOf(ins[0], ins[1], t);
+                        for (int ch = 0; ch < 2; ++ch) {
+                            ASSERT_EQ(bitsOf(x[ch][t]),
+                                      bitsOf(inputStep(stages, filterStep[ch], s.mix, own[ch][t],
+                                                       own[1 - ch][t])))
+                                << "channel " << ch << ", piece " << piece << " sample " << t;
+                            gateStep[ch].step(level);
+                            stepped[ch].push_back(gateStep[ch].gain);
+                        }
+                        ASSERT_EQ(bitsOf(loneX[t]), bitsOf(inputStep(stages, loneFilterStep, s.mix,
+                                                                     own[1][t], own[0][t])))
+                            << "one channel, piece " << piece << " sample " << t;
+                        loneStep.step(levelOf(ins[1], other, t));
+                        loneStepped.push_back(loneStep.gain);
+                    }
+                    for (int ch = 0; ch < 2; ++ch) {
+                        ASSERT_NO_FATAL_FAILURE(
+                            expectSameGains(moved, gains[ch], before[ch], stepped[ch]))
+                            << "gate " << ch << ", piece " << piece;
+                        ASSERT_NO_FATAL_FAILURE(expectSameGate(gateKernel[ch], gateStep[ch]))
+                            << "gate " << ch << ", piece " << piece;
+                        expectSameFilter(filterKernel[ch].highPass, filterStep[ch].highPass);
+                        expectSameFilter(filterKernel[ch].lowPass, filterStep[ch].lowPass);
+                        if (burst) openedAndClosed[ch] |= opensAndCloses(stepped[ch]);
+                    }
+                    ASSERT_NO_FATAL_FAILURE(
+                        expectSameGains(loneMoved, loneGains, loneBefore, loneStepped))
+                        << "one gate, piece " << piece;
+                    ASSERT_NO_FATAL_FAILURE(expectSameGate(loneKernel, loneStep))
+                        << "one gate, piece " << piece;
+                    expectSameFilter(loneFilterKernel.highPass, loneFilterStep.highPass);
+                    expectSameFilter(loneFilterKernel.lowPass, loneFilterStep.lowPass);
+                    if (burst) openedAndClosed[2] |= opensAndCloses(loneStepped);
+                    ASSERT_FALSE(HasFailure()) << "piece " << piece;
+                }
+                EXPECT_TRUE(openedAndClosed[0] && openedAndClosed[1] && openedAndClosed[2])
+                    << "the bursts must open and close both gates inside a piece";
+            }
+        }
+    }
+}
+
 // The plain stages have no block of their own: the engine's formulas, written out here.
 TEST_P(KernelOracle, MixCopyAndScaleGiveTheirFormulas) {
     std::mt19937 rng(testSeed(66));
