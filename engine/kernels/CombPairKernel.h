@@ -57,11 +57,16 @@ constexpr int32_t pairCombs = 2 * tuning::combCount;
 // The sign bits into a mask register and its test, two instructions where folding the vector
 // took five. Written out as instructions: the bodies carry no processor target, so the
 // builtins are not theirs to call; every kernel that uses these runs where the processor has
-// them.
+// them. Clang (the fuzzing build) takes no 512-bit operand in a function without that target,
+// so it folds the vector as before.
 [[gnu::always_inline]] inline bool anySign(Intx16 v) {
+#if defined(__clang__)
+    return anyLane(Int4(folded(v) >> 31));
+#else
     bool any;
     __asm__("vpmovd2m %1, %%k7\n\tkortestw %%k7, %%k7" : "=@ccnz"(any) : "v"(v) : "k7");
     return any;
+#endif
 }
 
 [[gnu::always_inline]] inline bool anyBits(Intx16 v) { return anyBits(folded(v)); }
@@ -171,9 +176,16 @@ template <class Run>
 // operation's minimum of magnitudes with the sign cleared) where magnitudes and a comparison
 // took three; written out as anySign is. A NaN in either lane gives a NaN, above every bound.
 [[gnu::always_inline]] inline Floatx16 smallerMagnitude(Floatx16 a, Floatx16 b) {
+#if defined(__clang__)
+    // As anySign: magnitudes and a comparison (a NaN in b then gives a's magnitude).
+    const Floatx16 ma = magnitude<16>(a);
+    const Floatx16 mb = magnitude<16>(b);
+    return mb < ma ? mb : ma;
+#else
     Floatx16 m;
     __asm__("vrangeps $0x0a, %2, %1, %0" : "=v"(m) : "v"(a), "v"(b));
     return m;
+#endif
 }
 
 // The smallest magnitude of each lane of v[0 .. N - 1], in a tree.

@@ -168,9 +168,10 @@ TEST(Lv2Realtime, DisconnectedControlsKeepTheirValueUntilConnectedAgain) {
                 ASSERT_EQ(
                     std::memcmp(got.out[ch].data(), want.out[ch].data(), block * sizeof(float)), 0);
         }
-        if (std::isfinite(c.value))
+        if (std::isfinite(c.value)) {
             EXPECT_NE(std::memcmp(got.out[0].data(), before.out[0].data(), block * sizeof(float)),
                       0);
+        }
         for (Lv2Instance* i : {&reference, &lv2, &unchanged})
             lilv_instance_deactivate(i->instance());
     }
