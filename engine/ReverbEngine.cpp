@@ -295,9 +295,11 @@ void ReverbEngine::planSettings() {
     plan.pairedCombs =
         plan.stereo && kernels->combsPair != nullptr &&
         std::min(tanks[0].lines.shortest, tanks[1].lines.shortest) >= pairedCombsShortest;
+    // No longer than the longest pre-delay either: at low rates the look for an overflow
+    // after each piece then comes within that span.
     plan.pieceLimit = tuning::pieceFrames;
     for (int32_t i = 0; i < channelCount; ++i)
-        plan.pieceLimit = std::min(plan.pieceLimit, preDelays[i].line.length());
+        plan.pieceLimit = std::min(plan.pieceLimit, preDelays[i].longest);
 }
 
 // Both channels over one piece, stage by stage: each stage runs over the whole piece before

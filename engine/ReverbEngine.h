@@ -104,8 +104,8 @@ private:
         bool pairedCombs;
         // One channel and a second output of its own: the result goes to both.
         bool mirrorMono;
-        // No piece is longer than the pre-delay's line, which holds a piece more than its
-        // longest delay.
+        // No piece is longer than a piece's buffers nor the pre-delay's longest delay (its line
+        // holds a piece more than that).
         int32_t pieceLimit;
     };
     // One piece's buffers inside the scratch memory, one per channel of each: the inputs'

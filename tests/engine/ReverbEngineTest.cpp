@@ -378,6 +378,42 @@ TEST(ReverbEngine, OverflowInsideAChannelIsCleared) {
         for (float v : after.out[c]) ASSERT_TRUE(std::isfinite(v));
 }
 
+// That check comes after each piece, and no piece is longer than the longest pre-delay: at
+// low rates, where that is under 1024 samples, an overflowed channel is silenced that soon.
+// One long call then sounds as calls of one piece each do, the overflow and after.
+TEST(ReverbEngine, OverflowIsClearedAfterPiecesNoLongerThanThePreDelay) {
+    struct Case {
+        float rate;
+        int32_t piece;  // min(1024, the longest pre-delay's samples)
+    };
+    for (Case c : {Case{1.0f, 1}, Case{1000.0f, 101}, Case{8000.0f, 801}, Case{10000.0f, 1001},
+                   Case{44100.0f, 1024}}) {
+        SCOPED_TRACE(c.rate);
+        ProgramRecord program;
+        program.loadFactoryProgram(3);  // filters on
+        program.preDelayMs = 0.0f;      // the piece follows the longest delay, not this one
+        auto whole = started(program, c.rate, 2);
+        auto split = started(program, c.rate, 2);
+        for (int block = 0; block < 2; ++block) {
+            Buffers a(6000);
+            fillNoise(a, 40 + block);
+            if (block == 0)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int j = 0; j < 300; ++j) a.in[ch][j] = (j % 2 ? 3e38f : -3e38f);
+            Buffers b(a);
+            whole->processBlock(a.inputs, a.outputs, a.frames(), true, 2);
+            for (int32_t start = 0; start < b.frames(); start += c.piece) {
+                const int32_t frames = std::min<int32_t>(c.piece, b.frames() - start);
+                const float* in[2] = {b.inputs[0] + start, b.inputs[1] + start};
+                float* out[2] = {b.outputs[0] + start, b.outputs[1] + start};
+                split->processBlock(in, out, frames, true, 2);
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ(firstDifference(a.out[ch], b.out[ch]), -1) << "block " << block;
+        }
+    }
+}
+
 TEST(ReverbEngine, MonoNeverAddsTwiceIntoOneSharedOutput) {
     ProgramRecord program;
     program.wetDry = 0.0f;
