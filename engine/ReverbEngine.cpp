@@ -401,6 +401,13 @@ ReverbEngine::processPiece(const BlockPlan& plan, const float* const* inputs, fl
 template <int32_t channels>
 [[gnu::always_inline]] inline void ReverbEngine::takeInputs(const float* const* inputs,
                                                             int32_t start, int32_t frames) {
+    if (channels == 2 && inputs[0] != nullptr && inputs[1] != nullptr) {  // both in one loop
+        const float* const from[2] = {inputs[0] + start, inputs[1] + start};
+        const int found = kernels->copyCheckedPair(work.snapshot, from, frames);
+        if ((found & 1) != 0) silenceNonFinite(work.snapshot[0], frames);
+        if ((found & 2) != 0) silenceNonFinite(work.snapshot[1], frames);
+        return;
+    }
 #pragma GCC unroll 2
     for (int32_t i = 0; i < channels; ++i) {
         float* to = work.snapshot[i];

@@ -161,6 +161,9 @@ struct KernelTable {
     bool (*mixWet)(const WetMix& mix, bool replacing, int32_t n);
     // Copies n samples; answers whether any is a NaN or an infinity.
     bool (*copyChecked)(float* to, const float* from, int32_t n);
+    // Both channels' copies in one loop: answers bit 1 where the first channel's copy holds a
+    // NaN or an infinity, bit 2 where the second's does.
+    int (*copyCheckedPair)(float* const to[2], const float* const from[2], int32_t n);
     // to[t] = from[t] x gain for n samples.
     void (*scale)(float* to, const float* from, float gain, int32_t n);
     // Both channels' combs at once, as combs does for each: lanes[c] fed input[c] x gain into

@@ -85,6 +85,10 @@ LRM_AVX512 bool copyChecked_avx512(float* to, const float* from, int32_t n) {
     return copyCheckedBody<timeLanes>(to, from, n);
 }
 
+LRM_AVX512 int copyCheckedPair_avx512(float* const to[2], const float* const from[2], int32_t n) {
+    return copyCheckedPairBody<timeLanes>(to, from, n);
+}
+
 LRM_AVX512 void scale_avx512(float* to, const float* from, float gain, int32_t n) {
     scaleBody<timeLanes>(to, from, gain, n);
 }
@@ -112,6 +116,7 @@ const KernelTable kernels::avx512{.name = "avx512",
                                   .allpassesMix = allpassesMix_avx512,
                                   .mixWet = mixWet_avx512,
                                   .copyChecked = copyChecked_avx512,
+                                  .copyCheckedPair = copyCheckedPair_avx512,
                                   .scale = scale_avx512,
                                   .combsPair = combsPair_avx512};
 

@@ -83,6 +83,10 @@
     attributes bool copyChecked_##table(float* to, const float* from, int32_t n) {                 \
         return copyCheckedBody<width>(to, from, n);                                                \
     }                                                                                              \
+    attributes int copyCheckedPair_##table(float* const to[2], const float* const from[2],         \
+                                           int32_t n) {                                            \
+        return copyCheckedPairBody<width>(to, from, n);                                            \
+    }                                                                                              \
     attributes void scale_##table(float* to, const float* from, float gain, int32_t n) {           \
         scaleBody<width>(to, from, gain, n);                                                       \
     }                                                                                              \
@@ -103,4 +107,5 @@
                                      .allpassesMix = allpassesMix_##table,                         \
                                      .mixWet = mixWet_##table,                                     \
                                      .copyChecked = copyChecked_##table,                           \
+                                     .copyCheckedPair = copyCheckedPair_##table,                   \
                                      .scale = scale_##table};

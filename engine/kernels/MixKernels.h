@@ -40,6 +40,38 @@ template <int W>
     return any;
 }
 
+// Both channels' copies in one loop, as copyCheckedBody does for each; answers a bit per
+// channel (1 the first, 2 the second) whose copy holds a NaN or an infinity.
+template <int W>
+[[gnu::always_inline]] inline int copyCheckedPairBody(float* const to[2],
+                                                      const float* const from[2], int32_t n) {
+    using F = typename Lanes<W>::F;
+    using I = typename Lanes<W>::I;
+    float* const to0 = to[0];
+    float* const to1 = to[1];
+    const float* const from0 = from[0];
+    const float* const from1 = from[1];
+    I found0{}, found1{};
+    int32_t t = 0;
+#pragma GCC unroll 2
+    for (; t + W <= n; t += W) {
+        const F v0 = load<F>(from0 + t);
+        const F v1 = load<F>(from1 + t);
+        store(to0 + t, v0);
+        store(to1 + t, v1);
+        found0 |= nonFiniteLanes<W>(v0);
+        found1 |= nonFiniteLanes<W>(v1);
+    }
+    bool any0 = anyLane(found0), any1 = anyLane(found1);
+    for (; t < n; ++t) {
+        to0[t] = from0[t];
+        to1[t] = from1[t];
+        any0 = any0 || !std::isfinite(from0[t]);
+        any1 = any1 || !std::isfinite(from1[t]);
+    }
+    return (any0 ? 1 : 0) | (any1 ? 2 : 0);
+}
+
 template <int W>
 [[gnu::always_inline]] inline void copyBody(float* to, const float* from, int32_t n) {
     using F = typename Lanes<W>::F;

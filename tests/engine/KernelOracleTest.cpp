@@ -797,6 +797,19 @@ TEST_P(KernelOracle, MixCopyAndScaleGiveTheirFormulas) {
                 ASSERT_EQ(bitsOf(copy[t]), bitsOf(acc[t])) << "copy " << t;
                 ASSERT_EQ(bitsOf(scaled[t]), bitsOf(own[t] * c.gain)) << "scale " << t;
             }
+            // The pair's answer names the channel that holds the odd sample, either way round.
+            const int odd = c.odd != 0.0f ? 1 : 0;
+            for (const bool swapped : {false, true}) {
+                std::vector<float> first(static_cast<size_t>(n), 1.0f), second(first);
+                float* const to[2] = {first.data(), second.data()};
+                const float* const from[2] = {swapped ? own.data() : acc.data(),
+                                              swapped ? acc.data() : own.data()};
+                EXPECT_EQ(table().copyCheckedPair(to, from, n), swapped ? odd << 1 : odd);
+                for (int32_t t = 0; t < n; ++t) {
+                    ASSERT_EQ(bitsOf(first[t]), bitsOf(from[0][t])) << "pair first " << t;
+                    ASSERT_EQ(bitsOf(second[t]), bitsOf(from[1][t])) << "pair second " << t;
+                }
+            }
         }
     }
 }
